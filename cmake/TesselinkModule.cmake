@@ -1,0 +1,36 @@
+# tesselink_module(NAME [DEPS lib...] [TEST_DEPS lib...])
+#
+# Builds the folder NAME as the library tesselink_NAME from every .cpp in it
+# except the *_test.cpp files, which become the test program NAME_tests.
+# The repository root is the include root, so headers are included as
+# "store/decimal_number.h".
+function(tesselink_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  set(lib_sources ${all_sources})
+  list(FILTER lib_sources EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER lib_sources EXCLUDE REGEX "/main\\.cpp$")
+  set(test_sources ${all_sources})
+  list(FILTER test_sources INCLUDE REGEX "_test\\.cpp$")
+
+  if(lib_sources)
+    add_library(tesselink_${name} STATIC ${lib_sources})
+    target_include_directories(tesselink_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tesselink_${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A module of headers only so far.
+    add_library(tesselink_${name} INTERFACE)
+    target_include_directories(tesselink_${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tesselink_${name} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(test_sources)
+    add_executable(${name}_tests ${test_sources})
+    target_link_libraries(${name}_tests PRIVATE tesselink_${name} ${ARG_TEST_DEPS}
+                          GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${name}_tests
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+                         DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${name})
+  endif()
+endfunction()

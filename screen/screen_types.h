@@ -1,0 +1,54 @@
+// The screen as the toolkit keeps it: 25 rows of 80 cells, each a code page
+// 437 character byte and an attribute byte, and the key codes it hands out.
+#ifndef TESSELINK_SCREEN_SCREEN_TYPES_H_
+#define TESSELINK_SCREEN_SCREEN_TYPES_H_
+
+#include <array>
+#include <cstdint>
+
+namespace tesselink {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// One character cell. The attribute holds the background colour in bits 4 to
+// 6 and the foreground in bits 0 to 3, colours in CGA order (0 black, 1 blue,
+// 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 bright).
+struct Cell {
+  std::uint8_t character = ' ';
+  std::uint8_t attribute = 0x07;
+
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+using ScreenRow = std::array<Cell, kScreenColumns>;
+using ScreenBuffer = std::array<ScreenRow, kScreenRows>;
+
+// The text cursor in screen coordinates.
+struct CursorState {
+  int row = 0;
+  int column = 0;
+  bool visible = true;
+
+  friend bool operator==(const CursorState&, const CursorState&) = default;
+};
+
+// A key: the PC keyboard's scan code in the high byte and the character in
+// the low byte (0 for keys without one).
+using KeyCode = std::uint16_t;
+
+inline constexpr KeyCode kKeyEsc = 0x011B;
+inline constexpr KeyCode kKeyEnter = 0x1C0D;
+inline constexpr KeyCode kKeyF2 = 0x3C00;
+inline constexpr KeyCode kKeyHome = 0x4700;
+inline constexpr KeyCode kKeyUp = 0x4800;
+inline constexpr KeyCode kKeyPgUp = 0x4900;
+inline constexpr KeyCode kKeyLeft = 0x4B00;
+inline constexpr KeyCode kKeyRight = 0x4D00;
+inline constexpr KeyCode kKeyEnd = 0x4F00;
+inline constexpr KeyCode kKeyDown = 0x5000;
+inline constexpr KeyCode kKeyPgDn = 0x5100;
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_SCREEN_SCREEN_TYPES_H_

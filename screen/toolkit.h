@@ -1,0 +1,150 @@
+// The window toolkit: bordered windows on the 80x25 text screen, text and
+// character output at window positions, scrolling, the text cursor and key
+// input. Windows form a stack; the last one opened or activated is the
+// active window and every window operation works on it. Each window saves
+// the cells it covers, so closing it gives back exactly what lay beneath.
+//
+// The toolkit owns the authoritative screen. It hands it to its back end
+// only before it waits for a key, so nothing is shown until then.
+#ifndef TESSELINK_SCREEN_TOOLKIT_H_
+#define TESSELINK_SCREEN_TOOLKIT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "screen/backend.h"
+#include "screen/screen_types.h"
+
+namespace tesselink {
+
+// The codes left in toolkitError() by every operation: 0 on success.
+enum ToolkitErrorCode : std::uint16_t {
+  kToolkitOk = 0,
+  kToolkitEscPressed = 1,     // Esc ended a selection (set by the pick list)
+  kToolkitNoMemory = 2,
+  kToolkitNoSuchWindow = 3,
+  kToolkitNoWindowOpen = 4,
+  kToolkitOutsideWindow = 5,  // a position outside the window, or no room inside
+  kToolkitTextTooLong = 8,
+  kToolkitBadBoxType = 9,
+};
+
+// Box types: the border drawn around a window's interior.
+enum BoxType : int {
+  kBoxSingle = 0,
+  kBoxDouble = 1,
+  kBoxDoubleVertical = 2,    // double vertical lines, single horizontal
+  kBoxDoubleHorizontal = 3,  // single vertical lines, double horizontal
+  kBoxHalfBlocks = 4,
+  kBoxNone = 5,              // no border cells: the interior is the whole rectangle
+};
+
+// Title positions for setWindowTitle.
+inline constexpr int kTitleLeft = 0;
+inline constexpr int kTitleRight = 1;
+inline constexpr int kTitleCentred = 2;
+
+// A window handle: above 0 for an open window, 0 for "none".
+using WindowHandle = int;
+
+class WindowToolkit {
+ public:
+  // `backend` must outlive the toolkit. The screen starts blank in 0x07 with
+  // the cursor visible at (0, 0).
+  explicit WindowToolkit(ScreenBackend& backend);
+  ~WindowToolkit();
+
+  WindowToolkit(const WindowToolkit&) = delete;
+  WindowToolkit& operator=(const WindowToolkit&) = delete;
+
+  // Opens a window over screen rows top..bottom and columns left..right,
+  // saving the cells beneath, drawing the border in borderAttr and blanking
+  // the interior in windowAttr. The new window is active. Returns its handle,
+  // or 0 with toolkitError() 9 (boxType not 0..5), 5 (the interior would be
+  // empty, or the rectangle leaves the screen) or 2 (no memory).
+  WindowHandle openWindow(int top, int left, int bottom, int right, int boxType,
+                          std::uint8_t borderAttr, std::uint8_t windowAttr);
+
+  // Closes the active window, restoring the cells beneath it; the window
+  // below becomes active. 4 when no window is open.
+  std::uint16_t closeWindow();
+
+  // Closes every open window, topmost first.
+  std::uint16_t closeAllWindows();
+
+  // Raises the window to the top of the stack and makes it active. 3 when no
+  // open window has that handle.
+  std::uint16_t activateWindow(WindowHandle handle);
+
+  // Blanks the active window's interior in attr. 4 when no window is open.
+  std::uint16_t clearWindow(std::uint8_t attr);
+
+  // Writes text on the active window's top border (kTitleLeft, kTitleRight,
+  // kTitleCentred); a text wider than the border is cut.
+  std::uint16_t setWindowTitle(std::string_view text, int position, std::uint8_t attr);
+
+  // Writes text (code page 437 bytes) from the interior cell (row, col). 5
+  // when the cell is outside the interior; 8 when the text is longer than
+  // the rest of the row, after writing what fits.
+  std::uint16_t printText(int row, int col, std::uint8_t attr, std::string_view text);
+
+  // Writes one character at the interior cell (row, col); 5 outside it.
+  std::uint16_t printChar(int row, int col, std::uint8_t attr, std::uint8_t ch);
+
+  // Puts the text cursor at the interior cell (row, col); 5 outside it.
+  std::uint16_t setWindowCursor(int row, int col);
+
+  // Moves the active window's interior up (direction 1) or down (0) by
+  // lines, at most its height; the lines that come in are blank in the
+  // window attribute.
+  std::uint16_t scrollWindow(int lines, int direction);
+
+  // Blanks the whole screen in attr and puts the cursor at (0, 0). Open
+  // windows stay on the stack.
+  void clearScreen(std::uint8_t attr);
+
+  void hideTextCursor();
+  void showTextCursor();
+
+  // Shows the screen, then waits for and returns the next key.
+  KeyCode readKey();
+
+  // Drops keys already typed, shows the screen, waits for a key and returns
+  // its character byte.
+  std::uint8_t waitForKey();
+
+  // The code of the last operation: 0 success, see ToolkitErrorCode.
+  std::uint16_t toolkitError() const { return toolkitError_; }
+  // Lets the pick list report 1 (Esc ended a selection) through the same code.
+  void setToolkitError(std::uint16_t code) { toolkitError_ = code; }
+
+  // The active window: its handle (0 when none) and its window attribute.
+  WindowHandle activeWindow() const;
+  std::uint8_t windowAttr() const;
+  // Number of open windows.
+  int windowCount() const;
+
+  // What the screen holds now, whether or not it has been shown yet.
+  const ScreenBuffer& screen() const { return screen_; }
+  const CursorState& cursor() const { return cursor_; }
+  // How many cells the toolkit has written since it was made (tests use it
+  // to check how much an operation drew).
+  std::uint64_t cellWrites() const { return cellWrites_; }
+
+ private:
+  struct Window;
+
+  ScreenBackend& backend_;
+  ScreenBuffer screen_{};
+  CursorState cursor_{};
+  std::uint16_t toolkitError_ = 0;
+  std::uint64_t cellWrites_ = 0;
+  std::vector<std::unique_ptr<Window>> windows_;  // bottom first
+  WindowHandle nextHandle_ = 1;
+};
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_SCREEN_TOOLKIT_H_

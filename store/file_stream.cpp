@@ -1,0 +1,79 @@
+#include "store/file_stream.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tesselink {
+
+FileStream::~FileStream() { close(); }
+
+bool FileStream::openExisting(const char* name) {
+  close();
+  fd_ = ::open(name, O_RDWR | O_CLOEXEC);
+  failed_ = fd_ < 0;
+  return !failed_;
+}
+
+bool FileStream::openOrCreate(const char* name) {
+  close();
+  fd_ = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  return !failed_;
+}
+
+void FileStream::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  failed_ = false;
+}
+
+bool FileStream::seek(std::uint64_t offset) {
+  if (!good()) return false;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) failed_ = true;
+  return !failed_;
+}
+
+std::size_t FileStream::read(void* buffer, std::size_t size) {
+  if (!good()) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::read(fd_, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed_ = true;
+      break;
+    }
+    if (n == 0) break;  // end of file
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool FileStream::write(const void* buffer, std::size_t size) {
+  if (!good()) return false;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd_, in + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> FileStream::size() const {
+  if (!good()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+}  // namespace tesselink

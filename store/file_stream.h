@@ -1,0 +1,60 @@
+// A binary file stream that is opened and closed around every use, as the
+// store's files are: no translation of bytes, no buffering across calls.
+//
+// Once an open has failed the stream stays failed: seek, read and write do
+// nothing and report nothing done, until the next open. That is how a load
+// from a file that has gone away leaves its destination untouched.
+#ifndef TESSELINK_STORE_FILE_STREAM_H_
+#define TESSELINK_STORE_FILE_STREAM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace tesselink {
+
+class FileStream {
+ public:
+  FileStream() = default;
+  ~FileStream();
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  // Opens an existing file for reading and writing, never creating it. Fails
+  // for a missing file and for one that cannot be opened for writing alike.
+  // Any file open before is closed first. Returns whether the open succeeded.
+  bool openExisting(const char* name);
+
+  // Opens a file for reading and writing, creating it (mode 0666 less the
+  // umask) when it is missing and never truncating it.
+  bool openOrCreate(const char* name);
+
+  // Closes the file and clears the failed state. Harmless when closed.
+  void close();
+
+  bool isOpen() const { return fd_ >= 0; }
+  // False after a failed open, seek, read or write, until the next open.
+  bool good() const { return fd_ >= 0 && !failed_; }
+
+  // Moves to `offset` bytes from the start. False (and failed) on error.
+  bool seek(std::uint64_t offset);
+
+  // Reads up to `size` bytes into `buffer`, stopping only at the end of the
+  // file. Returns the number of bytes read; 0 when the stream is not good.
+  // A short read is not a failure.
+  std::size_t read(void* buffer, std::size_t size);
+
+  // Writes `size` bytes. Returns false (and failed) unless all were written.
+  bool write(const void* buffer, std::size_t size);
+
+  // The file's size in bytes, or nothing when the stream is not good.
+  std::optional<std::uint64_t> size() const;
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_STORE_FILE_STREAM_H_
