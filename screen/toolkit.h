@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "screen/backend.h"
 #include "screen/screen_types.h"
@@ -135,14 +134,34 @@ class WindowToolkit {
 
  private:
   struct Window;
+  friend struct WindowToolkitTestAccess;  // lets tests run out of memory
+
+  std::uint16_t succeed() { return toolkitError_ = kToolkitOk; }
+  std::uint16_t fail(std::uint16_t code) { return toolkitError_ = code; }
+  WindowHandle takeHandle();
+  Window* findWindow(WindowHandle handle) const;
+  // Writes one cell of the active window, given in screen coordinates, to
+  // its own contents and to the screen.
+  void put(int row, int column, Cell cell);
+  void drawBorder();
+  void fillInterior(std::uint8_t attr);
+  // Writes to the screen what the stack shows over the given rectangle.
+  void recomposite(int top, int left, int bottom, int right);
+  void showWindow(const Window& window);
 
   ScreenBackend& backend_;
   ScreenBuffer screen_{};
+  // What lies beneath every window: the screen as clearScreen left it.
+  ScreenBuffer background_{};
   CursorState cursor_{};
   std::uint16_t toolkitError_ = 0;
   std::uint64_t cellWrites_ = 0;
-  std::vector<std::unique_ptr<Window>> windows_;  // bottom first
+  // The window stack as a chain from the active window down, so that opening
+  // a window allocates nothing but the window itself.
+  std::unique_ptr<Window> top_;
+  int windowCount_ = 0;
   WindowHandle nextHandle_ = 1;
+  bool failAllocations_ = false;
 };
 
 }  // namespace tesselink
