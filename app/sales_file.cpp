@@ -1,0 +1,37 @@
+// The sales file: its invoice count and the load of one record.
+#include <unistd.h>
+
+#include <cstring>
+
+#include "app/viewer.h"
+
+namespace tesselink {
+
+bool Viewer::readInvoiceCount() {
+  if (!salesStream.openExisting(kSalesFileName)) {
+    // Written past the toolkit, straight to standard error, so it lands on
+    // whatever the terminal shows and stays readable after the program ends.
+    toolkit.clearScreen(0x1F);
+    const ssize_t written = ::write(STDERR_FILENO, kSalesFileMissingMessage,
+                                    sizeof kSalesFileMissingMessage - 1);
+    (void)written;  // nothing more can be told when standard error fails
+    return false;
+  }
+  unsigned char count[2] = {0, 0};
+  salesStream.read(count, sizeof count);
+  invoiceCount = static_cast<std::uint16_t>(count[0] | count[1] << 8);
+  salesStream.close();
+  return true;
+}
+
+void Viewer::loadInvoice(std::uint16_t n) {
+  salesStream.openExisting(kSalesFileName);  // a failed open leaves the stream reading nothing
+  salesStream.seek(invoiceOffset(n));
+  Invoice record{};
+  const std::size_t got = salesStream.read(&record, sizeof record);
+  salesStream.close();
+  if (got > 0) std::memcpy(currentInvoice.get(), &record, sizeof record);
+  resolveInvoiceLines();
+}
+
+}  // namespace tesselink

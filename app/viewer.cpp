@@ -1,0 +1,97 @@
+#include "app/viewer.h"
+
+#include "picklist/pick_list.h"
+
+namespace tesselink {
+
+namespace {
+
+// Where the browse loop shows the invoice's lines: screen rows 9 to 17 over
+// the full 75 columns between the main window's borders, no border of its own.
+constexpr std::int16_t kListTop = 9;
+constexpr std::int16_t kListLeft = 3;
+constexpr std::int16_t kListBottom = 17;
+constexpr std::int16_t kListRight = 77;
+constexpr std::int16_t kListAttr = 0x31;  // blue on cyan
+constexpr std::int16_t kBarAttr = 0x0E;   // yellow on black
+
+constexpr std::uint8_t kMainAttr = 0x1F;   // bright white on blue
+constexpr std::uint8_t kTitleAttr = 0x0C;  // light red on black
+constexpr char kTitle[] = "Tesselink by Halvik";
+
+}  // namespace
+
+Viewer::Viewer(WindowToolkit& toolkit) : toolkit(toolkit) {}
+
+int Viewer::run() {
+  if (!startUp()) return 1;
+  return browseAndShutDown();
+}
+
+bool Viewer::startUp() {
+  for (std::string& text : lineTexts) text.clear();
+  currentCategory = std::make_unique<Category>();
+  currentInvoice = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
+  readConfig(storeConfig);
+  if (!readInvoiceCount()) return false;
+  loadInvoice(0);
+  currentInvoiceIndex = 0;
+  return true;
+}
+
+int Viewer::browseAndShutDown() {
+  toolkit.clearScreen(0x00);
+  browseInvoices();
+  toolkit.closeAllWindows();
+  toolkit.showTextCursor();
+  toolkit.clearScreen(0x07);
+  return 0;
+}
+
+void Viewer::browseInvoices() {
+  mainWindow = toolkit.openWindow(0, 0, kScreenRows - 1, kScreenColumns - 1, kBoxDouble,
+                                  kMainAttr, kMainAttr);
+  toolkit.setWindowTitle(kTitle, kTitleCentred, kTitleAttr);
+
+  bool redraw = true;
+  for (;;) {
+    if (redraw) drawInvoice();
+    redraw = false;
+    toolkit.hideTextCursor();
+
+    // The list ends at the first empty slot; slot lineCount is always empty.
+    std::array<const char*, kLineTextSlots> items{};
+    for (int i = 0; i < kLineTextSlots && !lineTexts[i].empty(); ++i) items[i] = lineTexts[i].c_str();
+
+    const std::int16_t choice = pickList(toolkit, lastKey, kListTop, kListLeft, kListBottom,
+                                         kListRight, kBoxNone, kListAttr, kListAttr, kBarAttr,
+                                         items.data(), 0);
+    if (choice >= 0) {
+      showItemDetail(choice);
+      continue;
+    }
+    switch (lastKey) {
+      case kKeyF2:
+        printInvoice();
+        break;
+      case kKeyPgUp:
+        if (currentInvoiceIndex > 0) {
+          --currentInvoiceIndex;
+          loadInvoice(currentInvoiceIndex);
+          redraw = true;
+        }
+        break;
+      case kKeyPgDn:
+        if (currentInvoiceIndex + 1 < invoiceCount) {
+          ++currentInvoiceIndex;
+          loadInvoice(currentInvoiceIndex);
+          redraw = true;
+        }
+        break;
+      default:  // Esc, and any key the list ended on without naming it
+        return;
+    }
+  }
+}
+
+}  // namespace tesselink
