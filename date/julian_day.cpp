@@ -34,8 +34,9 @@ constexpr std::int32_t kYearEpoch = 4715;
 std::int32_t floorToInt(double value) {
   return static_cast<std::int32_t>(std::floor(value));
 }
+// The conversion to an integer itself cuts toward zero, which is trunc.
 std::int32_t truncToInt(double value) {
-  return static_cast<std::int32_t>(std::trunc(value));
+  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace
