@@ -61,8 +61,10 @@ class WindowToolkit {
   // Opens a window over screen rows top..bottom and columns left..right,
   // saving the cells beneath, drawing the border in borderAttr and blanking
   // the interior in windowAttr. The new window is active. Returns its handle,
-  // or 0 with toolkitError() 9 (boxType not 0..5), 5 (the interior would be
-  // empty, or the rectangle leaves the screen) or 2 (no memory).
+  // or 0 with toolkitError() 9 (boxType not 0..5), 5 (bottom - b < top or
+  // right - b < left, b being 1 with a border and 0 without; or the
+  // rectangle leaves the screen) or 2 (no memory). A bordered window of two
+  // rows or columns is accepted: its interior is empty.
   WindowHandle openWindow(int top, int left, int bottom, int right, int boxType,
                           std::uint8_t borderAttr, std::uint8_t windowAttr);
 
