@@ -49,7 +49,8 @@ struct DecimalNumber {
   // and a code of 3..255; zeros, denormals and |x| below 2^-421 give ten zero
   // bytes; |x| from 2^419 on and infinities give mantissa +1 or -1 with code 1;
   // a not-a-number gives mantissa 0 with code 2. The high byte of the code is
-  // always 0.
+  // always 0. (A pattern that no arithmetic produces, an unnormal, scales to a
+  // not-a-number and so gets the mantissa INT64_MIN.)
   void fromExtended(Extended x, std::int16_t maxDecimals);
 };
 #pragma pack(pop)
