@@ -1,0 +1,165 @@
+#include "store/money_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store/decimal_number.h"
+#include "store/extended.h"
+
+namespace tesselink {
+namespace {
+
+Extended fromRecord(std::int64_t mantissa, std::uint16_t code) {
+  DecimalNumber number;
+  number.mantissa = mantissa;
+  number.exponentCode = code;
+  return number.toExtended();
+}
+
+// A value with three decimals as the store holds it: mantissa x 10^-3.
+Extended thousandths(std::int64_t mantissa) { return fromRecord(mantissa, 144); }
+
+TEST(MoneyFormat, RoundsToTheCentAsTheSystemDoes) {
+  struct Case {
+    const char* what;
+    Extended value;
+    const char* screen;  // "%9.2Lf"
+    const char* plain;   // "%.2Lf"
+  };
+  const Case cases[] = {
+      {"zero", static_cast<Extended>(0), "     0.00", "0.00"},
+      {"19.99", fromRecord(1999, 145), "    19.99", "19.99"},
+      {"0.015 goes to the even cent", thousandths(15), "     0.02", "0.02"},
+      {"0.025 goes to the even cent", thousandths(25), "     0.02", "0.02"},
+      {"0.035 goes to the even cent", thousandths(35), "     0.04", "0.04"},
+      {"1.365 goes to the even cent", thousandths(1365), "     1.36", "1.36"},
+      {"0.004 rounds down", thousandths(4), "     0.00", "0.00"},
+      {"0.05", fromRecord(5, 145), "     0.05", "0.05"},
+      {"-2.5", fromRecord(-25, 146), "    -2.50", "-2.50"},
+      {"a negative value that rounds to zero keeps its sign", thousandths(-1), "    -0.00", "-0.00"},
+      {"wider than the field", fromRecord(123456789, 145), "1234567.89", "1234567.89"},
+      {"18 digits are exact", fromRecord(999999999999999999, 145), "9999999999999999.99",
+       "9999999999999999.99"},
+      // 922337203685477580700 cents, rounded to 64 bits and then to 18 digits.
+      {"further digits print as 0", static_cast<Extended>(INT64_MAX), "9223372036854775810.00",
+       "9223372036854775810.00"},
+      {"+infinity", extendedInfinity(false), "      inf", "inf"},
+      {"-infinity", extendedInfinity(true), "     -inf", "-inf"},
+      {"not-a-number", extendedQuietNaN(), "      nan", "nan"},
+      {"negative not-a-number", -extendedQuietNaN(), "      nan", "nan"},
+      {"too large to take 100 times", extendedFromBits({~0ULL, 0x7FFE}), "      inf", "inf"},
+      {"a denormal", extendedFromBits({1, 0}), "     0.00", "0.00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatMoney(c.value, kMoneyFieldWidth), c.screen) << c.what;
+    EXPECT_EQ(formatMoney(c.value, 0), c.plain) << c.what;
+  }
+}
+
+TEST(MoneyFormat, PrintsWholeCentsExactlyAndFormsEighteenDigitsOfHugeValues) {
+  std::mt19937_64 random(11);
+  for (int i = 0; i < 5000; ++i) {
+    const std::int64_t cents = static_cast<std::int64_t>(random() % 2000000000000000000ULL) - 1000000000000000000;
+    const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : cents;
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "%s%llu.%02llu", cents < 0 ? "-" : "",
+                  static_cast<unsigned long long>(magnitude / 100),
+                  static_cast<unsigned long long>(magnitude % 100));
+    ASSERT_EQ(formatMoney(fromRecord(cents, 145), 0), expected);
+  }
+  // 10^100 carries 102 digits of cents: 18 formed, the rest zeros.
+  const std::string huge = formatMoney(fromRecord(1, 247), 0);
+  EXPECT_EQ(huge, "1" + std::string(100, '0') + ".00");
+  const std::string largest = formatMoney(fromRecord(INT64_MAX, 255), 0);
+  EXPECT_EQ(largest.substr(0, 20), "92233720368547758100");
+  EXPECT_EQ(largest.size(), 19 + 108 + 3);
+}
+
+TEST(MoneyFormat, NeverWritesPastTheBuffer) {
+  const Extended value = fromRecord(1999, 145);
+  struct Case {
+    std::size_t size;
+    const char* expected;
+  };
+  const Case cases[] = {{1, ""}, {5, "    "}, {9, "    19.9"}, {10, "    19.99"}, {32, "    19.99"}};
+  for (const Case& c : cases) {
+    char buffer[40];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(formatMoney(buffer, c.size, value, kMoneyFieldWidth), 9U);
+    EXPECT_STREQ(buffer, c.expected) << c.size;
+    EXPECT_EQ(buffer[c.size], '#') << c.size;
+  }
+  EXPECT_EQ(formatMoney(nullptr, 0, extendedInfinity(true), kMoneyFieldWidth), 9U);
+  char small[4];
+  EXPECT_EQ(formatMoney(small, sizeof small, fromRecord(INT64_MAX, 255), 0), 130U);
+  EXPECT_STREQ(small, "922");
+}
+
+// The invoice's totals: each line amount passes through a DecimalNumber, the
+// subtotal is summed through one, and the tax is the subtotal times the rate.
+struct Line {
+  DecimalNumber price;
+  std::uint16_t quantity;
+};
+
+DecimalNumber stored(Extended value) {
+  DecimalNumber number;
+  number.fromExtended(value, kUnlimitedDecimals);
+  return number;
+}
+
+struct Totals {
+  std::string subtotal;
+  std::string tax;
+};
+
+Totals invoiceTotals(const std::vector<Line>& lines, const DecimalNumber& taxRate) {
+  DecimalNumber subtotalAmount;
+  for (const Line& line : lines) {
+    Extended amount = line.price.toExtended() * static_cast<Extended>(line.quantity);
+    amount = stored(amount).toExtended();
+    subtotalAmount = stored(subtotalAmount.toExtended() + amount);
+  }
+  const DecimalNumber taxAmount = stored(subtotalAmount.toExtended() * taxRate.toExtended());
+  return {formatMoney(subtotalAmount.toExtended(), kMoneyFieldWidth),
+          formatMoney(taxAmount.toExtended(), kMoneyFieldWidth)};
+}
+
+DecimalNumber amount(std::int64_t numerator, std::int64_t denominator) {
+  return stored(static_cast<Extended>(numerator) / static_cast<Extended>(denominator));
+}
+
+TEST(MoneyFormat, ShowsTheTaxOfHalfCentsAtTheEvenCent) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    DecimalNumber rate;
+    const char* subtotal;
+    const char* tax;
+  };
+  DecimalNumber shortForm;  // 19.50 as 1950 x 10^-2: readers take every encoding
+  shortForm.mantissa = 1950;
+  shortForm.exponentCode = 145;
+  const Case cases[] = {
+      {"19.50 at 0.07", {{amount(1950, 100), 1}}, amount(7, 100), "    19.50", "     1.36"},
+      {"19.50 in its short form", {{shortForm, 1}}, amount(7, 100), "    19.50", "     1.36"},
+      {"0.50 at 0.05", {{amount(50, 100), 1}}, amount(5, 100), "     0.50", "     0.02"},
+      {"1 x 10.00 and 3 x 2.50", {{amount(10, 1), 1}, {amount(250, 100), 3}}, amount(6, 100), "    17.50",
+       "     1.05"},
+      {"no lines", {}, amount(6, 100), "     0.00", "     0.00"},
+  };
+  for (const Case& c : cases) {
+    const Totals totals = invoiceTotals(c.lines, c.rate);
+    EXPECT_EQ(totals.subtotal, c.subtotal) << c.what;
+    EXPECT_EQ(totals.tax, c.tax) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tesselink
