@@ -1,0 +1,188 @@
+#include "screen/terminal_signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tesselink {
+namespace {
+
+// A pseudo-terminal pair: the slave stands in for the operator's terminal,
+// the master reads what the program wrote to it.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int slave() const { return slave_; }
+
+  // What has been written to the terminal so far (waits up to 2 s for the
+  // first byte only, so a lost write fails instead of hanging).
+  std::string output() const {
+    std::string text;
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) return text;
+    char buffer[256];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) text.assign(buffer, static_cast<std::size_t>(got));
+    return text;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+bool isCooked(int fd) {
+  termios modes{};
+  return tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+}
+
+TEST(TerminalSignals, RestoreBytesLeaveTheAlternateScreenOrClearWithoutOne) {
+  EXPECT_EQ(composeRestoreBytes("[sgr0]", "[op]", "[clear]", "[rmcup]", "[cnorm]"),
+            "[sgr0][op][rmcup][cnorm]");
+  EXPECT_EQ(composeRestoreBytes("[sgr0]", "", "[clear]", "", "[cnorm]"), "[sgr0][clear][cnorm]");
+}
+
+TEST(TerminalSignals, EndingSignalsRestoreTheTerminalThenEndTheProgram) {
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+    ASSERT_TRUE(isCooked(pty.slave()));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      TerminalSignals signals;
+      if (!signals.install(pty.slave(), cooked)) _exit(2);
+      signals.setRestoreBytes("RESTORED");
+      termios raw = cooked;
+      cfmakeraw(&raw);
+      tcsetattr(pty.slave(), TCSANOW, &raw);
+      raise(signalNumber);
+      _exit(3);  // the signal must not return here
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "signal " << signalNumber << " status " << status;
+    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signalNumber);
+    EXPECT_EQ(pty.output(), "RESTORED") << "signal " << signalNumber;
+    EXPECT_TRUE(isCooked(pty.slave())) << "signal " << signalNumber;
+  }
+}
+
+TEST(TerminalSignals, ResizeSuspendAndContinueAreNotedForTheKeyWait) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+  TerminalSignals signals;
+  ASSERT_TRUE(signals.install(pty.slave(), cooked));
+
+  TerminalSignals second;
+  EXPECT_FALSE(second.install(pty.slave(), cooked)) << "only one may own the handlers";
+
+  pollfd wake{signals.wakeFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+  raise(SIGWINCH);
+  raise(SIGTSTP);  // caught: the process goes on
+  EXPECT_EQ(poll(&wake, 1, 0), 1);
+  TerminalSignals::Events events = signals.takeEvents();
+  EXPECT_TRUE(events.resized);
+  EXPECT_TRUE(events.suspendRequested);
+  EXPECT_FALSE(events.continued);
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+
+  raise(SIGCONT);
+  events = signals.takeEvents();
+  EXPECT_FALSE(events.resized);
+  EXPECT_TRUE(events.continued);
+
+  signals.uninstall();
+  struct sigaction now {};
+  sigaction(SIGWINCH, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+  EXPECT_TRUE(second.install(pty.slave(), cooked)) << "free again after uninstall";
+}
+
+TEST(TerminalSignals, SignalsIgnoredAtStartStayIgnored) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGHUP, &ignore, &previous);
+  {
+    TerminalSignals signals;
+    ASSERT_TRUE(signals.install(pty.slave(), cooked));
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_NE(now.sa_handler, SIG_DFL);
+  }
+  struct sigaction now {};
+  sigaction(SIGTERM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL) << "the destructor uninstalls";
+  sigaction(SIGHUP, &previous, nullptr);
+}
+
+TEST(TerminalSignals, StopProcessStopsUntilContinued) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A process group of its own, with its parent outside it, is not
+    // orphaned, so the kernel lets SIGTSTP stop it wherever the test runs.
+    setpgid(0, 0);
+    TerminalSignals signals;
+    if (!signals.install(pty.slave(), cooked)) _exit(2);
+    if (write(report[1], "a", 1) != 1) _exit(4);
+    signals.stopProcess();
+    if (write(report[1], "b", 1) != 1) _exit(4);
+    _exit(0);
+  }
+  close(report[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WIFSTOPPED(status) ? WSTOPSIG(status) : 0, SIGTSTP);
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char got[4] = {};
+  EXPECT_EQ(read(report[0], got, sizeof got), 2);
+  EXPECT_STREQ(got, "ab");
+  close(report[0]);
+}
+
+}  // namespace
+}  // namespace tesselink
