@@ -1,0 +1,198 @@
+#include "tools/demo_store.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+namespace tesselink::demo {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Record>
+std::string bytesOf(const Record& record) {
+  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
+}
+
+// A fresh directory under the temporary one, removed afterwards.
+class TemporaryDirectory {
+ public:
+  TemporaryDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "tesselink-demo-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs the built generator on `directory`; its exit status, or -1.
+int runGenerator(const fs::path& directory) {
+  const std::string command = std::string("'") + TESSELINK_TOOLS_DIR + "/make_demo_store' '" +
+                              directory.string() + "' >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::map<std::string, std::string> filesIn(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+TEST(DemoStore, EveryRunWritesTheSameBytes) {
+  TemporaryDirectory first;
+  TemporaryDirectory second;
+  ASSERT_EQ(runGenerator(first.path() / "store"), 0);
+  ASSERT_EQ(runGenerator(second.path() / "store"), 0);
+  const auto firstFiles = filesIn(first.path() / "store");
+  EXPECT_EQ(firstFiles.size(), 8u);  // QZ.CNF, QZSALES.DAT and six categories
+  EXPECT_TRUE(firstFiles == filesIn(second.path() / "store"));
+}
+
+TEST(DemoStore, RefusesADirectoryThatHoldsFiles) {
+  TemporaryDirectory directory;
+  std::ofstream(directory.path() / "QZSALES.DAT") << "a real store";
+  EXPECT_EQ(runGenerator(directory.path()), 1);
+  EXPECT_EQ(filesIn(directory.path()).at("QZSALES.DAT"), "a real store");
+}
+
+// Reads the generated files back through the store's own readers.
+class GeneratedStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(runGenerator(directory_.path() / "store"), 0);
+    previous_ = fs::current_path();
+    fs::current_path(directory_.path() / "store");
+  }
+  void TearDown() override { fs::current_path(previous_); }
+
+  TemporaryDirectory directory_;
+  fs::path previous_;
+  const DemoStore expected_ = buildDemoStore();
+};
+
+TEST_F(GeneratedStore, FilesHoldExactlyWhatTheGeneratorMeant) {
+  StoreConfig config;
+  readConfig(config);
+  EXPECT_EQ(bytesOf(config), bytesOf(expected_.config));
+  ASSERT_EQ(config.categoryCount, expected_.categories.size());
+
+  FileStream categoryStream;
+  Category category;
+  std::set<std::string> expectedFiles = {kConfigFileName, kSalesFileName};
+  for (std::uint16_t n = 0; n < config.categoryCount; ++n) {
+    const DemoCategory& want = expected_.categories[n];
+    expectedFiles.insert(categoryFileName(n));
+    EXPECT_EQ(fs::file_size(categoryFileName(n)), sizeof(CategoryHeader) + sizeof(CatalogItem) * want.items.size());
+    loadCategory(categoryStream, config, category, n);
+    EXPECT_EQ(bytesOf(category.header), bytesOf(want.header)) << "category " << n;
+    for (std::uint16_t i = 0; i < want.items.size(); ++i) {
+      EXPECT_EQ(bytesOf(itemAt(category, i)), bytesOf(want.items[i])) << "category " << n << " item " << i;
+    }
+  }
+
+  FileStream sales;
+  ASSERT_TRUE(sales.openExisting(kSalesFileName));
+  EXPECT_EQ(sales.size(), kSalesHeaderSize + sizeof(Invoice) * expected_.invoices.size());
+  unsigned char header[kSalesHeaderSize] = {};
+  ASSERT_EQ(sales.read(header, sizeof header), sizeof header);
+  EXPECT_EQ(header[0] | header[1] << 8, static_cast<int>(expected_.invoices.size()));
+  EXPECT_EQ(header[2] | header[3] | header[4] | header[5], 0);
+  for (std::size_t n = 0; n < expected_.invoices.size(); ++n) {
+    Invoice invoice{};
+    ASSERT_EQ(sales.read(&invoice, sizeof invoice), sizeof invoice);
+    EXPECT_EQ(bytesOf(invoice), bytesOf(expected_.invoices[n])) << "invoice " << n;
+  }
+
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, expectedFiles);
+}
+
+TEST(DemoStoreContent, LooksLikeARealStore) {
+  const DemoStore store = buildDemoStore();
+  EXPECT_EQ(fieldText(store.config.homeState), kHomeState);
+  for (const auto& name : store.config.cardNames) EXPECT_FALSE(fieldText(name).empty());
+  EXPECT_EQ(store.config.taxRate.toExtended(), static_cast<Extended>(6) / static_cast<Extended>(100));
+
+  int padded = 0;
+  int unpadded = 0;
+  int overLong = 0;
+  for (const DemoCategory& category : store.categories) {
+    EXPECT_GE(category.items.size(), 5u);
+    for (const CatalogItem& item : category.items) {
+      const std::string_view name = fieldText(item.name);
+      ASSERT_LT(name.size(), sizeof item.name) << name;  // NUL-terminated, nothing cut
+      if (name.size() == kDemoItemNameWidth && name.back() == ' ') ++padded;
+      if (name.size() < kDemoItemNameWidth) ++unpadded;
+      if (name.size() > kDemoItemNameWidth) ++overLong;
+      EXPECT_GT(item.price.toExtended(), static_cast<Extended>(0)) << name;
+      EXPECT_FALSE(fieldText(item.notes[0]).empty()) << name;
+    }
+  }
+  EXPECT_GT(padded, 30);
+  EXPECT_GE(unpadded, 3);
+  EXPECT_GE(overLong, 3);
+
+  std::set<std::string> states;
+  std::uint8_t paymentBits = 0;
+  std::set<int> lineCounts;
+  std::string customerNames;
+  std::uint32_t lastNumber = 0;
+  for (const Invoice& invoice : store.invoices) {
+    states.insert(std::string(fieldText(invoice.state)));
+    paymentBits |= invoice.paymentFlags;
+    lineCounts.insert(invoice.lineCount);
+    customerNames += fieldText(invoice.customerName);
+    EXPECT_GT(invoice.invoiceNumber, lastNumber);
+    lastNumber = invoice.invoiceNumber;
+
+    const StoredDate date = invoice.date;
+    EXPECT_EQ(toJulianDay(date.day, date.month, date.year), date.julianDay);
+    EXPECT_EQ(date.weekday, weekdayOf(date.julianDay));
+    if (invoice.paymentFlags & kPayCreditCard) {
+      EXPECT_LT(invoice.cardType, kCardNameCount);
+      EXPECT_GE(fieldText(invoice.cardNumber).size(), 15u);
+      EXPECT_TRUE(invoice.expirationMonth >= 1 && invoice.expirationMonth <= 12);
+    }
+    ASSERT_LE(invoice.lineCount, kMaxInvoiceLines);
+    for (int i = 0; i < invoice.lineCount; ++i) {
+      const InvoiceLine line = invoice.lines[i];
+      ASSERT_LT(line.category, store.categories.size());
+      EXPECT_LT(line.item, store.categories[line.category].items.size());
+      EXPECT_TRUE(line.quantity >= 1 && line.quantity <= 999);
+    }
+  }
+  EXPECT_GE(store.invoices.size(), 200u);
+  EXPECT_GE(states.size(), 5u);
+  EXPECT_TRUE(states.count(kHomeState));
+  EXPECT_EQ(paymentBits, kPayCheck | kPayCod | kPayMoneyOrder | kPayCash | kPayCreditCard);
+  EXPECT_TRUE(lineCounts.count(0));
+  EXPECT_TRUE(lineCounts.count(kMaxInvoiceLines));
+  for (char accented : {'\x82', '\x81', '\xA4'}) {
+    EXPECT_NE(customerNames.find(accented), std::string::npos) << "byte " << int{static_cast<unsigned char>(accented)};
+  }
+}
+
+}  // namespace
+}  // namespace tesselink::demo
