@@ -1,0 +1,172 @@
+#include "store/store_config.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tesselink {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes bytesOf(const StoreConfig& config) {
+  Bytes bytes(sizeof config);
+  std::memcpy(bytes.data(), &config, sizeof config);
+  return bytes;
+}
+
+Bytes defaultBytes() {
+  Bytes bytes(300, 0);
+  bytes[157] = 0x1D;
+  return bytes;
+}
+
+// Bytes 0, 1, 2, ... wrapping at 251, so that every offset holds its own value.
+Bytes pattern(std::size_t size) {
+  Bytes bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i % 251 + 1);
+  return bytes;
+}
+
+class StoreConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = ::testing::TempDir() + "store_config_XXXXXX";
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    directory_ = templ;
+    path_ = directory_ + "/QZ.CNF";
+  }
+  void TearDown() override {
+    ::unlink(path_.c_str());
+    ::rmdir(directory_.c_str());
+  }
+
+  void writeFile(const Bytes& bytes) {
+    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  Bytes readFile() const {
+    std::ifstream file(path_, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  bool fileExists() const { return ::access(path_.c_str(), F_OK) == 0; }
+
+  std::string directory_;
+  std::string path_;
+};
+
+TEST(StoreConfig, IsBuiltWithZerosAndTheDefaultPaymentMethods) {
+  const StoreConfig config;
+  EXPECT_EQ(bytesOf(config), defaultBytes());
+  EXPECT_EQ(config.taxRate.toExtended(), static_cast<Extended>(0));
+}
+
+TEST_F(StoreConfigFile, MissingFileLeavesTheDefaults) {
+  StoreConfig config;
+  readConfig(config, path_.c_str());
+  EXPECT_EQ(bytesOf(config), defaultBytes());
+  EXPECT_FALSE(fileExists()) << "reading never creates the file";
+}
+
+TEST_F(StoreConfigFile, ShortAndLongFilesFillTheRecordFromTheStart) {
+  struct Case {
+    std::size_t fileSize;
+    std::size_t bytesTaken;
+  };
+  for (const Case c : {Case{0, 0}, Case{10, 10}, Case{299, 299}, Case{300, 300}, Case{400, 300}}) {
+    const Bytes contents = pattern(c.fileSize);
+    writeFile(contents);
+    StoreConfig config;
+    readConfig(config, path_.c_str());
+    Bytes expected = defaultBytes();
+    std::memcpy(expected.data(), contents.data(), c.bytesTaken);
+    EXPECT_EQ(bytesOf(config), expected) << c.fileSize << " bytes";
+  }
+  // Ten bytes: both counters, the home state and three bytes of the first card name.
+  writeFile({2, 0, 7, 0, 'N', 'Y', 0, 'V', 'i', 's'});
+  StoreConfig config;
+  readConfig(config, path_.c_str());
+  EXPECT_EQ(config.categoryCount, 2);
+  EXPECT_EQ(config.currentCategory, 7);
+  EXPECT_STREQ(config.homeState, "NY");
+  EXPECT_STREQ(config.cardNames[0], "Vis");
+  EXPECT_EQ(config.paymentMethods, 0x1D);
+}
+
+TEST_F(StoreConfigFile, ReadOnlyFileIsTreatedAsMissing) {
+  writeFile(pattern(300));
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  if (::geteuid() != 0) {
+    StoreConfig config;
+    readConfig(config, path_.c_str());
+    EXPECT_EQ(bytesOf(config), defaultBytes());
+    return;
+  }
+  // Root opens any file for writing: read as the unprivileged user instead.
+  ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
+  int channel[2];
+  ASSERT_EQ(::pipe(channel), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(channel[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    StoreConfig config;
+    readConfig(config, path_.c_str());
+    const bool whole = ::write(channel[1], &config, sizeof config) == static_cast<ssize_t>(sizeof config);
+    ::_exit(whole ? 0 : 3);
+  }
+  ::close(channel[1]);
+  Bytes seen(300, 0xEE);
+  const ssize_t got = ::read(channel[0], seen.data(), seen.size());
+  ::close(channel[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become user 65534 to test a read-only file";
+  ASSERT_EQ(got, 300);
+  EXPECT_EQ(seen, defaultBytes());
+}
+
+TEST_F(StoreConfigFile, WriteCreatesAMissingFileOfExactlyTheRecord) {
+  StoreConfig config;
+  config.categoryCount = 3;
+  std::strcpy(config.homeState, "CA");
+  writeConfig(config, path_.c_str());
+  EXPECT_EQ(readFile(), bytesOf(config));
+}
+
+TEST_F(StoreConfigFile, WriteOverALongerFileKeepsItsTail) {
+  const Bytes before = pattern(400);
+  writeFile(before);
+  const StoreConfig config;
+  writeConfig(config, path_.c_str());
+  const Bytes after = readFile();
+  ASSERT_EQ(after.size(), 400U);
+  EXPECT_EQ(Bytes(after.begin(), after.begin() + 300), defaultBytes());
+  EXPECT_EQ(Bytes(after.begin() + 300, after.end()), Bytes(before.begin() + 300, before.end()));
+}
+
+TEST_F(StoreConfigFile, ReadThenWriteReproducesEveryByteIncludingTheReserved) {
+  const Bytes before = pattern(300);
+  writeFile(before);
+  StoreConfig config;
+  readConfig(config, path_.c_str());
+  ::unlink(path_.c_str());
+  writeConfig(config, path_.c_str());
+  EXPECT_EQ(readFile(), before);
+}
+
+}  // namespace
+}  // namespace tesselink
