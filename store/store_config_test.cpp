@@ -8,6 +8,8 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -91,7 +93,7 @@ TEST_F(StoreConfigFile, ShortAndLongFilesFillTheRecordFromTheStart) {
     StoreConfig config;
     readConfig(config, path_.c_str());
     Bytes expected = defaultBytes();
-    std::memcpy(expected.data(), contents.data(), c.bytesTaken);
+    std::copy(contents.begin(), contents.begin() + static_cast<std::ptrdiff_t>(c.bytesTaken), expected.begin());
     EXPECT_EQ(bytesOf(config), expected) << c.fileSize << " bytes";
   }
   // Ten bytes: both counters, the home state and three bytes of the first card name.
