@@ -1,0 +1,269 @@
+#include "screen/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/terminfo_probe.h"
+
+namespace tesselink {
+namespace {
+
+class Pty {
+ public:
+  explicit Pty(int rows = 25, int columns = 80) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    if (slave_ >= 0) ioctl(slave_, TIOCSWINSZ, &size);
+  }
+  ~Pty() {
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return master_ >= 0 && slave_ >= 0; }
+  int master() const { return master_; }
+  int slave() const { return slave_; }
+  void closeSlave() {
+    close(slave_);
+    slave_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+};
+
+TEST(TerminfoProbe, TellsUsableTerminalsFromUnusableOnes) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int notTerminal[2];
+  ASSERT_EQ(pipe(notTerminal), 0);
+  struct Case {
+    int input;
+    int output;
+    const char* type;
+    bool usable;
+    std::string reasonPart;
+  };
+  const Case cases[] = {
+      {pty.slave(), pty.slave(), "xterm", true, ""},
+      {pty.slave(), pty.slave(), "linux", true, ""},
+      {pty.slave(), pty.slave(), "vt100", true, ""},
+      {pty.slave(), pty.slave(), "dumb", false, "cannot address the cursor"},
+      {pty.slave(), pty.slave(), "no-such-terminal-type", false, "no terminfo entry"},
+      {pty.slave(), pty.slave(), "", false, "TERM is not set"},
+      {pty.slave(), pty.slave(), nullptr, false, "TERM is not set"},
+      {notTerminal[0], pty.slave(), "xterm", false, "standard input is not a terminal"},
+      {pty.slave(), notTerminal[1], "xterm", false, "standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::string why = "unchanged";
+    EXPECT_EQ(probeTerminal(c.input, c.output, c.type, &why), c.usable) << (c.type ? c.type : "(null)");
+    if (c.usable) {
+      EXPECT_EQ(why, "unchanged");
+    } else {
+      EXPECT_NE(why.find(c.reasonPart), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+  }
+  close(notTerminal[0]);
+  close(notTerminal[1]);
+}
+
+TEST(SmallTerminalNotice, FitsTheWindowItAppearsIn) {
+  struct Case {
+    int rows;
+    int columns;
+  };
+  const Case cases[] = {{24, 80}, {25, 79}, {10, 40}, {3, 20}, {1, 12}, {2, 5}, {0, 0}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = smallTerminalNotice(c.rows, c.columns);
+    EXPECT_LE(static_cast<int>(lines.size()), std::max(c.rows, 0));
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.rows << "x" << c.columns;
+      EXPECT_FALSE(line.empty());
+      joined += line + " ";
+    }
+    if (c.rows >= 10 && c.columns >= 40) {
+      EXPECT_NE(joined.find("80x25"), std::string::npos) << joined;
+      EXPECT_NE(joined.find(std::to_string(c.columns) + "x" + std::to_string(c.rows)), std::string::npos);
+      EXPECT_NE(joined.find("larger."), std::string::npos) << joined;
+    }
+  }
+  EXPECT_EQ(smallTerminalNotice(24, 80).size(), 1u);
+}
+
+// Runs `body` in a child whose standard input and output are the pty's
+// slave (TERM=xterm, UTF-8), and collects all it writes to the terminal.
+// `keys` is typed once the output holds `typeAfter`.
+struct ChildRun {
+  std::string output;
+  int status = -1;
+  std::string report;  // what the child wrote to its report pipe
+};
+
+template <typename Body>
+ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& keys, Body body) {
+  ChildRun run;
+  int report[2];
+  if (pipe(report) != 0) return run;
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    close(report[0]);
+    setsid();
+    dup2(pty.slave(), STDIN_FILENO);
+    dup2(pty.slave(), STDOUT_FILENO);
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    unsetenv("ESCDELAY");
+    body(report[1]);
+    _exit(0);
+  }
+  close(report[1]);
+  pty.closeSlave();
+  bool typed = keys.empty();
+  for (int quietRounds = 0; quietRounds < 100;) {  // at most ~10 s of silence
+    pollfd ready{pty.master(), POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) {
+      ++quietRounds;
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(pty.master(), buffer, sizeof buffer);
+    if (got <= 0) break;  // the child has closed the terminal
+    run.output.append(buffer, static_cast<std::size_t>(got));
+    if (!typed && run.output.find(typeAfter) != std::string::npos) {
+      typed = write(pty.master(), keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    }
+  }
+  waitpid(child, &run.status, 0);
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(report[0], buffer, sizeof buffer)) > 0) run.report.append(buffer, static_cast<std::size_t>(got));
+  close(report[0]);
+  return run;
+}
+
+void say(int fd, const std::string& text) {
+  if (write(fd, text.data(), text.size()) < 0) _exit(5);
+}
+
+TEST(TerminalBackend, TakesTheTerminalOnlyWhenFirstShownAndGivesItBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "Hi", "\x1b[6~q\x1bOQ", [](int report) {
+    TerminalBackend backend;
+    say(STDOUT_FILENO, "<constructed>");
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{0xC9, 0x1F};
+    screen[0][1] = Cell{'H', 0x1E};
+    screen[0][2] = Cell{'i', 0x1E};
+    screen[0][3] = Cell{0x82, 0x07};
+    backend.present(screen, CursorState{1, 1, false});
+    for (int i = 0; i < 3; ++i) say(report, std::to_string(backend.readKey()) + " ");
+    say(STDOUT_FILENO, "<before shutdown>");
+    backend.shutdown();
+    backend.shutdown();
+    say(STDOUT_FILENO, "<after shutdown>");
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output.find("<constructed>"), 0u) << "constructing must not write: " << run.output;
+  const std::size_t enter = run.output.find("\x1b[?1049h");
+  const std::size_t leave = run.output.find("\x1b[?1049l");
+  ASSERT_NE(enter, std::string::npos) << "alternate screen not entered";
+  ASSERT_NE(leave, std::string::npos) << "alternate screen not left";
+  EXPECT_LT(enter, run.output.find("╔"));
+  EXPECT_NE(run.output.find("Hi"), std::string::npos);
+  EXPECT_NE(run.output.find("é"), std::string::npos);
+  EXPECT_LT(run.output.find("<before shutdown>"), leave);
+  EXPECT_LT(leave, run.output.find("<after shutdown>"));
+  EXPECT_EQ(run.output.find("\x1b[?1049", leave + 1), std::string::npos) << "a second shutdown writes nothing";
+  EXPECT_EQ(run.report, std::to_string(kKeyPgDn) + " " + std::to_string(0x1071) + " " + std::to_string(kKeyF2) + " ");
+}
+
+TEST(TerminalBackend, SendsOnlyWhatChanged) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "", "", [](int) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    for (auto& row : screen) row.fill(Cell{'.', 0x1F});
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<second>");
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<third>");
+    screen[12][40] = Cell{'Z', 0x1F};
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<end>");
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  const std::size_t second = run.output.find("<second>");
+  const std::size_t third = run.output.find("<third>");
+  const std::size_t end = run.output.find("<end>");
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_GT(second, 2000u) << "the first present draws the whole screen";
+  EXPECT_EQ(third - second, std::string("<second>").size()) << "an unchanged screen sends nothing";
+  const std::string change = run.output.substr(third + 7, end - third - 7);
+  EXPECT_NE(change.find('Z'), std::string::npos);
+  EXPECT_LT(change.size(), 100u) << "one cell, not the screen: " << ::testing::PrintToString(change);
+}
+
+TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndKeysStillWork) {
+  Pty pty(20, 60);
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "larger", "\r", [](int report) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{'Q', 0x1F};
+    backend.present(screen, CursorState{});
+    say(report, std::to_string(backend.readKey()));
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(run.output.find("60x20"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('Q'), std::string::npos) << "the screen waits until the window fits";
+  EXPECT_EQ(run.report, std::to_string(kKeyEnter));
+}
+
+TEST(TerminalBackend, WithoutATerminalNothingIsWrittenAndReadKeyGivesEsc) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    TerminalBackend backend;
+    backend.present(ScreenBuffer{}, CursorState{});
+    const bool escAndFailed = backend.readKey() == kKeyEsc && backend.failed();
+    backend.shutdown();
+    _exit(escAndFailed ? 0 : 1);
+  }
+  close(output[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char buffer[16];
+  EXPECT_EQ(read(output[0], buffer, sizeof buffer), 0) << "nothing may reach a non-terminal";
+  close(output[0]);
+}
+
+}  // namespace
+}  // namespace tesselink
