@@ -52,7 +52,7 @@ Cents significantCents(Extended cents) {
   // cents has d > 18 digits: bring it to [10^17, 10^18) by 10^-(d - 18),
   // starting from the estimate of d that its binary exponent gives.
   const int power = ((exponentField(cents) - 16383) * 19728) >> 16;  // floor(log10 2^e), [18, 4933]
-  int drop = power - (kSignificantDigits - 1);                         // [1, 4916]
+  int drop = power - (kSignificantDigits - 1);                         // [0, 4916]
   Extended scaled = scaleByPowerOfTen(cents, static_cast<std::int16_t>(-drop));
   while (scaled >= static_cast<Extended>(kTenTo18)) {
     scaled = scaleByPowerOfTen(cents, static_cast<std::int16_t>(-++drop));
