@@ -1,6 +1,7 @@
 #include "store/category.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "store/text_field.h"
@@ -53,18 +54,27 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item) {
 
 void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate) {
   CatalogItem scratch{};
-  // Once a read has met the end of the file (or the stream failed), the rest
-  // of the load reads nothing, so a file that grows meanwhile changes nothing.
-  bool ended = !categoryStream.good();
-
   CategoryHeader header = category.header;
-  if (!ended) ended = categoryStream.read(&header, sizeof header) < sizeof header;
+  // Only a header read in full lets the records be read: once a read has met
+  // the end of the file (or the stream failed), the load reads nothing more.
+  const bool headerWhole = categoryStream.read(&header, sizeof header) == sizeof header;
   // The table has kMaxItems slots; a larger count would overrun it.
   if (header.itemCount > kMaxItems) header.itemCount = kMaxItems;
   category.header = header;
 
-  for (std::uint16_t i = 0; i < header.itemCount; ++i) {
-    if (!ended) ended = categoryStream.read(&scratch, sizeof scratch) < sizeof scratch;
+  // All records in one read rather than one read each: the same bytes reach
+  // the scratch item, a whole record at a time, and the record in which the
+  // file ends replaces only its first bytes.
+  std::array<unsigned char, sizeof(CatalogItem) * kMaxItems> records;
+  const std::size_t recordBytes = sizeof(CatalogItem) * header.itemCount;
+  const std::size_t got = headerWhole ? categoryStream.read(records.data(), recordBytes) : 0;
+
+  for (std::size_t i = 0; i < header.itemCount; ++i) {
+    const std::size_t start = sizeof(CatalogItem) * i;
+    if (start < got) {
+      const std::size_t present = got - start < sizeof(CatalogItem) ? got - start : sizeof(CatalogItem);
+      std::memcpy(&scratch, records.data() + start, present);
+    }
     category.items[i] = allocate(scratch);
   }
   for (std::size_t i = header.itemCount; i < kMaxItems; ++i) category.items[i].reset();
