@@ -79,7 +79,7 @@ TEST_F(CatalogUpkeep, SavingFewerItemsLeavesTheFileSizeAndReadsBackTheNewCount) 
   EXPECT_EQ(itemCountIn(*file), 3);
   EXPECT_EQ(recordAt(*file, 3), bytesOf(taggedItem("d")));  // old record left behind
   loadCategory(stream_, config_, category_, 0);
-  ASSERT_EQ(category_.header.itemCount, 3);
+  ASSERT_EQ(+category_.header.itemCount, 3);
   EXPECT_EQ(bytesOf(itemAt(category_, 0)), bytesOf(taggedItem("b")));
   EXPECT_EQ(bytesOf(itemAt(category_, 2)), bytesOf(taggedItem("d")));
 }
@@ -113,10 +113,10 @@ TEST(CatalogUpkeepAccess, SaveIntoAReadOnlyFileWritesNothing) {
 TEST_F(CatalogUpkeep, AddItemFillsTheTableToAHundredAndNoFurther) {
   for (int i = 0; i < 99; ++i) ASSERT_EQ(addItem(category_, taggedItem("x")), 1);
   EXPECT_EQ(addItem(category_, taggedItem("hundredth")), 1);
-  EXPECT_EQ(category_.header.itemCount, 100);
+  EXPECT_EQ(+category_.header.itemCount, 100);
   EXPECT_EQ(bytesOf(itemAt(category_, 99)), bytesOf(taggedItem("hundredth")));
   EXPECT_EQ(addItem(category_, taggedItem("one too many")), 0);
-  EXPECT_EQ(category_.header.itemCount, 100);
+  EXPECT_EQ(+category_.header.itemCount, 100);
   EXPECT_EQ(bytesOf(itemAt(category_, 99)), bytesOf(taggedItem("hundredth")));
 }
 
@@ -124,7 +124,7 @@ TEST_F(CatalogUpkeep, AddItemWithoutMemoryChangesNothing) {
   fill(category_, {"a"});
   const ItemAllocator none = [](const CatalogItem&) { return std::unique_ptr<CatalogItem>(); };
   EXPECT_EQ(addItem(category_, taggedItem("b"), none), 0);
-  EXPECT_EQ(category_.header.itemCount, 1);
+  EXPECT_EQ(+category_.header.itemCount, 1);
   EXPECT_FALSE(category_.items[1]);
 }
 
@@ -133,7 +133,7 @@ TEST_F(CatalogUpkeep, DeleteItemMovesTheContentsDownAndKeepsTheBlocks) {
   const CatalogItem* block0 = category_.items[0].get();
   const CatalogItem* block1 = category_.items[1].get();
   deleteItem(category_, 0);
-  ASSERT_EQ(category_.header.itemCount, 2);
+  ASSERT_EQ(+category_.header.itemCount, 2);
   EXPECT_EQ(category_.items[0].get(), block0);
   EXPECT_EQ(category_.items[1].get(), block1);
   EXPECT_EQ(bytesOf(*block0), bytesOf(taggedItem("B")));
@@ -145,7 +145,7 @@ TEST_F(CatalogUpkeep, DeleteItemCarriesAnEmptySlotAlong) {
   fill(category_, {"A", "B", "C", "D"});
   category_.items[2].reset();
   deleteItem(category_, 0);  // B, empty, D
-  ASSERT_EQ(category_.header.itemCount, 3);
+  ASSERT_EQ(+category_.header.itemCount, 3);
   EXPECT_EQ(bytesOf(itemAt(category_, 0)), bytesOf(taggedItem("B")));
   EXPECT_FALSE(category_.items[1]);
   EXPECT_EQ(bytesOf(itemAt(category_, 2)), bytesOf(taggedItem("D")));
@@ -154,10 +154,10 @@ TEST_F(CatalogUpkeep, DeleteItemCarriesAnEmptySlotAlong) {
 
 TEST_F(CatalogUpkeep, DeleteItemOutsideTheCategoryChangesNothing) {
   deleteItem(category_, 0);  // no items at all
-  EXPECT_EQ(category_.header.itemCount, 0);
+  EXPECT_EQ(+category_.header.itemCount, 0);
   fill(category_, {"A", "B"});
   deleteItem(category_, 2);
-  EXPECT_EQ(category_.header.itemCount, 2);
+  EXPECT_EQ(+category_.header.itemCount, 2);
   EXPECT_EQ(bytesOf(itemAt(category_, 1)), bytesOf(taggedItem("B")));
 }
 
@@ -168,8 +168,8 @@ TEST_F(CatalogUpkeep, CreateCategoryTakesTheNextNumberAndWritesAnEmptyHeader) {
   fill(category_, {"a", "b"});
   EXPECT_EQ(createCategory(stream_, config_, category_), 1);
 
-  EXPECT_EQ(config_.currentCategory, 4);
-  EXPECT_EQ(config_.categoryCount, 5);
+  EXPECT_EQ(+config_.currentCategory, 4);
+  EXPECT_EQ(+config_.categoryCount, 5);
   EXPECT_EQ(bytesOf(category_.header), bytesOf(CategoryHeader{}));
   for (const auto& slot : category_.items) EXPECT_FALSE(slot);
   EXPECT_EQ(readFile("CAT.004"), std::string(sizeof(CategoryHeader), '\0'));
@@ -213,8 +213,8 @@ TEST_F(CatalogUpkeep, DeleteCategoryRenumbersTheFilesAfterIt) {
     config_.currentCategory = 2;
     deleteCategory(config_, c.number);
     EXPECT_EQ(originalsByName(4), c.after) << "deleting " << c.number;
-    EXPECT_EQ(config_.categoryCount, 3);
-    EXPECT_EQ(config_.currentCategory, 2);
+    EXPECT_EQ(+config_.categoryCount, 3);
+    EXPECT_EQ(+config_.currentCategory, 2);
   }
 }
 
@@ -226,16 +226,16 @@ TEST_F(CatalogUpkeep, DeleteCategoryNeverRenamesOverAFileThatStays) {
   deleteCategory(config_, 1);
   EXPECT_TRUE(std::filesystem::is_directory("CAT.001"));
   EXPECT_EQ(originalsByName(4), (std::vector<int>{0, -1, 2, 3}));
-  EXPECT_EQ(config_.categoryCount, 3);
+  EXPECT_EQ(+config_.categoryCount, 3);
 }
 
 TEST_F(CatalogUpkeep, DeleteCategoryBeyondTheCountChangesNothing) {
   writeCategories(config_, 2);
   deleteCategory(config_, 2);
-  EXPECT_EQ(config_.categoryCount, 2);
+  EXPECT_EQ(+config_.categoryCount, 2);
   config_.categoryCount = 0;
   deleteCategory(config_, 0);
-  EXPECT_EQ(config_.categoryCount, 0);
+  EXPECT_EQ(+config_.categoryCount, 0);
   EXPECT_EQ(originalsByName(2), (std::vector<int>{0, 1}));
 }
 

@@ -70,8 +70,8 @@ TEST(CatalogItemValues, FillsTheFieldsAndStoresThePriceAsDecimal) {
   EXPECT_EQ(fieldText(item.notes[2]), "");
   EXPECT_EQ(fieldText(item.notes[3]), std::string(79, 'x'));
   const DecimalNumber stored = item.price;
-  EXPECT_EQ(stored.mantissa, 199900000000000000);
-  EXPECT_EQ(stored.exponentCode, 131);
+  EXPECT_EQ(+stored.mantissa, 199900000000000000);
+  EXPECT_EQ(+stored.exponentCode, 131);
 }
 
 TEST_F(CategoryFile, LoadReadsTheFileOfTheNumberAndRecordsIt) {
@@ -80,8 +80,8 @@ TEST_F(CategoryFile, LoadReadsTheFileOfTheNumberAndRecordsIt) {
   }
   for (std::uint16_t number : {7, 1000}) {
     loadCategory(stream_, config_, category_, number);
-    EXPECT_EQ(config_.currentCategory, number);
-    ASSERT_EQ(category_.header.itemCount, 1);
+    EXPECT_EQ(+config_.currentCategory, number);
+    ASSERT_EQ(+category_.header.itemCount, 1);
     EXPECT_EQ(fieldText(category_.items[0]->name), categoryFileName(number));
   }
   EXPECT_FALSE(stream_.isOpen());
@@ -101,7 +101,7 @@ TEST_F(CategoryFile, WholeFileGivesExactHeaderAndItemsWhateverFollowsThem) {
 TEST_F(CategoryFile, CountOfZeroReleasesThePreviousItems) {
   loadBytes(categoryBytes(makeHeader("Full", 12), taggedItems(12)));
   loadBytes(categoryBytes(makeHeader("Empty", 0), {}));
-  EXPECT_EQ(category_.header.itemCount, 0);
+  EXPECT_EQ(+category_.header.itemCount, 0);
   for (const auto& slot : category_.items) EXPECT_FALSE(slot);
 }
 
@@ -109,7 +109,7 @@ TEST_F(CategoryFile, MissingFileKeepsTheHeaderAndGivesDefaultItems) {
   const CategoryHeader header = makeHeader("Twelve", 12, "a note");
   loadBytes(categoryBytes(header, taggedItems(12)));
   loadCategory(stream_, config_, category_, 5);
-  EXPECT_EQ(config_.currentCategory, 5);
+  EXPECT_EQ(+config_.currentCategory, 5);
   EXPECT_EQ(bytesOf(category_.header), bytesOf(header));
   for (int i = 0; i < 12; ++i) EXPECT_EQ(slotBytes(category_, i), kDefaultItemBytes) << "item " << i;
   EXPECT_FALSE(category_.items[12]);
@@ -135,7 +135,7 @@ TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
   const std::size_t half = sizeof(CatalogItem) / 2;
   loadBytes(file.substr(0, file.size() - half));  // record 1 only half there
 
-  ASSERT_EQ(category_.header.itemCount, 3);
+  ASSERT_EQ(+category_.header.itemCount, 3);
   const std::string mixed = bytesOf(items[1]).substr(0, sizeof(CatalogItem) - half) +
                             bytesOf(items[0]).substr(sizeof(CatalogItem) - half);
   EXPECT_EQ(slotBytes(category_, 0), bytesOf(items[0]));
@@ -171,7 +171,7 @@ TEST_F(CategoryFile, ShortHeaderReplacesOnlyTheBytesPresent) {
 TEST_F(CategoryFile, CountAboveTheTableReadsTheFirstHundredRecords) {
   for (std::uint16_t count : {101, 65535}) {
     loadBytes(categoryBytes(makeHeader("Huge", count), taggedItems(101)));
-    ASSERT_EQ(category_.header.itemCount, kMaxItems);
+    ASSERT_EQ(+category_.header.itemCount, kMaxItems);
     EXPECT_EQ(slotBytes(category_, 0), bytesOf(taggedItem("item 0")));
     EXPECT_EQ(slotBytes(category_, 99), bytesOf(taggedItem("item 99")));
   }
@@ -188,7 +188,7 @@ TEST_F(CategoryFile, FailedAllocationLeavesItsSlotEmptyAndTheOthersInPlace) {
   readCategory(stream_, category_, failSecond);
   stream_.close();
 
-  ASSERT_EQ(category_.header.itemCount, 3);
+  ASSERT_EQ(+category_.header.itemCount, 3);
   EXPECT_EQ(slotBytes(category_, 0), bytesOf(items[0]));
   EXPECT_FALSE(category_.items[1]);
   EXPECT_EQ(slotBytes(category_, 2), bytesOf(items[2]));

@@ -95,7 +95,7 @@ TEST_F(GeneratedStore, FilesHoldExactlyWhatTheGeneratorMeant) {
   StoreConfig config;
   readConfig(config);
   EXPECT_EQ(bytesOf(config), bytesOf(expected_.config));
-  ASSERT_EQ(config.categoryCount, expected_.categories.size());
+  ASSERT_EQ(+config.categoryCount, expected_.categories.size());
 
   FileStream categoryStream;
   Category category;
@@ -164,18 +164,18 @@ TEST(DemoStoreContent, LooksLikeARealStore) {
     paymentBits |= invoice.paymentFlags;
     lineCounts.insert(invoice.lineCount);
     customerNames += fieldText(invoice.customerName);
-    EXPECT_GT(invoice.invoiceNumber, lastNumber);
+    EXPECT_GT(+invoice.invoiceNumber, lastNumber);
     lastNumber = invoice.invoiceNumber;
 
     const StoredDate date = invoice.date;
     EXPECT_EQ(toJulianDay(date.day, date.month, date.year), date.julianDay);
-    EXPECT_EQ(date.weekday, weekdayOf(date.julianDay));
+    EXPECT_EQ(+date.weekday, weekdayOf(date.julianDay));
     if (invoice.paymentFlags & kPayCreditCard) {
-      EXPECT_LT(invoice.cardType, kCardNameCount);
+      EXPECT_LT(+invoice.cardType, kCardNameCount);
       EXPECT_GE(fieldText(invoice.cardNumber).size(), 15u);
       EXPECT_TRUE(invoice.expirationMonth >= 1 && invoice.expirationMonth <= 12);
     }
-    ASSERT_LE(invoice.lineCount, kMaxInvoiceLines);
+    ASSERT_LE(+invoice.lineCount, kMaxInvoiceLines);
     for (int i = 0; i < invoice.lineCount; ++i) {
       const InvoiceLine line = invoice.lines[i];
       ASSERT_LT(line.category, store.categories.size());
