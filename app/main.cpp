@@ -1,1 +1,28 @@
-int main() { return 0; }
+// The viewer's entry: run it in the directory that holds the store's files.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/viewer.h"
+#include "screen/terminal_backend.h"
+#include "screen/toolkit.h"
+
+int main() {
+  using namespace tesselink;
+  // The terminal is not touched until the first key wait, so the message of
+  // a missing sales file lands on the operator's own screen and stays there.
+  TerminalBackend terminal;
+  WindowToolkit toolkit(terminal);
+  Viewer viewer(toolkit);
+  if (!viewer.startUp()) return 1;
+
+  std::string why;
+  if (!TerminalBackend::terminalUsable(&why)) {
+    std::fprintf(stderr, "tesselink: %s\n", why.c_str());
+    return 2;
+  }
+  const int status = viewer.browseAndShutDown();
+  terminal.shutdown();
+  return status;
+}

@@ -1,0 +1,95 @@
+// A private tmux server holding one 80x25 window, for driving the built
+// viewer in a real terminal emulator and reading its screen back.
+#ifndef TESSELINK_TESTS_TMUX_SESSION_H_
+#define TESSELINK_TESTS_TMUX_SESSION_H_
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tesselink::testing {
+
+// Runs a program (no shell) and returns what it wrote to standard output.
+inline std::string runProgram(const std::vector<std::string>& argv, int* status = nullptr) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipeFds[1], STDOUT_FILENO);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int result = 0;
+  ::waitpid(child, &result, 0);
+  if (status) *status = result;
+  return out;
+}
+
+class TmuxSession {
+ public:
+  // Starts `command` (run by the shell) in `directory` in a new 80x25 window.
+  // Esc must reach the program at once, so the server's escape-time is 0.
+  TmuxSession(const std::string& directory, const std::string& command)
+      : socket_("tesselink-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e",
+          command});
+    tmux({"set", "-s", "escape-time", "0"});
+  }
+  ~TmuxSession() { tmux({"kill-server"}); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // The 25 rows of text, one line each.
+  std::string screen() { return tmux({"capture-pane", "-p", "-t", "e2e"}); }
+  // The same with the colours as escape sequences.
+  std::string screenWithColours() { return tmux({"capture-pane", "-p", "-e", "-t", "e2e"}); }
+
+  // tmux key names: Escape, PageDown, F2, Enter, C-c ...
+  void sendKeys(const std::string& keys) { tmux({"send-keys", "-t", "e2e", keys}); }
+
+  // Polls the screen until `ready` holds or ten seconds pass; returns
+  // whether it held.
+  bool waitFor(const std::function<bool(const std::string&)>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (ready(screen())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return ready(screen());
+  }
+  bool waitForText(const std::string& text) {
+    return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+  }
+
+  std::string tmux(std::vector<std::string> args) {
+    args.insert(args.begin(), {"tmux", "-L", socket_});
+    return runProgram(args);
+  }
+
+ private:
+  static int& counter() {
+    static int next = 0;
+    return next;
+  }
+  std::string socket_;
+};
+
+}  // namespace tesselink::testing
+
+#endif  // TESSELINK_TESTS_TMUX_SESSION_H_

@@ -1,0 +1,186 @@
+// The built viewer in a real terminal: a private tmux server runs it in an
+// 80x25 window, and the tests read back what the operator would see.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/invoice.h"
+#include "store/text_field.h"
+#include "tests/tmux_session.h"
+
+namespace tesselink {
+namespace {
+
+using testing::TmuxSession;
+
+const std::string kViewer = TESSELINK_BINARY;
+
+// A fresh directory with a small store: three invoices numbered 1000 to 1002.
+class StoreDirectory {
+ public:
+  StoreDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~StoreDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  void writeSales(int count) {
+    std::string bytes{static_cast<char>(count), 0, 0, 0, 0, 0};
+    for (int i = 0; i < count; ++i) {
+      Invoice invoice{};
+      invoice.invoiceNumber = 1000 + i;
+      setFieldText(invoice.customerName, "Ana Lima");
+      bytes.append(reinterpret_cast<const char*>(&invoice), sizeof invoice);
+    }
+    write(kSalesFileName, bytes);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  std::string path_;
+};
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Runs the viewer with no terminal at all: standard input from /dev/null,
+// standard output and error into files of the store directory.
+int runWithoutTerminal(const StoreDirectory& store) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(store.path().c_str()) != 0) ::_exit(126);
+    ::setsid();  // no controlling terminal either
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execl(kViewer.c_str(), kViewer.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
+  StoreDirectory store;
+  store.writeSales(3);
+  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; '" + kViewer + "'; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
+
+  const std::string screen = tmux.screen();
+  const std::string top = screen.substr(0, screen.find('\n'));
+  EXPECT_EQ(top.rfind("╔", 0), 0u) << top;
+  EXPECT_TRUE(contains(top, "═Tesselink by Halvik═")) << top;
+  EXPECT_EQ(top.substr(top.size() - std::string("╗").size()), "╗") << top;
+  EXPECT_TRUE(contains(screen, "INVOICE #:    1000")) << screen;
+  EXPECT_FALSE(contains(screen, "SHELL-BEFORE")) << "the viewer draws on the alternate screen";
+  // tmux-256color has 16 colours and more: bright white on blue for the
+  // frame, bright red on black for the title.
+  const std::string colours = tmux.screenWithColours();
+  EXPECT_TRUE(contains(colours, "\x1b[97m\x1b[44m╔")) << colours;
+  EXPECT_TRUE(contains(colours, "\x1b[91m\x1b[40mTesselink by Halvik")) << colours;
+
+  tmux.sendKeys("PageDown");
+  EXPECT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
+
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  const std::string after = tmux.screen();
+  EXPECT_TRUE(contains(after, "EXIT=0")) << after;
+  EXPECT_TRUE(contains(after, "SHELL-BEFORE")) << "the shell's screen comes back:\n" << after;
+  EXPECT_FALSE(contains(after, "Tesselink")) << after;
+}
+
+TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
+  StoreDirectory store;
+  store.writeSales(2);
+  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
+  tmux.tmux({"resize-window", "-t", "e2e", "-x", "60", "-y", "20"});
+  ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
+  EXPECT_FALSE(contains(tmux.screen(), "Tesselink by Halvik")) << tmux.screen();
+
+  tmux.sendKeys("PageDown");  // the viewer keeps working meanwhile
+  tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
+  EXPECT_FALSE(contains(tmux.screen(), "larger")) << tmux.screen();
+  tmux.sendKeys("Escape");
+  EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
+}
+
+TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
+  StoreDirectory store;
+  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo \" EXIT=$?\"; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  const std::string screen = tmux.screen();
+  EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
+  EXPECT_FALSE(contains(screen, "Tesselink")) << "no window is drawn:\n" << screen;
+  EXPECT_FALSE(contains(screen, "═")) << screen;
+}
+
+TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
+  struct Case {
+    const char* name;
+    int signal;
+  } cases[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"SEGV", SIGSEGV}};
+  for (const Case& c : cases) {
+    StoreDirectory store;
+    store.writeSales(1);
+    TmuxSession tmux(store.path(),
+                     "stty -g > before; sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
+                         "'; echo EXIT=$?; stty -g > after; sleep 600");
+    ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
+    const pid_t pid = std::stoi(store.read("pid"));
+    ASSERT_EQ(::kill(pid, c.signal), 0);
+    ASSERT_TRUE(tmux.waitForText("EXIT=")) << c.name << "\n" << tmux.screen();
+    EXPECT_TRUE(contains(tmux.screen(), "EXIT=" + std::to_string(128 + c.signal)))
+        << c.name << ": the signal ends the program\n" << tmux.screen();
+    ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return !store.read("after").empty(); }));
+    EXPECT_EQ(store.read("after"), store.read("before")) << c.name << ": terminal modes restored";
+    EXPECT_FALSE(contains(tmux.screen(), "Tesselink")) << c.name << ": shell screen back";
+  }
+}
+
+TEST(ViewerWithoutTerminal, MissingSalesFileWritesExactlyTheMessage) {
+  StoreDirectory store;
+  EXPECT_EQ(runWithoutTerminal(store), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "QZSALES.DAT file not found.");
+  EXPECT_EQ(store.read("stdout.txt"), "") << "nothing is drawn";
+}
+
+TEST(ViewerWithoutTerminal, StoreWithoutTerminalIsRefusedInOneLineAndLeftAlone) {
+  StoreDirectory store;
+  store.writeSales(2);
+  const std::string sales = store.read(kSalesFileName);
+  EXPECT_NE(runWithoutTerminal(store), 0);
+  const std::string error = store.read("stderr.txt");
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
+  EXPECT_EQ(store.read("stdout.txt"), "");
+  EXPECT_EQ(store.read(kSalesFileName), sales);
+}
+
+}  // namespace
+}  // namespace tesselink
