@@ -45,7 +45,7 @@ struct TerminalSignals::State {
     struct sigaction previous;
   };
   std::array<Saved, kEndingSignals.size() + kWakeSignals.size()> saved{};
-  std::size_t savedCount = 0;
+  std::atomic<std::size_t> savedCount{0};  // entries of `saved` the handlers may read
   bool stopIsOurs = false;
 
   std::unique_ptr<char[]> alternateStack;
@@ -71,20 +71,35 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-extern "C" void onEndingSignal(int signalNumber) {
+bool isFault(int signalNumber) {
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
+         signalNumber == SIGILL;
+}
+
+extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
   TerminalSignals::State* state = activeState.load(std::memory_order_acquire);
-  if (state != nullptr && !state->restored.exchange(true)) {
-    writeAll(state->terminalFd, state->restoreBytes.data(),
-             state->restoreLength.load(std::memory_order_acquire));
-    tcsetattr(state->terminalFd, TCSANOW, &state->shellModes);
+  struct sigaction next {};
+  next.sa_handler = SIG_DFL;
+  sigemptyset(&next.sa_mask);
+  if (state != nullptr) {
+    if (!state->restored.exchange(true)) {
+      writeAll(state->terminalFd, state->restoreBytes.data(),
+               state->restoreLength.load(std::memory_order_acquire));
+      tcsetattr(state->terminalFd, TCSANOW, &state->shellModes);
+    }
+    // Hand the signal on to whoever had it before: the default action in
+    // the viewer, a sanitizer's crash report in a test build.
+    const std::size_t count = state->savedCount.load(std::memory_order_acquire);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (state->saved[i].signalNumber == signalNumber) next = state->saved[i].previous;
+    }
+    if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN) next.sa_handler = SIG_DFL;
   }
-  // Let the signal end the program as it would have without us. It stays
-  // blocked until this handler returns, then takes its default action.
-  struct sigaction defaultAction {};
-  defaultAction.sa_handler = SIG_DFL;
-  sigemptyset(&defaultAction.sa_mask);
-  sigaction(signalNumber, &defaultAction, nullptr);
-  raise(signalNumber);
+  sigaction(signalNumber, &next, nullptr);
+  // A fault raised by the processor comes back by itself when the faulting
+  // instruction runs again; any other signal is raised anew. Either way it
+  // stays blocked until this handler returns.
+  if (!(isFault(signalNumber) && info != nullptr && info->si_code > 0)) raise(signalNumber);
 }
 
 extern "C" void onWakeSignal(int signalNumber) {
@@ -157,21 +172,28 @@ bool TerminalSignals::install(int terminalFd, const termios& shellModes) {
   stack.ss_size = kAlternateStackBytes;
   state.stackSet = sigaltstack(&stack, &state.previousStack) == 0;
 
-  auto take = [&state](int signalNumber, void (*handler)(int), int flags) {
+  auto take = [&state](int signalNumber, struct sigaction action) {
     struct sigaction previous {};
     if (sigaction(signalNumber, nullptr, &previous) != 0) return;
-    if (mayBeIgnored(signalNumber) && previous.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
+    if (mayBeIgnored(signalNumber) && !(previous.sa_flags & SA_SIGINFO) &&
+        previous.sa_handler == SIG_IGN) {
+      return;
+    }
     sigfillset(&action.sa_mask);
     if (sigaction(signalNumber, &action, nullptr) != 0) return;
-    state.saved[state.savedCount++] = State::Saved{signalNumber, previous};
+    const std::size_t count = state.savedCount.load();
+    state.saved[count] = State::Saved{signalNumber, previous};
+    state.savedCount.store(count + 1, std::memory_order_release);
     if (signalNumber == SIGTSTP) state.stopIsOurs = true;
   };
-  for (int signalNumber : kEndingSignals) take(signalNumber, onEndingSignal, SA_ONSTACK);
-  // SA_RESTART: a resize must not make a file read elsewhere fail with EINTR.
-  for (int signalNumber : kWakeSignals) take(signalNumber, onWakeSignal, SA_RESTART);
+  struct sigaction ending {};
+  ending.sa_sigaction = onEndingSignal;
+  ending.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (int signalNumber : kEndingSignals) take(signalNumber, ending);
+  struct sigaction wake {};
+  wake.sa_handler = onWakeSignal;
+  wake.sa_flags = SA_RESTART;  // a resize must not make a file read elsewhere fail with EINTR
+  for (int signalNumber : kWakeSignals) take(signalNumber, wake);
   installed_ = true;
   return true;
 }
@@ -187,7 +209,7 @@ void TerminalSignals::setRestoreBytes(std::string_view bytes) {
 void TerminalSignals::uninstall() {
   if (!installed_) return;
   State& state = *state_;
-  for (std::size_t i = state.savedCount; i > 0; --i) {
+  for (std::size_t i = state.savedCount.load(); i > 0; --i) {
     const State::Saved& saved = state.saved[i - 1];
     sigaction(saved.signalNumber, &saved.previous, nullptr);
   }

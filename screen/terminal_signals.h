@@ -4,8 +4,9 @@
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) hand the terminal back on the
 // spot, with what is safe inside a signal handler only: the restore bytes
 // captured at start-up are written to the terminal and its saved modes are
-// set again with tcsetattr. The signal then takes its default action, so the
-// exit status shows it as usual.
+// set again with tcsetattr. The signal then goes on to the disposition it
+// had before (its default action in the viewer, so the exit status shows it
+// as usual; a sanitizer's crash report in a test build).
 //
 // The signals that need work on the screen (SIGWINCH after a resize, SIGTSTP
 // for Ctrl-Z, SIGCONT after a stop) are only noted: the handler makes the

@@ -58,34 +58,48 @@ TEST(TerminalSignals, RestoreBytesLeaveTheAlternateScreenOrClearWithoutOne) {
   EXPECT_EQ(composeRestoreBytes("[sgr0]", "", "[clear]", "", "[cnorm]"), "[sgr0][clear][cnorm]");
 }
 
+// What a child does with its terminal, then `signalNumber`, with
+// `previous` as the disposition the signal had before install().
+int runEndingSignal(const Pty& pty, const termios& cooked, int signalNumber, void (*previous)(int)) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    signal(signalNumber, previous);  // a sanitizer's own handler must not decide
+    TerminalSignals signals;
+    if (!signals.install(pty.slave(), cooked)) _exit(2);
+    signals.setRestoreBytes("RESTORED");
+    termios raw = cooked;
+    cfmakeraw(&raw);
+    tcsetattr(pty.slave(), TCSANOW, &raw);
+    raise(signalNumber);
+    _exit(3);  // the signal must not return here
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child ? status : -1;
+}
+
+void exitWithSeven(int) { _exit(7); }
+
 TEST(TerminalSignals, EndingSignalsRestoreTheTerminalThenEndTheProgram) {
   for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    termios cooked{};
-    ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
-    ASSERT_TRUE(isCooked(pty.slave()));
-
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const rlimit noCore{0, 0};
-      setrlimit(RLIMIT_CORE, &noCore);
-      TerminalSignals signals;
-      if (!signals.install(pty.slave(), cooked)) _exit(2);
-      signals.setRestoreBytes("RESTORED");
-      termios raw = cooked;
-      cfmakeraw(&raw);
-      tcsetattr(pty.slave(), TCSANOW, &raw);
-      raise(signalNumber);
-      _exit(3);  // the signal must not return here
+    for (bool chained : {false, true}) {
+      Pty pty;
+      ASSERT_TRUE(pty.ok());
+      termios cooked{};
+      ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+      ASSERT_TRUE(isCooked(pty.slave()));
+      const int status = runEndingSignal(pty, cooked, signalNumber, chained ? exitWithSeven : SIG_DFL);
+      if (chained) {
+        // The handler that was there before ours still gets the signal.
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "signal " << signalNumber << " status " << status;
+      } else {
+        EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signalNumber) << "status " << status;
+      }
+      EXPECT_EQ(pty.output(), "RESTORED") << "signal " << signalNumber;
+      EXPECT_TRUE(isCooked(pty.slave())) << "signal " << signalNumber;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "signal " << signalNumber << " status " << status;
-    EXPECT_EQ(WIFSIGNALED(status) ? WTERMSIG(status) : 0, signalNumber);
-    EXPECT_EQ(pty.output(), "RESTORED") << "signal " << signalNumber;
-    EXPECT_TRUE(isCooked(pty.slave())) << "signal " << signalNumber;
   }
 }
 
