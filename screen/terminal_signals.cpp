@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 namespace tesselink {
@@ -71,6 +72,23 @@ void writeAll(int fd, const char* bytes, std::size_t length) {
   }
 }
 
+// The same restore for a program that leaves through exit() while still
+// installed, registered once per process.
+std::atomic<bool> exitHookRegistered{false};
+
+void restoreTerminal(TerminalSignals::State& state) {
+  if (state.restored.exchange(true)) return;
+  writeAll(state.terminalFd, state.restoreBytes.data(),
+           state.restoreLength.load(std::memory_order_acquire));
+  tcsetattr(state.terminalFd, TCSANOW, &state.shellModes);
+}
+
+extern "C" void restoreAtExit() {
+  if (TerminalSignals::State* state = activeState.load(std::memory_order_acquire)) {
+    restoreTerminal(*state);
+  }
+}
+
 bool isFault(int signalNumber) {
   return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
          signalNumber == SIGILL;
@@ -82,11 +100,7 @@ extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
   next.sa_handler = SIG_DFL;
   sigemptyset(&next.sa_mask);
   if (state != nullptr) {
-    if (!state->restored.exchange(true)) {
-      writeAll(state->terminalFd, state->restoreBytes.data(),
-               state->restoreLength.load(std::memory_order_acquire));
-      tcsetattr(state->terminalFd, TCSANOW, &state->shellModes);
-    }
+    restoreTerminal(*state);
     // Hand the signal on to whoever had it before: the default action in
     // the viewer, a sanitizer's crash report in a test build.
     const std::size_t count = state->savedCount.load(std::memory_order_acquire);
@@ -164,6 +178,8 @@ bool TerminalSignals::install(int terminalFd, const termios& shellModes) {
     state.wakeRead = state.wakeWrite = -1;
     return false;
   }
+
+  if (!exitHookRegistered.exchange(true)) std::atexit(restoreAtExit);
 
   // A stack of its own lets the crash handler run after a stack overflow.
   state.alternateStack = std::make_unique<char[]>(kAlternateStackBytes);

@@ -8,6 +8,10 @@
 // had before (its default action in the viewer, so the exit status shows it
 // as usual; a sanitizer's crash report in a test build).
 //
+// A program that leaves through exit() while the handlers are installed
+// (without shutting its screen down) gets the same restore from an exit
+// hook.
+//
 // The signals that need work on the screen (SIGWINCH after a resize, SIGTSTP
 // for Ctrl-Z, SIGCONT after a stop) are only noted: the handler makes the
 // wake descriptor readable and the owner does the work in its key wait,
@@ -15,7 +19,8 @@
 //
 // Signal dispositions belong to the whole process, and a handler can reach
 // only what a process-wide slot points to; so at most one TerminalSignals is
-// installed at a time, and that slot is the one global it keeps.
+// installed at a time, and that slot (with its exit hook) is the one global
+// it keeps.
 #ifndef TESSELINK_SCREEN_TERMINAL_SIGNALS_H_
 #define TESSELINK_SCREEN_TERMINAL_SIGNALS_H_
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace tesselink {
@@ -100,6 +101,36 @@ TEST(TerminalSignals, EndingSignalsRestoreTheTerminalThenEndTheProgram) {
       EXPECT_EQ(pty.output(), "RESTORED") << "signal " << signalNumber;
       EXPECT_TRUE(isCooked(pty.slave())) << "signal " << signalNumber;
     }
+  }
+}
+
+TEST(TerminalSignals, ExitWithoutUninstallingRestoresTheTerminal) {
+  for (bool uninstallFirst : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    termios cooked{};
+    ASSERT_EQ(tcgetattr(pty.slave(), &cooked), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      static TerminalSignals signals;  // lives on past exit(), like a leaked owner
+      if (!signals.install(pty.slave(), cooked)) _exit(2);
+      signals.setRestoreBytes("RESTORED");
+      termios raw = cooked;
+      cfmakeraw(&raw);
+      tcsetattr(pty.slave(), TCSANOW, &raw);
+      if (uninstallFirst) {
+        signals.uninstall();
+        if (write(pty.slave(), "CLOSED", 6) != 6) _exit(4);
+      }
+      std::exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // After an orderly uninstall the owner has restored the terminal itself.
+    EXPECT_EQ(pty.output(), uninstallFirst ? "CLOSED" : "RESTORED");
+    EXPECT_EQ(isCooked(pty.slave()), !uninstallFirst);
   }
 }
 
