@@ -61,6 +61,9 @@ std::string shownNumber(const ScreenBuffer& screen) {
   return text.substr(0, text.find(' '));
 }
 
+// Read by value: the packed record's fields may not be bound to references.
+std::uint32_t shownInvoiceNumber(const Viewer& viewer) { return viewer.currentInvoice->invoiceNumber; }
+
 struct ViewerRun {
   explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {}
   RecordingBackend backend;
@@ -117,12 +120,12 @@ TEST(SalesFile, RecordsAreReadFromTheirOffsets) {
   writeFile(kSalesFileName, salesFileOf(200));
   ViewerRun run({});
   ASSERT_TRUE(run.viewer.startUp());
-  EXPECT_EQ(run.viewer.currentInvoice->invoiceNumber, 1000u);
+  EXPECT_EQ(shownInvoiceNumber(run.viewer), 1000u);
   run.viewer.loadInvoice(150);  // bytes 85,056 to 85,622
-  EXPECT_EQ(run.viewer.currentInvoice->invoiceNumber, 1150u);
+  EXPECT_EQ(shownInvoiceNumber(run.viewer), 1150u);
   EXPECT_EQ(fieldText(run.viewer.currentInvoice->customerName), "Customer 1150");
   run.viewer.loadInvoice(199);
-  EXPECT_EQ(run.viewer.currentInvoice->invoiceNumber, 1199u);
+  EXPECT_EQ(shownInvoiceNumber(run.viewer), 1199u);
 }
 
 TEST(SalesFile, NoRecordAtAllShowsAnEmptyInvoice) {
@@ -154,7 +157,7 @@ TEST(SalesFile, RecordCutShortIsCompletedWithZeros) {
   const Invoice& shown = *run.viewer.currentInvoice;
   EXPECT_EQ(fieldText(shown.customerName), "Customer 2");
   EXPECT_EQ(fieldText(shown.phone), "555");
-  EXPECT_EQ(shown.invoiceNumber, 0u) << "bytes behind the end must not come from invoice 1";
+  EXPECT_EQ(std::uint32_t{shown.invoiceNumber}, 0u) << "bytes behind the end must not come from invoice 1";
 }
 
 TEST(SalesFile, RecordBehindTheEndKeepsTheInvoiceShown) {
@@ -163,7 +166,7 @@ TEST(SalesFile, RecordBehindTheEndKeepsTheInvoiceShown) {
   ViewerRun run({kKeyPgDn, kKeyEsc});
   EXPECT_EQ(run.viewer.run(), 0);
   EXPECT_EQ(run.viewer.currentInvoiceIndex, 1);
-  EXPECT_EQ(run.viewer.currentInvoice->invoiceNumber, 7u);
+  EXPECT_EQ(shownInvoiceNumber(run.viewer), 7u);
 }
 
 TEST(SalesFile, FileGoneLaterKeepsTheInvoiceShown) {
@@ -173,7 +176,7 @@ TEST(SalesFile, FileGoneLaterKeepsTheInvoiceShown) {
   ASSERT_TRUE(run.viewer.startUp());
   ASSERT_EQ(::unlink(kSalesFileName), 0);
   run.viewer.loadInvoice(2);
-  EXPECT_EQ(run.viewer.currentInvoice->invoiceNumber, 1000u);
+  EXPECT_EQ(shownInvoiceNumber(run.viewer), 1000u);
 }
 
 TEST(SalesFile, LineCountAboveFiftyWalksFiftyLines) {

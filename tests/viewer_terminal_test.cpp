@@ -149,7 +149,8 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
     StoreDirectory store;
     store.writeSales(1);
     TmuxSession tmux(store.path(),
-                     "stty -g > before; sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
+                     // A sanitizer build leaves the crash signals to the program.
+                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
                          "'; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
     const pid_t pid = std::stoi(store.read("pid"));
