@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -100,6 +101,7 @@ bool TerminalBackend::start() {
     failure_ = "the terminal's signal handlers could not be installed";
     return false;
   }
+  std::fflush(stdout);  // anything printed before goes out ahead of the screen
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     signals_.uninstall();
