@@ -24,5 +24,11 @@ int main() {
   }
   const int status = viewer.browseAndShutDown();
   terminal.shutdown();
+  // When the terminal was lost (input ended, or it could not be taken) every
+  // key read as Esc and the viewer left; say so rather than end as if asked.
+  if (terminal.failed()) {
+    std::fprintf(stderr, "tesselink: %s\n", terminal.failure().c_str());
+    return 2;
+  }
   return status;
 }
