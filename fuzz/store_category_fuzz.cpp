@@ -4,15 +4,10 @@
 // loading again gives the same category.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "fuzz/fuzz_files.h"
 #include "store/catalog_maintenance.h"
 #include "store/category.h"
 
@@ -22,16 +17,8 @@ using tesselink::CatalogItem;
 using tesselink::Category;
 using tesselink::CategoryHeader;
 
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-void writeWholeFile(const char* name, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0);
-  require(size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size));
-  ::close(fd);
-}
+using tesselink::fuzzing::require;
+using tesselink::fuzzing::writeWholeFile;
 
 void checkSlots(const Category& category) {
   require(category.header.itemCount <= tesselink::kMaxItems);
@@ -42,17 +29,8 @@ void checkSlots(const Category& category) {
 
 }  // namespace
 
-// Every input is written into one scratch directory, removed at the end.
-static char scratchDirectory[] = "/tmp/tesselink-category-fuzz-XXXXXX";
-
-static void removeScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratchDirectory, ignored);
-}
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (::mkdtemp(scratchDirectory) == nullptr || ::chdir(scratchDirectory) != 0) std::abort();
-  std::atexit(removeScratchDirectory);
+  tesselink::fuzzing::enterScratchDirectory("tesselink-category-fuzz");
   return 0;
 }
 

@@ -2,43 +2,21 @@
 // unchanged, of the file's size, with a NUL behind them.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "fuzz/fuzz_files.h"
 #include "store/catalog_maintenance.h"
 
-namespace {
-
-void require(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-}  // namespace
-
-// Every input is written into one scratch directory, removed at the end.
-static char scratchDirectory[] = "/tmp/tesselink-numbered-text-fuzz-XXXXXX";
-
-static void removeScratchDirectory() {
-  std::error_code ignored;
-  std::filesystem::remove_all(scratchDirectory, ignored);
-}
+using tesselink::fuzzing::require;
+using tesselink::fuzzing::writeWholeFile;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (::mkdtemp(scratchDirectory) == nullptr || ::chdir(scratchDirectory) != 0) std::abort();
-  std::atexit(removeScratchDirectory);
+  tesselink::fuzzing::enterScratchDirectory("tesselink-numbered-text-fuzz");
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open("007.042", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  require(fd >= 0);
-  require(size == 0 || ::write(fd, data, size) == static_cast<ssize_t>(size));
-  ::close(fd);
+  writeWholeFile("007.042", data, size);
 
   tesselink::NumberedTextReader reader;
   const char* text = reader.loadNumberedText(7, 42);
