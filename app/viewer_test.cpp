@@ -92,7 +92,10 @@ TEST(SalesFile, ReadOnlyFileIsReportedLikeAMissingOne) {
     HeadlessBackend backend;
     WindowToolkit toolkit(backend);
     Viewer viewer(toolkit);
-    return !viewer.startUp() && toolkit.windowCount() == 0;
+    ::testing::internal::CaptureStderr();
+    const bool started = viewer.startUp();
+    return !started && ::testing::internal::GetCapturedStderr() == kSalesFileMissingMessage &&
+           toolkit.windowCount() == 0;
   });
 }
 

@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +14,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "store/test_support.h"
 
 namespace tesselink {
 namespace {
@@ -107,38 +106,15 @@ TEST_F(StoreConfigFile, ShortAndLongFilesFillTheRecordFromTheStart) {
   EXPECT_EQ(config.paymentMethods, 0x1D);
 }
 
-TEST_F(StoreConfigFile, ReadOnlyFileIsTreatedAsMissing) {
-  writeFile(pattern(300));
-  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  if (::geteuid() != 0) {
+TEST(StoreConfigFileModes, ReadOnlyFileIsTreatedAsMissing) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    const Bytes contents = pattern(300);
+    testing::writeFile(kConfigFileName, std::string(contents.begin(), contents.end()));
+    if (::chmod(kConfigFileName, 0444) != 0) return false;
     StoreConfig config;
-    readConfig(config, path_.c_str());
-    EXPECT_EQ(bytesOf(config), defaultBytes());
-    return;
-  }
-  // Root opens any file for writing: read as the unprivileged user instead.
-  ASSERT_EQ(::chmod(directory_.c_str(), 0755), 0);
-  int channel[2];
-  ASSERT_EQ(::pipe(channel), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(channel[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    StoreConfig config;
-    readConfig(config, path_.c_str());
-    const bool whole = ::write(channel[1], &config, sizeof config) == static_cast<ssize_t>(sizeof config);
-    ::_exit(whole ? 0 : 3);
-  }
-  ::close(channel[1]);
-  Bytes seen(300, 0xEE);
-  const ssize_t got = ::read(channel[0], seen.data(), seen.size());
-  ::close(channel[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become user 65534 to test a read-only file";
-  ASSERT_EQ(got, 300);
-  EXPECT_EQ(seen, defaultBytes());
+    readConfig(config);
+    return bytesOf(config) == defaultBytes();
+  });
 }
 
 TEST_F(StoreConfigFile, WriteCreatesAMissingFileOfExactlyTheRecord) {
