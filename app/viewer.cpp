@@ -21,6 +21,14 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
+bool Viewer::listCouldNotOpen() const {
+  // The list leaves 0 when it ended on F2, PgUp or PgDn and 1 on Esc; any
+  // other code is the reason it could not be shown (an entry too wide, or
+  // its window could not be opened).
+  const std::uint16_t code = toolkit.toolkitError();
+  return code != kToolkitOk && code != kToolkitEscPressed;
+}
+
 Viewer::Viewer(WindowToolkit& toolkit) : toolkit(toolkit) {}
 
 int Viewer::run() {
@@ -70,7 +78,15 @@ void Viewer::browseInvoices() {
       showItemDetail(choice);
       continue;
     }
-    switch (lastKey) {
+    KeyCode key = lastKey;
+    if (listCouldNotOpen()) {
+      // lastKey then still holds the key of an earlier return, and acting on
+      // it again would repeat that move forever. Take the operator's next key
+      // instead; keys the list would not have ended on are ignored.
+      key = toolkit.readKey();
+      if (key != kKeyEsc && key != kKeyF2 && key != kKeyPgUp && key != kKeyPgDn) continue;
+    }
+    switch (key) {
       case kKeyF2:
         printInvoice();
         break;

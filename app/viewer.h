@@ -98,6 +98,10 @@ class Viewer {
   std::array<std::string, kLineTextSlots> lineTexts;  // "" is an empty slot
   WindowHandle mainWindow = 0;
   KeyCode lastKey = 0;
+
+ private:
+  // True when the pick list just returned without ever showing its window.
+  bool listCouldNotOpen() const;
 };
 
 }  // namespace tesselink

@@ -13,6 +13,12 @@
 #include "store/text_field.h"
 
 namespace tesselink {
+
+// Lets a test make every window allocation fail.
+struct WindowToolkitTestAccess {
+  static void failAllocations(WindowToolkit& toolkit) { toolkit.failAllocations_ = true; }
+};
+
 namespace {
 
 using testing::bytesOf;
@@ -239,6 +245,18 @@ TEST(BrowseLoop, PageKeysThatDoNotMoveDrawNothingOfTheInvoice) {
     EXPECT_EQ(quiet.viewer.currentInvoiceIndex, 0);
     EXPECT_EQ(quiet.toolkit.cellWrites(), printed.toolkit.cellWrites());
   }
+}
+
+TEST(BrowseLoop, ListThatCannotOpenLeavesThePageKeysToTheOperator) {
+  ScratchDirectory directory;
+  writeFile(kSalesFileName, salesFileOf(3));
+  // Without memory for windows the list never opens, so it names no key;
+  // the loop must not act on an old lastKey, nor end before Esc.
+  ViewerRun run({kKeyPgDn, kKeyEnter, 'q', kKeyPgDn, kKeyPgUp, kKeyEsc});
+  WindowToolkitTestAccess::failAllocations(run.toolkit);
+  EXPECT_EQ(run.viewer.run(), 0);
+  EXPECT_EQ(run.viewer.currentInvoiceIndex, 1);
+  EXPECT_EQ(run.backend.exhaustedReads(), 0) << "Esc ended the loop, not the end of the script";
 }
 
 TEST(BrowseLoop, MainWindowIsTheTitledDoubleLineFrame) {
