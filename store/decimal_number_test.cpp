@@ -116,6 +116,32 @@ TEST(DecimalNumber, RoundTripsNineteenNinetyNine) {
   EXPECT_EQ(show(written.toExtended()), show(nearest));
 }
 
+TEST(DecimalNumber, KeepsAtMostMaxDecimalsPlacesRoundingTiesToEven) {
+  // The limit lowers the scale before the range checks: a small limit can
+  // saturate any value to infinity, and a limit of 144 keeps a value below
+  // 2^-421 from going to zero.
+  struct Case {
+    const char* what;
+    Extended x;
+    std::int16_t maxDecimals;
+    std::int64_t mantissa;
+    std::uint16_t code;
+  };
+  const Case cases[] = {
+      {"0.125 to 2 places ties down", ratio(1, 8), 2, 12, 145},
+      {"0.375 to 2 places ties up", ratio(3, 8), 2, 38, 145},
+      {"1234.5 to 0 places", ratio(2469, 2), 0, 1234, 147},
+      {"-1250 to -2 places", static_cast<Extended>(-1250), -2, -12, 149},
+      {"1 with a limit of -109 is too large", static_cast<Extended>(1), -109, 1, 1},
+      {"2^-430 with a limit of 144", powerOfTwo(-430), 144, 360663227257255, 3},
+      {"2^-430 without a limit is too small", powerOfTwo(-430), kUnlimitedDecimals, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_RECORD(encode(c.x, c.maxDecimals), c.mantissa, c.code);
+  }
+}
+
 TEST(DecimalNumber, ReadsEveryKindOfRecord) {
   struct Case {
     const char* what;
