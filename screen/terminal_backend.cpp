@@ -138,11 +138,14 @@ bool TerminalBackend::start() {
 }
 
 void TerminalBackend::captureRestoreBytes() {
-  const std::string_view leave = capability("rmcup");
+  // These bytes are written directly, not through tputs, so without the
+  // delays some entries (vt100) put into them.
+  const std::string leave = withoutPadding(capability("rmcup"));
   hasAlternateScreen_ = !leave.empty();
-  clearBytes_ = std::string(capability("clear"));
-  signals_.setRestoreBytes(composeRestoreBytes(capability("sgr0"), capability("op"), clearBytes_,
-                                               leave, capability("cnorm")));
+  clearBytes_ = withoutPadding(capability("clear"));
+  signals_.setRestoreBytes(composeRestoreBytes(withoutPadding(capability("sgr0")),
+                                               withoutPadding(capability("op")), clearBytes_, leave,
+                                               withoutPadding(capability("cnorm"))));
 }
 
 void TerminalBackend::prepareGlyphs() {

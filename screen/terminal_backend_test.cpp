@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -82,6 +83,25 @@ TEST(TerminfoProbe, TellsUsableTerminalsFromUnusableOnes) {
   close(notTerminal[1]);
 }
 
+TEST(TerminfoProbe, PaddingIsLeftOutOfBytesWrittenDirectly) {
+  struct Case {
+    std::string_view capability;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},  // vt100 clear
+      {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},       // vt100 sgr0
+      {"$<5.5*/>\x1b[K$<3/>x$<1*>", "\x1b[Kx"},
+      {"\x1b[?1049l", "\x1b[?1049l"},
+      // Not a delay: kept as written.
+      {"$<>", "$<>"}, {"$<5", "$<5"}, {"$<x>", "$<x>"}, {"$<5*x>", "$<5*x>"}, {"$$<1>", "$"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withoutPadding(c.capability), c.expected) << c.capability;
+  }
+}
+
 TEST(SmallTerminalNotice, FitsTheWindowItAppearsIn) {
   struct Case {
     int rows;
@@ -116,7 +136,8 @@ struct ChildRun {
 };
 
 template <typename Body>
-ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& keys, Body body) {
+ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& keys, Body body,
+                  const char* terminalType = "xterm") {
   ChildRun run;
   int report[2];
   if (pipe(report) != 0) return run;
@@ -127,7 +148,7 @@ ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& key
     setsid();
     dup2(pty.slave(), STDIN_FILENO);
     dup2(pty.slave(), STDOUT_FILENO);
-    setenv("TERM", "xterm", 1);
+    setenv("TERM", terminalType, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("ESCDELAY");
     body(report[1]);
@@ -224,6 +245,30 @@ TEST(TerminalBackend, SendsOnlyWhatChanged) {
   const std::string change = run.output.substr(third + 7, end - third - 7);
   EXPECT_NE(change.find('Z'), std::string::npos);
   EXPECT_LT(change.size(), 100u) << "one cell, not the screen: " << ::testing::PrintToString(change);
+}
+
+TEST(TerminalBackend, DelaysOfTheTerminalEntryNeverReachTheScreen) {
+  // vt100's clear and sgr0 carry padding ("$<50>"); it has no alternate
+  // screen, so both ways out write the clear themselves.
+  for (const bool bySignal : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const ChildRun run = runOnPty(pty, "", "", [bySignal](int) {
+      TerminalBackend backend;
+      ScreenBuffer screen{};
+      screen[0][0] = Cell{'Q', 0x1F};
+      backend.present(screen, CursorState{});
+      say(STDOUT_FILENO, "<shown>");
+      if (bySignal) raise(SIGTERM);
+      backend.shutdown();
+    }, "vt100");
+    const std::size_t shown = run.output.find("<shown>");
+    ASSERT_NE(shown, std::string::npos) << bySignal;
+    const std::string ending = run.output.substr(shown);
+    EXPECT_NE(ending.find("\x1b[H\x1b[J"), std::string::npos) << "the screen is cleared";
+    EXPECT_EQ(ending.find("$<"), std::string::npos) << ::testing::PrintToString(ending);
+    EXPECT_EQ(bySignal ? WIFSIGNALED(run.status) : WIFEXITED(run.status), true) << run.status;
+  }
 }
 
 TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndKeysStillWork) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <utility>
 
 // term.h defines a macro for every terminfo capability name (lines,
@@ -22,7 +23,39 @@ bool hasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
 }
 
+// The length of the padding specification at the start of `text`, 0 when
+// there is none: "$<", a number with an optional decimal part, then
+// optionally '*' (per line affected) and '/' (mandatory), and '>'.
+std::size_t paddingLength(std::string_view text) {
+  if (text.size() < 3 || text[0] != '$' || text[1] != '<') return 0;
+  std::size_t at = 2;
+  const auto isDigit = [&text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  if (!isDigit(at)) return 0;
+  while (isDigit(at)) ++at;
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    while (isDigit(at)) ++at;
+  }
+  if (at < text.size() && text[at] == '*') ++at;
+  if (at < text.size() && text[at] == '/') ++at;
+  return at < text.size() && text[at] == '>' ? at + 1 : 0;
+}
+
 }  // namespace
+
+std::string withoutPadding(std::string_view capability) {
+  std::string bytes;
+  while (!capability.empty()) {
+    const std::size_t padding = paddingLength(capability);
+    if (padding > 0) {
+      capability.remove_prefix(padding);
+      continue;
+    }
+    bytes.push_back(capability.front());
+    capability.remove_prefix(1);
+  }
+  return bytes;
+}
 
 bool probeTerminal(int inputFd, int outputFd, const char* terminalType, std::string* why) {
   if (isatty(inputFd) != 1) return fail(why, "standard input is not a terminal");
