@@ -143,6 +143,18 @@ TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
   EXPECT_EQ(slotBytes(category_, 2), mixed);
 }
 
+TEST_F(CategoryFile, FileEndingInsideTheFirstItemFillsItsRestWithTheDefaults) {
+  const CatalogItem first = taggedItem("only partly there");
+  const std::size_t present = 100;  // the name and part of the first note line
+  loadBytes(categoryBytes(makeHeader("Before", 2), taggedItems(2)));  // nothing of these may remain
+  loadBytes(bytesOf(makeHeader("Cut", 2)) + bytesOf(first).substr(0, present));
+
+  ASSERT_EQ(+category_.header.itemCount, 2);
+  const std::string expected = bytesOf(first).substr(0, present) + kDefaultItemBytes.substr(present);
+  EXPECT_EQ(slotBytes(category_, 0), expected);
+  EXPECT_EQ(slotBytes(category_, 1), expected);
+}
+
 TEST_F(CategoryFile, ShortHeaderReplacesOnlyTheBytesPresent) {
   const CategoryHeader before = makeHeader("Before the load", 12, "old note");
   const CategoryHeader inFile = makeHeader("From the file", 0x0105, "new note");
