@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -138,11 +139,17 @@ TEST(DemoStoreContent, LooksLikeARealStore) {
   int padded = 0;
   int unpadded = 0;
   int overLong = 0;
-  for (const DemoCategory& category : store.categories) {
+  const std::vector<CategorySeed> seeds = catalogueSeeds();
+  ASSERT_EQ(seeds.size(), store.categories.size());
+  for (std::size_t c = 0; c < seeds.size(); ++c) {
+    const DemoCategory& category = store.categories[c];
     EXPECT_GE(category.items.size(), 5u);
-    for (const CatalogItem& item : category.items) {
+    ASSERT_EQ(category.items.size(), seeds[c].items.size());
+    for (std::size_t i = 0; i < category.items.size(); ++i) {
+      const CatalogItem& item = category.items[i];
       const std::string_view name = fieldText(item.name);
-      ASSERT_LT(name.size(), sizeof item.name) << name;  // NUL-terminated, nothing cut
+      // The whole name the catalogue means, not one cut to the field.
+      EXPECT_EQ(name, storedItemName(seeds[c].items[i])) << "category " << c << " item " << i;
       if (name.size() == kDemoItemNameWidth && name.back() == ' ') ++padded;
       if (name.size() < kDemoItemNameWidth) ++unpadded;
       if (name.size() > kDemoItemNameWidth) ++overLong;
