@@ -242,6 +242,22 @@ TEST_F(CalendarDateTest, DaysOutsideTheRangeAreInvalidWithTheDefaultFormat) {
   EXPECT_FALSE(stepped.isValid());
 }
 
+TEST_F(CalendarDateTest, DayArithmeticKeepsTheDatesFormatAndFallsBackToTheCurrentDefault) {
+  CalendarDate date(module_, 2, 28, 2000, "yyy/mm/dd");
+  ASSERT_TRUE(module_.setDefaultDateFormat("d.m.yy"));
+  // In range: the result carries the date's own format, not the default.
+  EXPECT_EQ(date.plusDays(1).toText().view(), "2000/02/29");
+  EXPECT_EQ(date.minusDays(28).toText().view(), "2000/01/31");
+  CalendarDate moved = date;
+  EXPECT_EQ(moved.addDays(2).toText().view(), "2000/03/01");
+  EXPECT_EQ(moved.previousDay().toText().view(), "2000/02/29");
+  EXPECT_EQ(moved.subtractDays(-1).formatText().view(), "yyy/mm/dd");
+  EXPECT_EQ(moved.nextDay().formatText().view(), "yyy/mm/dd");
+  // Out of range: the module's default as it stands now.
+  EXPECT_EQ(date.plusDays(kLastJulianDay).formatText().view(), "d.m.yy");
+  EXPECT_EQ(moved.subtractDays(kLastJulianDay).formatText().view(), "d.m.yy");
+}
+
 TEST_F(CalendarDateTest, AnInvalidDateCountsFromMinusOne) {
   const CalendarDate bad(module_, 13, 1, 2000);
   const CalendarDate fromBad = bad.plusDays(kFirstJulianDay + 1);
