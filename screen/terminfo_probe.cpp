@@ -23,7 +23,7 @@ bool hasString(const char* name) {
   return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
 }
 
-// The length of the padding specification at the start of `text`, 0 when
+// The length of the padding marker at the start of `text`, 0 when
 // there is none: "$<", a number with an optional decimal part, then
 // optionally '*' (per line affected) and '/' (mandatory), and '>'.
 std::size_t paddingLength(std::string_view text) {

@@ -14,7 +14,7 @@ namespace tesselink {
 // not null) gets a one-line reason.
 bool probeTerminal(int inputFd, int outputFd, const char* terminalType, std::string* why);
 
-// A terminfo string with its padding specifications ("$<50>", "$<2*/>")
+// A terminfo string with its padding markers ("$<50>", "$<2*/>")
 // removed. Such a delay is meant for tputs, which waits instead of writing
 // it; bytes written to the terminal directly (on shutdown, from a signal
 // handler) must leave it out, or it shows on the screen as text. A "$<" that
