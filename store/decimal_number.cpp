@@ -70,7 +70,8 @@ void DecimalNumber::fromExtended(Extended x, std::int16_t maxDecimals) {
   }
   // The decimal scale that brings |x| to about 2^56.7 .. 2^61:
   // floor((16443 - E) x 19728 / 65536), 19728 / 65536 being log10 2 to five
-  // digits, in the 16-bit and 32-bit steps of the original arithmetic.
+  // digits, in 16-bit and 32-bit integer steps so that every stored number
+  // comes out as the store has always written it.
   static_assert(16443 - 1 <= INT16_MAX && 16443 - 0x7FFE >= INT16_MIN);
   const std::int16_t offset = static_cast<std::int16_t>(16443 - field);   // [-16323, 16442]
   const std::int32_t product = static_cast<std::int32_t>(offset) * 19728;  // [-322020144, 324367776]
