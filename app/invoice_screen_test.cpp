@@ -58,6 +58,11 @@ TEST(InvoiceScreen, CardInvoiceFromTheHomeState) {
                "# the stored total 99.99 whatever the subtotal; a 64-character name cut to 58 in its\n"
                "# list entry, a missing category and an item beyond its category as the default item.",
                listEntries(invoice.run.viewer));
+  // The lines of CAT.007, which is missing, and of item 9 of a category of
+  // four hold the default item: empty texts and price 0.
+  for (int line : {4, 5}) {
+    EXPECT_EQ(testing::bytesOf(invoice.run.viewer.lineItems[line]), testing::bytesOf(CatalogItem{})) << line;
+  }
 }
 
 TEST(InvoiceScreen, CheckInvoiceFromAnotherState) {
