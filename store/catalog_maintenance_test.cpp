@@ -110,6 +110,25 @@ TEST(CatalogUpkeepAccess, SaveIntoAReadOnlyFileWritesNothing) {
   });
 }
 
+TEST(CatalogUpkeepAccess, SaveOverAFileThatIsNotRegularLeavesIt) {
+  for (const testing::OddFileCase& odd : testing::kOddFiles) {
+    // A save is not tried against a real disk's block device.
+    if (odd.kind == testing::OddFile::kBlockDevice) continue;
+    SCOPED_TRACE(odd.what);
+    ScratchDirectory directory;
+    if (!testing::makeOddFileForCase(odd, "CAT.000")) continue;
+    EXPECT_EQ(testing::runBounded([] {
+                FileStream stream;
+                StoreConfig config;
+                Category category;
+                addItem(category, taggedItem("a"));
+                saveCategory(stream, config, category);
+                return testing::isStillOdd("CAT.000") && !stream.isOpen();
+              }),
+              "");
+  }
+}
+
 TEST_F(CatalogUpkeep, AddItemFillsTheTableToAHundredAndNoFurther) {
   for (int i = 0; i < 99; ++i) ASSERT_EQ(addItem(category_, taggedItem("x")), 1);
   EXPECT_EQ(addItem(category_, taggedItem("hundredth")), 1);
