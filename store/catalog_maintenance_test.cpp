@@ -111,22 +111,17 @@ TEST(CatalogUpkeepAccess, SaveIntoAReadOnlyFileWritesNothing) {
 }
 
 TEST(CatalogUpkeepAccess, SaveOverAFileThatIsNotRegularLeavesIt) {
-  for (const testing::OddFileCase& odd : testing::kOddFiles) {
-    // A save is not tried against a real disk's block device.
-    if (odd.kind == testing::OddFile::kBlockDevice) continue;
-    SCOPED_TRACE(odd.what);
-    ScratchDirectory directory;
-    if (!testing::makeOddFileForCase(odd, "CAT.000")) continue;
-    EXPECT_EQ(testing::runBounded([] {
-                FileStream stream;
-                StoreConfig config;
-                Category category;
-                addItem(category, taggedItem("a"));
-                saveCategory(stream, config, category);
-                return testing::isStillOdd("CAT.000") && !stream.isOpen();
-              }),
-              "");
-  }
+  testing::expectWithEveryOddFile(
+      {"CAT.000"},
+      [] {
+        FileStream stream;
+        StoreConfig config;
+        Category category;
+        addItem(category, taggedItem("a"));
+        saveCategory(stream, config, category);
+        return testing::isStillOdd("CAT.000") && !stream.isOpen();
+      },
+      testing::OddFileUse::kSave);
 }
 
 TEST_F(CatalogUpkeep, AddItemFillsTheTableToAHundredAndNoFurther) {

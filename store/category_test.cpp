@@ -130,22 +130,16 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
 }
 
 TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
-  for (const testing::OddFileCase& odd : testing::kOddFiles) {
-    SCOPED_TRACE(odd.what);
-    ScratchDirectory directory;
-    if (!testing::makeOddFileForCase(odd, "CAT.000")) continue;
-    EXPECT_EQ(testing::runBounded([] {
-                FileStream stream;
-                StoreConfig config;
-                Category category;
-                category.header = makeHeader("Before", 2);
-                loadCategory(stream, config, category, 0);
-                return bytesOf(category.header) == bytesOf(makeHeader("Before", 2)) &&
-                       slotBytes(category, 0) == kDefaultItemBytes &&
-                       slotBytes(category, 1) == kDefaultItemBytes && !stream.isOpen();
-              }),
-              "");
-  }
+  testing::expectWithEveryOddFile({"CAT.000"}, [] {
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    category.header = makeHeader("Before", 2);
+    loadCategory(stream, config, category, 0);
+    return bytesOf(category.header) == bytesOf(makeHeader("Before", 2)) &&
+           slotBytes(category, 0) == kDefaultItemBytes && slotBytes(category, 1) == kDefaultItemBytes &&
+           !stream.isOpen();
+  });
 }
 
 TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {

@@ -9,31 +9,18 @@
 namespace tesselink {
 namespace {
 
-using testing::isStillOdd;
-using testing::kOddFiles;
-using testing::makeOddFileForCase;
-using testing::OddFile;
-using testing::OddFileCase;
-using testing::runBounded;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
 TEST(FileStreamOpen, NeitherOpenTakesAFileThatIsNotRegular) {
-  for (const OddFileCase& odd : kOddFiles) {
-    SCOPED_TRACE(odd.what);
-    ScratchDirectory directory;
-    if (!makeOddFileForCase(odd, "ODD")) continue;
-    EXPECT_EQ(runBounded([] {
-                FileStream stream;
-                char byte = 0;
-                const bool existingRefused = !stream.openExisting("ODD") && !stream.isOpen() &&
-                                             stream.read(&byte, 1) == 0 && !stream.write("x", 1);
-                const bool createRefused = !stream.openOrCreate("ODD") && !stream.good();
-                return existingRefused && createRefused;
-              }),
-              "");
-    EXPECT_TRUE(isStillOdd("ODD")) << "a refused name is left as it was";
-  }
+  testing::expectWithEveryOddFile({"ODD"}, [] {
+    FileStream stream;
+    char byte = 0;
+    const bool existingRefused =
+        !stream.openExisting("ODD") && !stream.isOpen() && stream.read(&byte, 1) == 0 && !stream.write("x", 1);
+    const bool createRefused = !stream.openOrCreate("ODD") && !stream.good();
+    return existingRefused && createRefused && testing::isStillOdd("ODD");
+  });
 }
 
 TEST(FileStreamOpen, RegularFileThroughALinkOpensAndReads) {

@@ -120,24 +120,18 @@ TEST(StoreConfigFileModes, ReadOnlyFileIsTreatedAsMissing) {
 // Every name a FIFO, a device or a socket: the read ends at once with the
 // defaults, and a save leaves the name as it is.
 TEST(StoreConfigOddFiles, FileThatIsNotRegularIsTreatedAsMissing) {
-  for (const testing::OddFileCase& odd : testing::kOddFiles) {
-    SCOPED_TRACE(odd.what);
-    testing::ScratchDirectory directory;
-    if (!testing::makeOddFileForCase(odd, kConfigFileName)) continue;
-    EXPECT_EQ(testing::runBounded([] {
-                StoreConfig config;
-                readConfig(config);
-                return bytesOf(config) == defaultBytes();
-              }),
-              "");
-    // A save is not tried against a real disk's block device.
-    if (odd.kind == testing::OddFile::kBlockDevice) continue;
-    EXPECT_EQ(testing::runBounded([] {
-                writeConfig(StoreConfig{});
-                return testing::isStillOdd(kConfigFileName);
-              }),
-              "");
-  }
+  testing::expectWithEveryOddFile({kConfigFileName}, [] {
+    StoreConfig config;
+    readConfig(config);
+    return bytesOf(config) == defaultBytes();
+  });
+  testing::expectWithEveryOddFile(
+      {kConfigFileName},
+      [] {
+        writeConfig(StoreConfig{});
+        return testing::isStillOdd(kConfigFileName);
+      },
+      testing::OddFileUse::kSave);
 }
 
 TEST_F(StoreConfigFile, WriteCreatesAMissingFileOfExactlyTheRecord) {

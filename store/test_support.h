@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -177,19 +178,6 @@ inline bool makeOddFile(OddFile kind, const std::string& name) {
   return false;
 }
 
-// makeOddFile for a test that runs every case: a block device may be
-// missing (the test then says so and passes it over), anything else must
-// be made. Returns whether the case can run.
-inline bool makeOddFileForCase(const OddFileCase& odd, const std::string& name) {
-  if (makeOddFile(odd.kind, name)) return true;
-  if (odd.kind == OddFile::kBlockDevice) {
-    std::printf("[   NOTE   ] this machine has no block device: that case is not run\n");
-  } else {
-    ADD_FAILURE() << "could not make " << odd.what << " named " << name;
-  }
-  return false;
-}
-
 // Whether `name` is still there as what it was made, not a regular file.
 inline bool isStillOdd(const std::string& name) {
   struct stat info {};
@@ -223,6 +211,32 @@ inline std::string runBounded(const std::function<bool()>& check, unsigned secon
     return "did not end within " + std::to_string(seconds) + " s";
   }
   return "ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// Where a test meets the odd files. A save is never tried against a block
+// device: should the refusal ever fail, it would write to a real disk.
+enum class OddFileUse { kRead, kSave };
+
+// For every kind of odd file, in a fresh scratch directory, makes one of
+// that kind under each of `names` and expects `check` to hold in a bounded
+// child (see runBounded). A machine without a block device passes that
+// kind over and says so.
+inline void expectWithEveryOddFile(const std::vector<std::string>& names, const std::function<bool()>& check,
+                                   OddFileUse use = OddFileUse::kRead) {
+  for (const OddFileCase& odd : kOddFiles) {
+    if (use == OddFileUse::kSave && odd.kind == OddFile::kBlockDevice) continue;
+    SCOPED_TRACE(odd.what);
+    ScratchDirectory directory;
+    bool made = true;
+    for (const std::string& name : names) made = made && makeOddFile(odd.kind, name);
+    if (!made && odd.kind == OddFile::kBlockDevice) {
+      std::printf("[   NOTE   ] this machine has no block device: that case is not run\n");
+    } else if (!made) {
+      ADD_FAILURE() << "could not make " << odd.what;
+    } else {
+      EXPECT_EQ(runBounded(check), "");
+    }
+  }
 }
 
 }  // namespace tesselink::testing
