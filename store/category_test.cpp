@@ -129,6 +129,19 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
   });
 }
 
+TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
+  testing::expectWithEveryOddFile({"CAT.000"}, [] {
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    category.header = makeHeader("Before", 2);
+    loadCategory(stream, config, category, 0);
+    return bytesOf(category.header) == bytesOf(makeHeader("Before", 2)) &&
+           slotBytes(category, 0) == kDefaultItemBytes && slotBytes(category, 1) == kDefaultItemBytes &&
+           !stream.isOpen();
+  });
+}
+
 TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
   const std::vector<CatalogItem> items = taggedItems(2);
   const std::string file = categoryBytes(makeHeader("Short", 3), items);

@@ -10,18 +10,32 @@ namespace tesselink {
 
 FileStream::~FileStream() { close(); }
 
-bool FileStream::openExisting(const char* name) {
-  close();
-  fd_ = ::open(name, O_RDWR | O_CLOEXEC);
-  failed_ = fd_ < 0;
-  return !failed_;
-}
+bool FileStream::openExisting(const char* name) { return openRegular(name, 0); }
 
-bool FileStream::openOrCreate(const char* name) {
+bool FileStream::openOrCreate(const char* name) { return openRegular(name, O_CREAT); }
+
+bool FileStream::openRegular(const char* name, int flags) {
   close();
-  fd_ = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  failed_ = fd_ < 0;
-  return !failed_;
+  failed_ = true;
+  // A name that is there but is no regular file is refused before any open:
+  // opening a device alone can act on it (a modem line, a watchdog).
+  struct stat info {};
+  if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  // Something else may take the name between the look and the open, so the
+  // open itself must not wait either: O_NONBLOCK keeps it from waiting for a
+  // FIFO's other end or a device, O_NOCTTY keeps a terminal from becoming
+  // ours, and the opened file is checked again.
+  const int fd = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+  if (fd < 0) return false;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  failed_ = false;
+  return true;
 }
 
 void FileStream::close() {

@@ -4,6 +4,11 @@
 // Once an open has failed the stream stays failed: seek, read and write do
 // nothing and report nothing done, until the next open. That is how a load
 // from a file that has gone away leaves its destination untouched.
+//
+// Only regular files open. A FIFO, a character or block device or a socket
+// under a store file's name (or a link to one, such as /dev/tty) fails to
+// open like a missing file, so no read or write on the stream ever waits for
+// a writer, a reader or a device.
 #ifndef TESSELINK_STORE_FILE_STREAM_H_
 #define TESSELINK_STORE_FILE_STREAM_H_
 
@@ -20,13 +25,15 @@ class FileStream {
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Opens an existing file for reading and writing, never creating it. Fails
-  // for a missing file and for one that cannot be opened for writing alike.
-  // Any file open before is closed first. Returns whether the open succeeded.
+  // Opens an existing regular file for reading and writing, never creating
+  // it. Fails alike for a missing file, for one that cannot be opened for
+  // writing and for one that is not a regular file. Any file open before is
+  // closed first. Returns whether the open succeeded.
   bool openExisting(const char* name);
 
-  // Opens a file for reading and writing, creating it (mode 0666 less the
-  // umask) when it is missing and never truncating it.
+  // Opens a regular file for reading and writing, creating it (mode 0666
+  // less the umask) when it is missing and never truncating it. Fails for a
+  // name that is not a regular file, which is left as it is.
   bool openOrCreate(const char* name);
 
   // Closes the file and clears the failed state. Harmless when closed.
@@ -51,6 +58,9 @@ class FileStream {
   std::optional<std::uint64_t> size() const;
 
  private:
+  // The open behind both: `flags` are added to read-write access.
+  bool openRegular(const char* name, int flags);
+
   int fd_ = -1;
   bool failed_ = false;
 };
