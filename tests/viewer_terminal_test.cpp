@@ -14,6 +14,7 @@
 
 #include "app/invoice.h"
 #include "store/text_field.h"
+#include "tests/built_program.h"
 #include "tests/tmux_session.h"
 
 namespace tesselink {
@@ -21,7 +22,8 @@ namespace {
 
 using testing::TmuxSession;
 
-const std::string kViewer = TESSELINK_BINARY;
+// The viewer as a command line for the shell tmux runs.
+const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 
 // A fresh directory with a small store: three invoices numbered 1000 to 1002.
 class StoreDirectory {
@@ -65,6 +67,10 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 // Runs the viewer with no terminal at all: standard input from /dev/null,
 // standard output and error into files of the store directory.
 int runWithoutTerminal(const StoreDirectory& store) {
+  const std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
     if (::chdir(store.path().c_str()) != 0) ::_exit(126);
@@ -75,7 +81,7 @@ int runWithoutTerminal(const StoreDirectory& store) {
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execl(kViewer.c_str(), kViewer.c_str(), static_cast<char*>(nullptr));
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -86,7 +92,7 @@ int runWithoutTerminal(const StoreDirectory& store) {
 TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
   StoreDirectory store;
   store.writeSales(3);
-  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; '" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; " + kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
 
   const std::string screen = tmux.screen();
@@ -116,7 +122,7 @@ TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
 TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   StoreDirectory store;
   store.writeSales(2);
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "60", "-y", "20"});
   ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
@@ -132,7 +138,7 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
 
 TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
   StoreDirectory store;
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo \" EXIT=$?\"; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo \" EXIT=$?\"; sleep 600");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   const std::string screen = tmux.screen();
   EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
@@ -150,8 +156,8 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
     store.writeSales(1);
     TmuxSession tmux(store.path(),
                      // A sanitizer build leaves the crash signals to the program.
-                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
-                         "'; echo EXIT=$?; stty -g > after; sleep 600");
+                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$@\"' sh " + kViewer +
+                         "; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
     const pid_t pid = std::stoi(store.read("pid"));
     ASSERT_EQ(::kill(pid, c.signal), 0);

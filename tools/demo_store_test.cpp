@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/built_program.h"
+
 namespace tesselink::demo {
 namespace {
 
@@ -42,10 +44,13 @@ class TemporaryDirectory {
   fs::path path_;
 };
 
-// Runs the built generator on `directory`; its exit status, or -1.
-int runGenerator(const fs::path& directory) {
-  const std::string command = std::string("'") + TESSELINK_TOOLS_DIR + "/make_demo_store' '" +
-                              directory.string() + "' >/dev/null 2>&1";
+// Runs the generator (by default the one of this build) on `directory`; its
+// exit status, or -1.
+int runGenerator(const fs::path& directory,
+                 const std::string& generator = ::tesselink::testing::builtProgramCommand(TESSELINK_TOOLS_DIR
+                                                                                          "/make_demo_store")) {
+  const std::string command =
+      generator + " " + ::tesselink::testing::shellQuoted(directory.string()) + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
