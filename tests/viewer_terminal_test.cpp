@@ -14,6 +14,7 @@
 
 #include "app/invoice.h"
 #include "store/text_field.h"
+#include "tests/built_program.h"
 #include "tests/tmux_session.h"
 
 namespace tesselink {
@@ -21,7 +22,8 @@ namespace {
 
 using testing::TmuxSession;
 
-const std::string kViewer = TESSELINK_BINARY;
+// The viewer as a command line for the shell tmux runs.
+const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 
 // A fresh directory with a small store: three invoices numbered 1000 to 1002.
 class StoreDirectory {
@@ -70,7 +72,9 @@ int runWithoutTerminal(const StoreDirectory& store, const std::vector<std::strin
   const std::string outPath = store.file("stdout.txt");
   const std::string errPath = store.file("stderr.txt");
   const std::string workIn = directory.empty() ? store.path() : directory;
-  std::vector<char*> argv{const_cast<char*>(kViewer.c_str())};
+  const std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   const pid_t child = ::fork();
@@ -83,7 +87,7 @@ int runWithoutTerminal(const StoreDirectory& store, const std::vector<std::strin
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -94,7 +98,7 @@ int runWithoutTerminal(const StoreDirectory& store, const std::vector<std::strin
 TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
   StoreDirectory store;
   store.writeSales(3);
-  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; '" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; " + kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
 
   const std::string screen = tmux.screen();
@@ -124,7 +128,7 @@ TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
 TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   StoreDirectory store;
   store.writeSales(2);
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "60", "-y", "20"});
   ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
@@ -140,7 +144,7 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
 
 TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
   StoreDirectory store;
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo \" EXIT=$?\"; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo \" EXIT=$?\"; sleep 600");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   const std::string screen = tmux.screen();
   EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
@@ -158,8 +162,8 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
     store.writeSales(1);
     TmuxSession tmux(store.path(),
                      // A sanitizer build leaves the crash signals to the program.
-                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
-                         "'; echo EXIT=$?; stty -g > after; sleep 600");
+                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$@\"' sh " + kViewer +
+                         "; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
     const pid_t pid = std::stoi(store.read("pid"));
     ASSERT_EQ(::kill(pid, c.signal), 0);
@@ -194,7 +198,7 @@ TEST(ViewerWithoutTerminal, StoreWithoutTerminalIsRefusedInOneLineAndLeftAlone) 
 TEST(ViewerTerminal, StoreDirectoryOptionRunsTheViewerThere) {
   StoreDirectory store;
   store.writeSales(2);
-  TmuxSession tmux("/", "'" + kViewer + "' -C '" + store.path() + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux("/", kViewer + " -C '" + store.path() + "'; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("INVOICE #:    1000")) << tmux.screen();
   tmux.sendKeys("Escape");
   EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();

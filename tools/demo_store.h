@@ -312,14 +312,24 @@ inline std::string digits(DemoRandom& random, int count) {
   return text;
 }
 
+// `pattern` with every '#' replaced by a random digit, drawn from left to
+// right.
+inline std::string withDigits(DemoRandom& random, std::string_view pattern) {
+  std::string text(pattern);
+  for (char& c : text) {
+    if (c == '#') c = static_cast<char>('0' + random.below(10));
+  }
+  return text;
+}
+
 // A card number in the grouping of its type (the index into cardNames).
 inline std::string cardNumber(DemoRandom& random, std::uint16_t cardType) {
   switch (cardType) {
-    case 0: return "4" + digits(random, 3) + " " + digits(random, 4) + " " + digits(random, 4) + " " + digits(random, 4);
-    case 1: return "5" + digits(random, 3) + " " + digits(random, 4) + " " + digits(random, 4) + " " + digits(random, 4);
-    case 2: return "37" + digits(random, 2) + " " + digits(random, 6) + " " + digits(random, 5);
-    case 3: return "6011 " + digits(random, 4) + " " + digits(random, 4) + " " + digits(random, 4);
-    default: return "30" + digits(random, 2) + " " + digits(random, 6) + " " + digits(random, 4);
+    case 0: return withDigits(random, "4### #### #### ####");
+    case 1: return withDigits(random, "5### #### #### ####");
+    case 2: return withDigits(random, "37## ###### #####");
+    case 3: return withDigits(random, "6011 #### #### ####");
+    default: return withDigits(random, "30## ###### ####");
   }
 }
 
@@ -377,10 +387,15 @@ inline std::vector<Invoice> buildInvoices(const std::vector<DemoCategory>& categ
     invoice.date = storedDate(julianDay);
     invoice.invoiceNumber = kFirstInvoiceNumber + static_cast<std::uint32_t>(index);
 
-    const std::string name = toCodePage437(std::string(random.pick(kFirstNames)) + " " +
-                                           std::string(random.pick(kLastNames)));
-    setFieldText(invoice.customerName, name);
-    setFieldText(invoice.address, std::to_string(random.between(10, 9899)) + " " + std::string(random.pick(kStreets)));
+    // One draw per statement: the operands of + are evaluated in no fixed
+    // order (g++ for x86-64 and for arm64 differ), and every platform must
+    // draw in the same order to write the same bytes.
+    const std::string_view firstName = random.pick(kFirstNames);
+    const std::string_view lastName = random.pick(kLastNames);
+    setFieldText(invoice.customerName, toCodePage437(std::string(firstName) + " " + std::string(lastName)));
+    const int houseNumber = random.between(10, 9899);
+    const std::string_view street = random.pick(kStreets);
+    setFieldText(invoice.address, std::to_string(houseNumber) + " " + std::string(street));
     // The first invoice the operator sees is a local card sale.
     const Place& place = index == 0 ? kPlaces[0] : random.pick(kPlaces);
     setFieldText(invoice.city, place.city);

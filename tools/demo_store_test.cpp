@@ -1,5 +1,6 @@
 #include "tools/demo_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,8 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/built_program.h"
 
 namespace tesselink::demo {
 namespace {
@@ -42,10 +45,13 @@ class TemporaryDirectory {
   fs::path path_;
 };
 
-// Runs the built generator on `directory`; its exit status, or -1.
-int runGenerator(const fs::path& directory) {
-  const std::string command = std::string("'") + TESSELINK_TOOLS_DIR + "/make_demo_store' '" +
-                              directory.string() + "' >/dev/null 2>&1";
+// Runs the generator (by default the one of this build) on `directory`; its
+// exit status, or -1.
+int runGenerator(const fs::path& directory,
+                 const std::string& generator = ::tesselink::testing::builtProgramCommand(TESSELINK_TOOLS_DIR
+                                                                                          "/make_demo_store")) {
+  const std::string command =
+      generator + " " + ::tesselink::testing::shellQuoted(directory.string()) + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -69,6 +75,35 @@ TEST(DemoStore, EveryRunWritesTheSameBytes) {
   EXPECT_EQ(firstFiles.size(), 8u);  // QZ.CNF, QZSALES.DAT and six categories
   EXPECT_TRUE(firstFiles == filesIn(second.path() / "store"));
 }
+
+#if defined(TESSELINK_NATIVE_BUILD_DIR)
+// A cross build's generator, run under the emulator, writes what the native
+// build's writes: the records' layout and the arithmetic behind every amount
+// are the same on every platform.
+TEST(DemoStore, CrossBuildWritesTheNativeGeneratorsBytes) {
+  const std::string nativeBuild = TESSELINK_NATIVE_BUILD_DIR;
+  if (nativeBuild.empty()) {
+    GTEST_SKIP() << "no native build to compare with: configure with -DTESSELINK_NATIVE_BUILD_DIR=<native build>";
+  }
+  TemporaryDirectory directory;
+  ASSERT_EQ(runGenerator(directory.path() / "native",
+                         ::tesselink::testing::shellQuoted(nativeBuild + "/tools/make_demo_store")),
+            0);
+  ASSERT_EQ(runGenerator(directory.path() / "cross"), 0);
+  const auto native = filesIn(directory.path() / "native");
+  const auto cross = filesIn(directory.path() / "cross");
+  EXPECT_EQ(native.size(), 8u);
+  for (const auto& [name, bytes] : native) {
+    ASSERT_TRUE(cross.count(name)) << name;
+    const std::string& crossBytes = cross.at(name);
+    const auto [at, crossAt] = std::mismatch(bytes.begin(), bytes.end(), crossBytes.begin(), crossBytes.end());
+    EXPECT_TRUE(at == bytes.end() && crossAt == crossBytes.end())
+        << name << ": " << bytes.size() << " bytes natively, " << crossBytes.size() << " cross-built, first difference at "
+        << (at - bytes.begin());
+  }
+  EXPECT_EQ(cross.size(), native.size());
+}
+#endif
 
 TEST(DemoStore, RefusesADirectoryThatHoldsFiles) {
   TemporaryDirectory directory;
