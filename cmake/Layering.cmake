@@ -8,7 +8,8 @@
 # include. Dependencies point one way: screen, date and store include only
 # themselves, picklist adds screen, and app may use every library. The
 # programs and tests around the libraries (tools, tests, bench, fuzz) may use
-# them all.
+# them all, and tests, benchmarks and fuzz targets may build stores with the demo
+# generator of tools/.
 #
 # testing/ is the home of test-support headers shared across modules: any
 # module's test files may include it, a library file never may. Its own
@@ -30,9 +31,9 @@ set(TESSELINK_LAYERS
   "app:      app picklist screen date store"
   "testing:  testing app picklist screen date store"
   "tools:    tools app picklist screen date store"
-  "tests:    tests testing app picklist screen date store"
-  "bench:    bench testing app picklist screen date store"
-  "fuzz:     fuzz testing app picklist screen date store"
+  "tests:    tests testing tools app picklist screen date store"
+  "bench:    bench testing tools app picklist screen date store"
+  "fuzz:     fuzz testing tools app picklist screen date store"
 )
 set(TESSELINK_TEST_ONLY_FOLDERS testing)
 set(TESSELINK_TEST_FILE_REGEX "(_test\\.cpp|test_support\\.h)$")

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen/cp437.h"
-#include "tests/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace tesselink {
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "store/test_support.h"
-#include "tests/built_program.h"
-#include "tests/tmux_session.h"
+#include "testing/built_program.h"
+#include "testing/tmux_session.h"
 #include "tools/demo_store.h"
 
 namespace tesselink {

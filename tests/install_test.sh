@@ -3,9 +3,13 @@
 # user, and checks what landed: the viewer in bin/ telling its version, and
 # the manual page in share/man/man1/ rendering without a warning.
 #
-#   install_test.sh BUILD_DIR VERSION
+#   install_test.sh BUILD_DIR VERSION [EMULATOR WORDS...]
+#
+# A cross build hands its emulator in, and the installed viewer runs through it.
 set -euo pipefail
 build=$1 version=$2
+shift 2
+emulator=("$@")
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tesselink-install-XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
 
@@ -13,7 +17,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "install test: $*" >&2; exit 1; }
 [ -x "$prefix/bin/tesselink" ] || fail "no executable bin/tesselink"
-got=$("$prefix/bin/tesselink" --version)
+got=$("${emulator[@]}" "$prefix/bin/tesselink" --version)
 [ "$got" = "tesselink $version" ] || fail "--version says '$got', not 'tesselink $version'"
 
 page=$prefix/share/man/man1/tesselink.1.gz

@@ -14,8 +14,8 @@
 
 #include "app/invoice.h"
 #include "store/text_field.h"
-#include "tests/built_program.h"
-#include "tests/tmux_session.h"
+#include "testing/built_program.h"
+#include "testing/tmux_session.h"
 
 namespace tesselink {
 namespace {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/built_program.h"
+#include "testing/built_program.h"
 
 namespace tesselink::demo {
 namespace {

@@ -3,8 +3,8 @@
 // the emulator CMake was configured with (CMAKE_CROSSCOMPILING_EMULATOR),
 // which the build hands in as TESSELINK_EMULATOR, its words separated by
 // spaces. In a native build it is empty and the program runs directly.
-#ifndef TESSELINK_TESTS_BUILT_PROGRAM_H_
-#define TESSELINK_TESTS_BUILT_PROGRAM_H_
+#ifndef TESSELINK_TESTING_BUILT_PROGRAM_H_
+#define TESSELINK_TESTING_BUILT_PROGRAM_H_
 
 #include <sstream>
 #include <string>
@@ -40,4 +40,4 @@ inline std::string builtProgramCommand(const std::string& program) {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_TESTS_BUILT_PROGRAM_H_
+#endif  // TESSELINK_TESTING_BUILT_PROGRAM_H_

@@ -1,7 +1,7 @@
 // A private tmux server holding one 80x25 window, for driving the built
 // viewer in a real terminal emulator and reading its screen back.
-#ifndef TESSELINK_TESTS_TMUX_SESSION_H_
-#define TESSELINK_TESTS_TMUX_SESSION_H_
+#ifndef TESSELINK_TESTING_TMUX_SESSION_H_
+#define TESSELINK_TESTING_TMUX_SESSION_H_
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,4 +99,4 @@ class TmuxSession {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_TESTS_TMUX_SESSION_H_
+#endif  // TESSELINK_TESTING_TMUX_SESSION_H_
