@@ -16,6 +16,7 @@ bool FileStream::openOrCreate(const char* name) { return openRegular(name, O_CRE
 
 bool FileStream::openRegular(const char* name, int flags) {
   close();
+  reads_ = 0;
   failed_ = true;
   // A name that is there but is no regular file is refused before any open:
   // opening a device alone can act on it (a modem line, a watchdog).
@@ -51,20 +52,26 @@ bool FileStream::seek(std::uint64_t offset) {
 }
 
 std::size_t FileStream::read(void* buffer, std::size_t size) {
-  if (!good()) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::read(fd_, out + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      failed_ = true;
-      break;
-    }
-    if (n == 0) break;  // end of file
-    done += static_cast<std::size_t>(n);
+    const std::size_t got = readSome(out + done, size - done);
+    if (got == 0) break;  // end of file, or failed
+    done += got;
   }
   return done;
+}
+
+std::size_t FileStream::readSome(void* buffer, std::size_t size) {
+  if (!good() || size == 0) return 0;
+  for (;;) {
+    ++reads_;
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) break;
+  }
+  failed_ = true;
+  return 0;
 }
 
 bool FileStream::write(const void* buffer, std::size_t size) {

@@ -51,6 +51,15 @@ class FileStream {
   // A short read is not a failure.
   std::size_t read(void* buffer, std::size_t size);
 
+  // Reads what one read of the file gives, up to `size` bytes: a short count
+  // does not by itself mean the end of the file. Returns the number of bytes
+  // read; 0 at the end of the file and when the stream is not good.
+  std::size_t readSome(void* buffer, std::size_t size);
+
+  // The reads made of the file since the last open (each read() makes as
+  // many as it needs); kept by close, so a caller that closes can still tell.
+  std::size_t readsSinceOpen() const { return reads_; }
+
   // Writes `size` bytes. Returns false (and failed) unless all were written.
   bool write(const void* buffer, std::size_t size);
 
@@ -63,6 +72,7 @@ class FileStream {
 
   int fd_ = -1;
   bool failed_ = false;
+  std::size_t reads_ = 0;
 };
 
 }  // namespace tesselink
