@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "date/julian_day.h"
+#include "store/text_field.h"
+
 namespace tesselink::demo {
 namespace {
 
