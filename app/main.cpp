@@ -1,26 +1,35 @@
-// The viewer's entry: run it in the directory that holds the store's files.
+// The program: the command line, then the viewer (or the export) in the
+// store's directory.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <span>
 #include <string>
 
+#include "app/command_line.h"
+#include "app/store_export.h"
 #include "app/viewer.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
 
-int main() {
-  using namespace tesselink;
+using namespace tesselink;
+
+namespace {
+
+int view() {
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
   TerminalBackend terminal;
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
-  if (!viewer.startUp()) return 1;
+  if (!viewer.startUp()) return kExitSalesFileMissing;
 
   std::string why;
   if (!TerminalBackend::terminalUsable(&why)) {
     std::fprintf(stderr, "tesselink: %s\n", why.c_str());
-    return 2;
+    return kExitUsage;
   }
   const int status = viewer.browseAndShutDown();
   terminal.shutdown();
@@ -28,7 +37,35 @@ int main() {
   // key read as Esc and the viewer left; say so rather than end as if asked.
   if (terminal.failed()) {
     std::fprintf(stderr, "tesselink: %s\n", terminal.failure().c_str());
-    return 2;
+    return kExitUsage;
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line =
+      parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+  switch (line.command) {
+    case Command::kHelp:
+      std::fputs(usageText(), stdout);
+      return kExitOk;
+    case Command::kVersion:
+      std::fputs(versionText().c_str(), stdout);
+      return kExitOk;
+    case Command::kUsageError:
+      std::fprintf(stderr, "tesselink: %s\n%s", line.error.c_str(), usageText());
+      return kExitUsage;
+    case Command::kView:
+    case Command::kExport:
+      break;
+  }
+  // The store's files are named relative to the current directory.
+  if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {
+    std::fprintf(stderr, "tesselink: cannot enter the store directory '%s': %s\n", line.storeDirectory.c_str(),
+                 std::strerror(errno));
+    return kExitUsage;
+  }
+  return line.command == Command::kExport ? exportStore(line.format) : view();
 }

@@ -81,6 +81,32 @@ TEST(SalesFile, ReadOnlyFileIsReportedLikeAMissingOne) {
   });
 }
 
+TEST(SalesFile, FileThatIsNotRegularIsReportedLikeAMissingOne) {
+  testing::expectWithEveryOddFile({kSalesFileName}, [] {
+    ViewerRun run({kKeyEsc});
+    ::testing::internal::CaptureStderr();
+    const int status = run.viewer.run();
+    return ::testing::internal::GetCapturedStderr() == kSalesFileMissingMessage && status == 1 &&
+           run.backend.presentCount() == 0;
+  });
+}
+
+// The configuration and the category file odd at once, under a sales file
+// whose invoice orders from category 0: the viewer shows the invoice with
+// the defaults and ends as asked.
+TEST(SalesFile, ConfigurationAndCategoryThatAreNotRegularGiveTheDefaults) {
+  testing::expectWithEveryOddFile({kConfigFileName, categoryFileName(0)}, [] {
+    Invoice invoice = taggedInvoice(1000);
+    invoice.lineCount = 1;
+    invoice.lines[0] = InvoiceLine{0, 0, 2};
+    writeFile(kSalesFileName, salesFile(1, {invoice}));
+    ViewerRun run({kKeyEsc});
+    const int status = run.viewer.run();
+    return status == 0 && testing::bytesOf(run.viewer.storeConfig) == testing::bytesOf(StoreConfig{}) &&
+           testing::bytesOf(run.viewer.lineItems[0]) == testing::bytesOf(CatalogItem{});
+  });
+}
+
 TEST(SalesFile, CountIsReadLowByteFirstAndShortHeadersGiveWhatTheyHave) {
   struct Case {
     std::string bytes;

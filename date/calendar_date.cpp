@@ -66,6 +66,21 @@ class WorkArea {
     put(static_cast<char>('0' + value / 10));
     put(static_cast<char>('0' + value % 10));
   }
+  // A day or month run of a format, run characters long: the long name for
+  // 4 or more, the short name for 3, the number in two digits for 2 and the
+  // plain number for 1.
+  void putNameOrNumber(std::size_t run, std::uint8_t number, std::string_view longName,
+                       std::string_view shortName) {
+    if (run >= 4) {
+      put(longName);
+    } else if (run == 3) {
+      put(shortName);
+    } else if (run == 2) {
+      putTwoDigits(number);
+    } else {
+      putNumber(number);
+    }
+  }
   std::string_view text() const { return {bytes_.data(), size_}; }
 
  private:
@@ -157,25 +172,16 @@ CalendarDate::CalendarDate(const DateModule& module, InvalidTag)
     : module_(&module) {}
 
 CalendarDate::CalendarDate(const CalendarDate& other)
-    : julianDay_(other.julianDay_),
-      day_(other.day_),
-      month_(other.month_),
-      year_(other.year_),
-      weekday_(other.weekday_),
-      module_(other.module_) {
+    : fields_(other.fields_), module_(other.module_) {
   if (other.format_) {
     format_ = module_->copyText(other.format_.view());
-    if (!format_) julianDay_ = kInvalidJulianDay;
+    if (!format_) fields_.julianDay = kInvalidJulianDay;
   }
 }
 
 CalendarDate::CalendarDate(CalendarDate&& other) noexcept
-    : julianDay_(other.julianDay_),
+    : fields_(other.fields_),
       format_(std::move(other.format_)),
-      day_(other.day_),
-      month_(other.month_),
-      year_(other.year_),
-      weekday_(other.weekday_),
       module_(other.module_) {
   other.becomeInvalid();
 }
@@ -187,24 +193,17 @@ CalendarDate& CalendarDate::operator=(const CalendarDate& other) {
     copy = other.module_->copyText(other.format_.view());
     copied = copy.hasText();
   }
-  julianDay_ = copied ? other.julianDay_ : kInvalidJulianDay;
+  fields_ = other.fields_;
+  if (!copied) fields_.julianDay = kInvalidJulianDay;
   format_ = std::move(copy);  // the old copy goes only now
-  day_ = other.day_;
-  month_ = other.month_;
-  year_ = other.year_;
-  weekday_ = other.weekday_;
   module_ = other.module_;
   return *this;
 }
 
 CalendarDate& CalendarDate::operator=(CalendarDate&& other) noexcept {
   if (this == &other) return *this;
-  julianDay_ = other.julianDay_;
+  fields_ = other.fields_;
   format_ = std::move(other.format_);
-  day_ = other.day_;
-  month_ = other.month_;
-  year_ = other.year_;
-  weekday_ = other.weekday_;
   module_ = other.module_;
   other.becomeInvalid();
   return *this;
@@ -215,11 +214,8 @@ void CalendarDate::setFromParts(std::uint8_t month, std::uint8_t day,
   if (!isValidDate(day, month, year)) return;  // stays invalid, no format
   format_ = module_->copyText(format);
   if (!format_) return;
-  julianDay_ = toJulianDay(day, month, year);
-  day_ = day;
-  month_ = month;
-  year_ = year;
-  weekday_ = weekdayOf(julianDay_);
+  const std::int32_t julianDay = toJulianDay(day, month, year);
+  fields_ = Fields{julianDay, day, month, year, weekdayOf(julianDay)};
 }
 
 void CalendarDate::setToday() {
@@ -238,12 +234,8 @@ void CalendarDate::setToday() {
 }
 
 void CalendarDate::becomeInvalid() {
-  julianDay_ = kInvalidJulianDay;
+  fields_ = Fields{};
   format_ = DateText();
-  day_ = 0;
-  month_ = 0;
-  year_ = 0;
-  weekday_ = 0;
 }
 
 // Day operations.
@@ -263,7 +255,7 @@ CalendarDate CalendarDate::minusDays(std::int32_t n) const {
 
 CalendarDate CalendarDate::plusDaysWide(std::int64_t n) const {
   // Summed in 64 bits: a sum beyond the 32-bit range is simply out of range.
-  const std::int64_t sum = std::int64_t{julianDay_} + n;
+  const std::int64_t sum = std::int64_t{julianDay()} + n;
   CalendarDate result(*module_, InvalidTag{});
   if (sum < kFirstJulianDay || sum > kLastJulianDay) {
     result.format_ = module_->copyText(module_->defaultDateFormat());
@@ -273,9 +265,10 @@ CalendarDate CalendarDate::plusDaysWide(std::int64_t n) const {
     result.format_ = module_->copyText(format_.view());
     if (!result.format_) return result;
   }
-  result.julianDay_ = static_cast<std::int32_t>(sum);
-  fromJulianDay(result.julianDay_, result.day_, result.month_, result.year_);
-  result.weekday_ = weekdayOf(result.julianDay_);
+  Fields& fields = result.fields_;
+  fields.julianDay = static_cast<std::int32_t>(sum);
+  fromJulianDay(fields.julianDay, fields.day, fields.month, fields.year);
+  fields.weekday = weekdayOf(fields.julianDay);
   return result;
 }
 
@@ -309,22 +302,22 @@ bool CalendarDate::setFormat(std::string_view text) {
 
 DateText CalendarDate::shortWeekdayName() const {
   if (!isValid()) return {};
-  return module_->copyText(kShortWeekdayNames[weekday_]);
+  return module_->copyText(kShortWeekdayNames[weekday()]);
 }
 
 DateText CalendarDate::longWeekdayName() const {
   if (!isValid()) return {};
-  return module_->copyText(kLongWeekdayNames[weekday_]);
+  return module_->copyText(kLongWeekdayNames[weekday()]);
 }
 
 DateText CalendarDate::shortMonthName() const {
   if (!isValid()) return {};
-  return module_->copyText(kShortMonthNames[month_ - 1]);
+  return module_->copyText(kShortMonthNames[month() - 1]);
 }
 
 DateText CalendarDate::longMonthName() const {
   if (!isValid()) return {};
-  return module_->copyText(kLongMonthNames[month_ - 1]);
+  return module_->copyText(kLongMonthNames[month() - 1]);
 }
 
 DateText CalendarDate::toText() const {
@@ -352,40 +345,26 @@ DateText CalendarDate::toText() const {
     switch (c) {
       case 'd':
       case 'D':
-        if (run >= 4) {
-          out.put(kLongWeekdayNames[weekday_]);
-        } else if (run == 3) {
-          out.put(kShortWeekdayNames[weekday_]);
-        } else if (run == 2) {
-          out.putTwoDigits(day_);
-        } else {
-          out.putNumber(day_);
-        }
+        out.putNameOrNumber(run, day(), kLongWeekdayNames[weekday()],
+                            kShortWeekdayNames[weekday()]);
         break;
       case 'm':
       case 'M':
-        if (run >= 4) {
-          out.put(kLongMonthNames[month_ - 1]);
-        } else if (run == 3) {
-          out.put(kShortMonthNames[month_ - 1]);
-        } else if (run == 2) {
-          out.putTwoDigits(month_);
-        } else {
-          out.putNumber(month_);
-        }
+        out.putNameOrNumber(run, month(), kLongMonthNames[month() - 1],
+                            kShortMonthNames[month() - 1]);
         break;
       default:  // 'y' or 'Y'
         if (run >= 4) {
-          out.putNumber(year_ < 0 ? -year_ : year_);
-          out.put(year_ > 0 ? " AD" : " BC");
+          out.putNumber(year() < 0 ? -year() : year());
+          out.put(year() > 0 ? " AD" : " BC");
         } else if (run == 2) {
           // The sign comes first, then two digits of the remainder: -44
           // reads "-44" and -5 "-05", never a 0 in front of the sign.
-          if (year_ < 0) out.put('-');
-          const std::int32_t remainder = year_ % 100;  // [-99, 99]
+          if (year() < 0) out.put('-');
+          const std::int32_t remainder = year() % 100;  // [-99, 99]
           out.putTwoDigits(remainder < 0 ? -remainder : remainder);
         } else {
-          out.putNumber(year_);
+          out.putNumber(year());
         }
         break;
     }

@@ -151,12 +151,12 @@ class CalendarDate {
   CalendarDate& operator=(CalendarDate&& other) noexcept;
   ~CalendarDate() = default;
 
-  std::int32_t julianDay() const { return julianDay_; }
-  std::uint8_t day() const { return day_; }
-  std::uint8_t month() const { return month_; }
-  std::int16_t year() const { return year_; }
-  std::uint8_t weekday() const { return weekday_; }  // 0 = Sunday
-  bool isValid() const { return julianDay_ != kInvalidJulianDay; }
+  std::int32_t julianDay() const { return fields_.julianDay; }
+  std::uint8_t day() const { return fields_.day; }
+  std::uint8_t month() const { return fields_.month; }
+  std::int16_t year() const { return fields_.year; }
+  std::uint8_t weekday() const { return fields_.weekday; }  // 0 = Sunday
+  bool isValid() const { return fields_.julianDay != kInvalidJulianDay; }
   bool hasFormat() const { return format_.hasText(); }
 
   // This date takes all fields of other and a copy of other's format (the
@@ -221,13 +221,19 @@ class CalendarDate {
   void becomeInvalid();
   CalendarDate plusDaysWide(std::int64_t n) const;
 
-  // The date's fields, in the order of the date value.
-  std::int32_t julianDay_ = kInvalidJulianDay;
+  // The date's value apart from its format, in the order of the stored
+  // form: copied, moved and cleared as one. The values here are those of an
+  // invalid date.
+  struct Fields {
+    std::int32_t julianDay = kInvalidJulianDay;
+    std::uint8_t day = 0;
+    std::uint8_t month = 0;
+    std::int16_t year = 0;
+    std::uint8_t weekday = 0;
+  };
+
+  Fields fields_;
   DateText format_;
-  std::uint8_t day_ = 0;
-  std::uint8_t month_ = 0;
-  std::int16_t year_ = 0;
-  std::uint8_t weekday_ = 0;
   // The module that provides the default format and allocates texts.
   const DateModule* module_;
 };

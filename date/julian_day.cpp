@@ -65,32 +65,24 @@ std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month,
   if (!isValidDate(day, month, year)) return kInvalidJulianDay;
 
   // The conversion counts years from a year 0: -1 becomes 0.
-  std::int32_t y = year;  // [-4699, 25000] after the shift
-  if (y < 0) y += 1;
+  std::int32_t y = year;
+  if (y < 0) y += 1;  // [-4699, 25000]
 
   // March is the first month of the counting year, so February's leap day
   // falls at its end.
-  std::int32_t countYear = y;        // [-4700, 25000]
-  std::int32_t countMonth = month;   // [4, 15]
-  if (month > 2) {
-    countMonth = month + 1;
-  } else {
-    countYear = y - 1;
-    countMonth = month + 13;
-  }
+  const bool beforeMarch = month <= 2;
+  const std::int32_t countYear = beforeMarch ? y - 1 : y;              // [-4700, 25000]
+  const std::int32_t countMonth = beforeMarch ? month + 13 : month + 1;  // [4, 15]
 
   // Floored toward minus infinity: negative years round down, not to zero.
-  const std::int32_t yearDays = floorToInt(kDaysPerYear * countYear);
-  // [-1716675, 9131250]
-  const std::int32_t monthDays = floorToInt(kDaysPerMonthFactor * countMonth);
-  // [122, 459]
+  const std::int32_t yearDays = floorToInt(kDaysPerYear * countYear);  // [-1716675, 9131250]
+  const std::int32_t monthDays = floorToInt(kDaysPerMonthFactor * countMonth);  // [122, 459]
   std::int32_t julianDay = yearDays + monthDays + day + kEpochOffset;
 
   // The date key is at most 31 * (12 + 12 * 25000) + 31, far inside 32 bits.
   const std::int32_t dateKey = day + 31 * (month + 12 * y);
   if (dateKey >= kGregorianStartKey) {
-    const std::int32_t century = truncToInt(kCenturyFactor * countYear);
-    // [15, 250]
+    const std::int32_t century = truncToInt(kCenturyFactor * countYear);  // [15, 250]
     julianDay = julianDay + 2 - century + truncToInt(kQuarter * century);
   }
   return julianDay;
@@ -100,7 +92,7 @@ void fromJulianDay(std::int32_t julianDay, std::uint8_t& day,
                    std::uint8_t& month, std::int16_t& year) {
   if (julianDay < kFirstJulianDay || julianDay > kLastJulianDay) return;
 
-  std::int32_t a = julianDay;  // [4749, 10852673]
+  std::int32_t a = julianDay;  // [4749, 10852673] after the Gregorian step
   if (julianDay >= kGregorianStartDay) {
     const std::int32_t alpha =
         truncToInt((julianDay - kGregorianCycleBase - kQuarter) /
@@ -108,13 +100,10 @@ void fromJulianDay(std::int32_t julianDay, std::uint8_t& day,
     a = julianDay + 1 + alpha - truncToInt(kQuarter * alpha);
   }
   const std::int32_t b = a + kDayShift;  // [6273, 10854197]
-  const std::int32_t c = truncToInt(
-      kYearShift + (b - kYearBase - kYearOffset) / kDaysPerYear);
-  // [16, 29716]
-  const std::int32_t d = truncToInt(365 * c + kQuarter * c);
-  // [5844, 10853769]
-  const std::int32_t e = truncToInt((b - d) / kDaysPerMonthFactor);
-  // [4, 15]
+  const std::int32_t c =
+      truncToInt(kYearShift + (b - kYearBase - kYearOffset) / kDaysPerYear);  // [16, 29716]
+  const std::int32_t d = truncToInt(365 * c + kQuarter * c);  // [5844, 10853769]
+  const std::int32_t e = truncToInt((b - d) / kDaysPerMonthFactor);  // [4, 15]
 
   const std::int32_t dayOfMonth = b - d - truncToInt(kDaysPerMonthFactor * e);
   std::int32_t monthNumber = e - 1;

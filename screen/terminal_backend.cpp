@@ -175,6 +175,12 @@ void TerminalBackend::prepareGlyphs() {
 void TerminalBackend::prepareColours() {
   colours_ = ColourScheme{};
   if (!has_colors() || start_color() != OK) return;
+  // Pair 0 becomes the terminal's own default colours, which it is drawn in
+  // anyway. Only then may ncurses clear with the terminal's erase sequences
+  // on an entry without background-colour erase (tmux-256color,
+  // screen-256color); otherwise it clears by writing every blank, some
+  // 2,000 bytes that the blue frame then writes over again.
+  use_default_colors();
   colours_ = chooseColourScheme(COLORS, COLOR_PAIRS);
   for (int pair = 1; pair < colours_.pairCount(); ++pair) {
     const ColourPair colours = pairColours(pair, colours_);
@@ -280,6 +286,9 @@ void TerminalBackend::placeCursor() {
                      : latestCursor_.column >= kScreenColumns ? kScreenColumns - 1
                                                               : latestCursor_.column;
   wmove(stdscr, row, column);
+  // A hidden cursor may stay wherever the last change left it: moving it
+  // back would cost bytes on every update for nothing the operator sees.
+  leaveok(stdscr, latestCursor_.visible ? FALSE : TRUE);
   setCursorVisible(latestCursor_.visible);
 }
 

@@ -11,6 +11,11 @@
 // page 437 byte as its Unicode character (line-drawing and ASCII stand-ins
 // where the locale is not UTF-8), attributes in CGA colour order. Only the
 // cells that changed since the last present() are sent, and only then.
+// ncurses finds rows that moved (a list scrolled by a row) and moves them
+// with the terminal's scrolling region instead of writing them again; a
+// full repaint clears in the terminal's default colours, so it costs under
+// 4 KB even where the entry has no background-colour erase. The bytes each
+// typical change costs are counted in screen/terminal_traffic.h.
 //
 // Keys are read as raw bytes and decoded here rather than by ncurses'
 // keypad mode: that knows only the one encoding terminfo lists for each

@@ -122,7 +122,7 @@ WindowHandle WindowToolkit::openWindow(int top, int left, int bottom, int right,
   return top_->handle;
 }
 
-std::uint16_t WindowToolkit::closeWindow() {
+ToolkitErrorCode WindowToolkit::closeWindow() {
   if (!top_) return fail(kToolkitNoWindowOpen);
   std::unique_ptr<Window> closed = std::move(top_);
   top_ = std::move(closed->below);
@@ -131,12 +131,12 @@ std::uint16_t WindowToolkit::closeWindow() {
   return succeed();
 }
 
-std::uint16_t WindowToolkit::closeAllWindows() {
+ToolkitErrorCode WindowToolkit::closeAllWindows() {
   while (top_) closeWindow();
   return succeed();
 }
 
-std::uint16_t WindowToolkit::activateWindow(WindowHandle handle) {
+ToolkitErrorCode WindowToolkit::activateWindow(WindowHandle handle) {
   std::unique_ptr<Window>* link = &top_;
   while (*link && (*link)->handle != handle) link = &(*link)->below;
   if (!*link) return fail(kToolkitNoSuchWindow);
@@ -152,14 +152,14 @@ std::uint16_t WindowToolkit::activateWindow(WindowHandle handle) {
   return succeed();
 }
 
-std::uint16_t WindowToolkit::clearWindow(std::uint8_t attr) {
+ToolkitErrorCode WindowToolkit::clearWindow(std::uint8_t attr) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   fillInterior(attr);
   return succeed();
 }
 
-std::uint16_t WindowToolkit::setWindowTitle(std::string_view text, int position,
-                                            std::uint8_t attr) {
+ToolkitErrorCode WindowToolkit::setWindowTitle(std::string_view text, int position,
+                                               std::uint8_t attr) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   text = untilNul(text);
@@ -179,8 +179,8 @@ std::uint16_t WindowToolkit::setWindowTitle(std::string_view text, int position,
   return succeed();
 }
 
-std::uint16_t WindowToolkit::printText(int row, int col, std::uint8_t attr,
-                                       std::string_view text) {
+ToolkitErrorCode WindowToolkit::printText(int row, int col, std::uint8_t attr,
+                                          std::string_view text) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   if (!window.inside(row, col)) return fail(kToolkitOutsideWindow);
@@ -194,7 +194,7 @@ std::uint16_t WindowToolkit::printText(int row, int col, std::uint8_t attr,
   return text.size() > room ? fail(kToolkitTextTooLong) : succeed();
 }
 
-std::uint16_t WindowToolkit::printChar(int row, int col, std::uint8_t attr, std::uint8_t ch) {
+ToolkitErrorCode WindowToolkit::printChar(int row, int col, std::uint8_t attr, std::uint8_t ch) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   if (!window.inside(row, col)) return fail(kToolkitOutsideWindow);
@@ -202,7 +202,7 @@ std::uint16_t WindowToolkit::printChar(int row, int col, std::uint8_t attr, std:
   return succeed();
 }
 
-std::uint16_t WindowToolkit::setWindowCursor(int row, int col) {
+ToolkitErrorCode WindowToolkit::setWindowCursor(int row, int col) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   if (!window.inside(row, col)) return fail(kToolkitOutsideWindow);
@@ -211,7 +211,7 @@ std::uint16_t WindowToolkit::setWindowCursor(int row, int col) {
   return succeed();
 }
 
-std::uint16_t WindowToolkit::scrollWindow(int lines, int direction) {
+ToolkitErrorCode WindowToolkit::scrollWindow(int lines, int direction) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   const int height = window.innerHeight();

@@ -1,8 +1,12 @@
 // The window toolkit: bordered windows on the 80x25 text screen, text and
 // character output at window positions, scrolling, the text cursor and key
 // input. Windows form a stack; the last one opened or activated is the
-// active window and every window operation works on it. Each window saves
-// the cells it covers, so closing it gives back exactly what lay beneath.
+// active window and every window operation works on it. Each window keeps
+// its own contents, border included, and nothing of what lies beneath it:
+// closing a window recomposes its rectangle from the windows still open and
+// the background that clearScreen left, and raising one shows its own
+// contents again, so what lay beneath comes back exactly, however the
+// windows overlap.
 //
 // The toolkit owns the authoritative screen. It hands it to its back end
 // only before it waits for a key, so nothing is shown until then.
@@ -18,7 +22,9 @@
 
 namespace tesselink {
 
-// The codes left in toolkitError() by every operation: 0 on success.
+// The codes left in toolkitError() by every operation: kToolkitOk on
+// success. The values are the system's 16-bit codes, and the underlying type
+// keeps them comparable with plain numbers.
 enum ToolkitErrorCode : std::uint16_t {
   kToolkitOk = 0,
   kToolkitEscPressed = 1,     // Esc ended a selection (set by the pick list)
@@ -59,48 +65,57 @@ class WindowToolkit {
   WindowToolkit& operator=(const WindowToolkit&) = delete;
 
   // Opens a window over screen rows top..bottom and columns left..right,
-  // saving the cells beneath, drawing the border in borderAttr and blanking
-  // the interior in windowAttr. The new window is active. Returns its handle,
-  // or 0 with toolkitError() 9 (boxType not 0..5), 5 (bottom - b < top or
-  // right - b < left, b being 1 with a border and 0 without; or the
-  // rectangle leaves the screen) or 2 (no memory). A bordered window of two
-  // rows or columns is accepted: its interior is empty.
+  // drawing the border in borderAttr and blanking the interior in
+  // windowAttr. The new window is active. Returns its handle, or 0 with
+  // toolkitError() kToolkitBadBoxType (boxType not 0..5),
+  // kToolkitOutsideWindow (bottom - b < top or right - b < left, b being 1
+  // with a border and 0 without; or the rectangle leaves the screen) or
+  // kToolkitNoMemory. A bordered window of two rows or columns is accepted:
+  // its interior is empty.
   WindowHandle openWindow(int top, int left, int bottom, int right, int boxType,
                           std::uint8_t borderAttr, std::uint8_t windowAttr);
 
-  // Closes the active window, restoring the cells beneath it; the window
-  // below becomes active. 4 when no window is open.
-  std::uint16_t closeWindow();
+  // Closes the active window; its rectangle shows again what the windows
+  // below and the background hold there, and the window below becomes
+  // active. kToolkitNoWindowOpen when no window is open.
+  ToolkitErrorCode closeWindow();
 
   // Closes every open window, topmost first.
-  std::uint16_t closeAllWindows();
+  ToolkitErrorCode closeAllWindows();
 
-  // Raises the window to the top of the stack and makes it active. 3 when no
-  // open window has that handle.
-  std::uint16_t activateWindow(WindowHandle handle);
+  // Raises the window to the top of the stack and makes it active.
+  // kToolkitNoSuchWindow when no open window has that handle.
+  ToolkitErrorCode activateWindow(WindowHandle handle);
 
-  // Blanks the active window's interior in attr. 4 when no window is open.
-  std::uint16_t clearWindow(std::uint8_t attr);
+  // clearWindow, setWindowTitle, printText, printChar, setWindowCursor and
+  // scrollWindow work on the active window: with no window open each returns
+  // kToolkitNoWindowOpen and changes nothing.
+
+  // Blanks the active window's interior in attr.
+  ToolkitErrorCode clearWindow(std::uint8_t attr);
 
   // Writes text on the active window's top border (kTitleLeft, kTitleRight,
   // kTitleCentred); a text wider than the border is cut.
-  std::uint16_t setWindowTitle(std::string_view text, int position, std::uint8_t attr);
+  ToolkitErrorCode setWindowTitle(std::string_view text, int position, std::uint8_t attr);
 
-  // Writes text (code page 437 bytes) from the interior cell (row, col). 5
-  // when the cell is outside the interior; 8 when the text is longer than
-  // the rest of the row, after writing what fits.
-  std::uint16_t printText(int row, int col, std::uint8_t attr, std::string_view text);
+  // Writes text (code page 437 bytes) from the interior cell (row, col).
+  // kToolkitOutsideWindow when the cell is outside the interior;
+  // kToolkitTextTooLong when the text is longer than the rest of the row,
+  // after writing what fits.
+  ToolkitErrorCode printText(int row, int col, std::uint8_t attr, std::string_view text);
 
-  // Writes one character at the interior cell (row, col); 5 outside it.
-  std::uint16_t printChar(int row, int col, std::uint8_t attr, std::uint8_t ch);
+  // Writes one character at the interior cell (row, col);
+  // kToolkitOutsideWindow outside it.
+  ToolkitErrorCode printChar(int row, int col, std::uint8_t attr, std::uint8_t ch);
 
-  // Puts the text cursor at the interior cell (row, col); 5 outside it.
-  std::uint16_t setWindowCursor(int row, int col);
+  // Puts the text cursor at the interior cell (row, col);
+  // kToolkitOutsideWindow outside it.
+  ToolkitErrorCode setWindowCursor(int row, int col);
 
   // Moves the active window's interior up (direction 1) or down (0) by
   // lines, at most its height; the lines that come in are blank in the
   // window attribute.
-  std::uint16_t scrollWindow(int lines, int direction);
+  ToolkitErrorCode scrollWindow(int lines, int direction);
 
   // Blanks the whole screen in attr and puts the cursor at (0, 0). Open
   // windows stay on the stack.
@@ -116,10 +131,10 @@ class WindowToolkit {
   // its character byte.
   std::uint8_t waitForKey();
 
-  // The code of the last operation: 0 success, see ToolkitErrorCode.
-  std::uint16_t toolkitError() const { return toolkitError_; }
-  // Lets the pick list report 1 (Esc ended a selection) through the same code.
-  void setToolkitError(std::uint16_t code) { toolkitError_ = code; }
+  // The code of the last operation: kToolkitOk after a success.
+  ToolkitErrorCode toolkitError() const { return toolkitError_; }
+  // Lets the pick list report kToolkitEscPressed through the same code.
+  void setToolkitError(ToolkitErrorCode code) { toolkitError_ = code; }
 
   // The active window: its handle (0 when none) and its window attribute.
   WindowHandle activeWindow() const;
@@ -138,8 +153,8 @@ class WindowToolkit {
   struct Window;
   friend struct WindowToolkitTestAccess;  // lets tests run out of memory
 
-  std::uint16_t succeed() { return toolkitError_ = kToolkitOk; }
-  std::uint16_t fail(std::uint16_t code) { return toolkitError_ = code; }
+  ToolkitErrorCode succeed() { return toolkitError_ = kToolkitOk; }
+  ToolkitErrorCode fail(ToolkitErrorCode code) { return toolkitError_ = code; }
   WindowHandle takeHandle();
   Window* findWindow(WindowHandle handle) const;
   // Writes one cell of the active window, given in screen coordinates, to
@@ -156,7 +171,7 @@ class WindowToolkit {
   // What lies beneath every window: the screen as clearScreen left it.
   ScreenBuffer background_{};
   CursorState cursor_{};
-  std::uint16_t toolkitError_ = 0;
+  ToolkitErrorCode toolkitError_ = kToolkitOk;
   std::uint64_t cellWrites_ = 0;
   // The window stack as a chain from the active window down, so that opening
   // a window allocates nothing but the window itself.

@@ -45,8 +45,8 @@ class Toolkit : public testing::Test {
 };
 
 // Every operation that needs an open window, run with none open.
-TEST_F(Toolkit, WindowOperationsWithoutAWindowFailWithFour) {
-  const std::vector<std::function<std::uint16_t()>> operations = {
+TEST_F(Toolkit, WindowOperationsWithoutAWindowFailWithNoWindowOpen) {
+  const std::vector<std::function<ToolkitErrorCode()>> operations = {
       [&] { return toolkit.closeWindow(); },
       [&] { return toolkit.clearWindow(0x1F); },
       [&] { return toolkit.setWindowTitle("T", kTitleCentred, 0x0C); },
@@ -57,7 +57,7 @@ TEST_F(Toolkit, WindowOperationsWithoutAWindowFailWithFour) {
   };
   const ScreenBuffer before = toolkit.screen();
   for (std::size_t i = 0; i < operations.size(); ++i) {
-    toolkit.setToolkitError(0);
+    toolkit.setToolkitError(kToolkitOk);
     EXPECT_EQ(operations[i](), kToolkitNoWindowOpen) << "operation " << i;
     EXPECT_EQ(toolkit.toolkitError(), kToolkitNoWindowOpen) << "operation " << i;
   }
@@ -71,7 +71,7 @@ TEST_F(Toolkit, OpenWindowRefusesBadBoxTypesAndPositions) {
   struct Case {
     Rect rect;
     int boxType;
-    std::uint16_t expected;
+    ToolkitErrorCode expected;
   };
   const Case cases[] = {
       {{2, 2, 10, 10}, -1, kToolkitBadBoxType},
@@ -89,7 +89,7 @@ TEST_F(Toolkit, OpenWindowRefusesBadBoxTypesAndPositions) {
       {{0, 0, INT_MIN, INT_MIN}, kBoxSingle, kToolkitOutsideWindow},
   };
   for (const Case& c : cases) {
-    toolkit.setToolkitError(0);
+    toolkit.setToolkitError(kToolkitOk);
     EXPECT_EQ(toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right,
                                  c.boxType, 0x1F, 0x1F),
               0)
@@ -126,7 +126,7 @@ TEST_F(Toolkit, SmallestWindowsOpen) {
   EXPECT_EQ(text(6, 5, 2), "\xC0\xD9");
 }
 
-TEST_F(Toolkit, NoMemoryFailsWithTwoAndChangesNothing) {
+TEST_F(Toolkit, NoMemoryFailsAndChangesNothing) {
   WindowToolkitTestAccess::failAllocations(toolkit);
   EXPECT_EQ(toolkit.openWindow(0, 0, 24, 79, kBoxDouble, 0x1F, 0x1F), 0);
   EXPECT_EQ(toolkit.toolkitError(), kToolkitNoMemory);
@@ -134,7 +134,7 @@ TEST_F(Toolkit, NoMemoryFailsWithTwoAndChangesNothing) {
   EXPECT_EQ(toolkit.cellWrites(), 0u);
 }
 
-TEST_F(Toolkit, ActivatingAnUnknownHandleFailsWithThree) {
+TEST_F(Toolkit, ActivatingAnUnknownHandleFailsWithNoSuchWindow) {
   const WindowHandle closed = toolkit.openWindow(1, 1, 5, 5, kBoxSingle, 0x1F, 0x1F);
   toolkit.closeWindow();
   const WindowHandle open = toolkit.openWindow(1, 1, 5, 5, kBoxSingle, 0x1F, 0x1F);
@@ -148,7 +148,7 @@ TEST_F(Toolkit, ActivatingAnUnknownHandleFailsWithThree) {
 
 TEST_F(Toolkit, SuccessClearsTheErrorCode) {
   toolkit.openWindow(1, 1, 5, 20, kBoxSingle, 0x1F, 0x1F);
-  const std::vector<std::function<std::uint16_t()>> operations = {
+  const std::vector<std::function<ToolkitErrorCode()>> operations = {
       [&] { return toolkit.printChar(0, 0, 0x1F, 'x'); },
       [&] { return toolkit.printText(0, 0, 0x1F, "abc"); },
       [&] { return toolkit.setWindowCursor(1, 1); },
@@ -217,7 +217,7 @@ TEST_F(Toolkit, PrintTextCutsAtTheWindowEdge) {
   const struct {
     int row, col;
     std::string_view text;
-    std::uint16_t expected;
+    ToolkitErrorCode expected;
     std::string interiorRow;  // the row afterwards; empty when nothing is written
     int written;              // cells written
   } cases[] = {
@@ -268,7 +268,7 @@ TEST_F(Toolkit, PrintCharAndCursorStayInsideTheInterior) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
     const ScreenBuffer before = toolkit.screen();
     const CursorState cursorBefore = toolkit.cursor();
-    const std::uint16_t expected = c.inside ? kToolkitOk : kToolkitOutsideWindow;
+    const ToolkitErrorCode expected = c.inside ? kToolkitOk : kToolkitOutsideWindow;
     EXPECT_EQ(toolkit.printChar(c.row, c.col, 0x2A, '#'), expected);
     EXPECT_EQ(toolkit.setWindowCursor(c.row, c.col), expected);
     if (c.inside) {

@@ -110,6 +110,20 @@ TEST(CatalogUpkeepAccess, SaveIntoAReadOnlyFileWritesNothing) {
   });
 }
 
+TEST(CatalogUpkeepAccess, SaveOverAFileThatIsNotRegularLeavesIt) {
+  testing::expectWithEveryOddFile(
+      {"CAT.000"},
+      [] {
+        FileStream stream;
+        StoreConfig config;
+        Category category;
+        addItem(category, taggedItem("a"));
+        saveCategory(stream, config, category);
+        return testing::isStillOdd("CAT.000") && !stream.isOpen();
+      },
+      testing::OddFileUse::kSave);
+}
+
 TEST_F(CatalogUpkeep, AddItemFillsTheTableToAHundredAndNoFurther) {
   for (int i = 0; i < 99; ++i) ASSERT_EQ(addItem(category_, taggedItem("x")), 1);
   EXPECT_EQ(addItem(category_, taggedItem("hundredth")), 1);

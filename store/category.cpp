@@ -52,32 +52,76 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item) {
   return std::unique_ptr<CatalogItem>(new (std::nothrow) CatalogItem(item));
 }
 
-void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate) {
-  CatalogItem scratch{};
-  CategoryHeader header = category.header;
-  // Only a header read in full lets the records be read: once a read has met
-  // the end of the file (or the stream failed), the load reads nothing more.
-  const bool headerWhole = categoryStream.read(&header, sizeof header) == sizeof header;
-  // The table has kMaxItems slots; a larger count would overrun it.
-  if (header.itemCount > kMaxItems) header.itemCount = kMaxItems;
-  category.header = header;
+namespace {
 
-  // All records in one read rather than one read each: the same bytes reach
-  // the scratch item, a whole record at a time, and the record in which the
-  // file ends replaces only its first bytes.
-  std::array<unsigned char, sizeof(CatalogItem) * kMaxItems> records;
-  const std::size_t recordBytes = sizeof(CatalogItem) * header.itemCount;
-  const std::size_t got = headerWhole ? categoryStream.read(records.data(), recordBytes) : 0;
+constexpr std::size_t kHeaderBytes = sizeof(CategoryHeader);
+constexpr std::size_t kItemBytes = sizeof(CatalogItem);
 
-  for (std::size_t i = 0; i < header.itemCount; ++i) {
-    const std::size_t start = sizeof(CatalogItem) * i;
-    if (start < got) {
-      const std::size_t present = got - start < sizeof(CatalogItem) ? got - start : sizeof(CatalogItem);
-      std::memcpy(&scratch, records.data() + start, present);
-    }
-    category.items[i] = allocate(scratch);
+// A category file as far as a load reads it: the header and up to kMaxItems
+// item records. As an array of unsigned char it holds implicitly created
+// CatalogItem objects (a trivially copyable aggregate without alignment), so a
+// record read into it can be handed on as an item without copying it first.
+struct FileImage {
+  unsigned char bytes[kHeaderBytes + kItemBytes * kMaxItems];
+
+  unsigned char* record(std::size_t index) { return bytes + kHeaderBytes + kItemBytes * index; }
+  const CatalogItem& item(std::size_t index) {
+    return *std::launder(reinterpret_cast<const CatalogItem*>(record(index)));
   }
-  for (std::size_t i = header.itemCount; i < kMaxItems; ++i) category.items[i].reset();
+};
+
+// The bytes a load wants: the header, then the records of the header's count,
+// at most kMaxItems of them. `got` bytes are in; the count is known once the
+// whole header is.
+std::size_t wantedBytes(const FileImage& image, std::size_t got) {
+  if (got < kHeaderBytes) return sizeof image.bytes;
+  std::uint16_t itemCount;
+  std::memcpy(&itemCount, image.bytes + offsetof(CategoryHeader, itemCount), sizeof itemCount);
+  return kHeaderBytes + kItemBytes * (itemCount < kMaxItems ? itemCount : kMaxItems);
+}
+
+// Reads the file's first bytes into `image` until it holds all that the header
+// asks for or the file ends: one read for a whole file. Returns the count read.
+std::size_t readImage(FileStream& categoryStream, FileImage& image) {
+  std::size_t got = 0;
+  while (got < wantedBytes(image, got)) {
+    const std::size_t more = categoryStream.readSome(image.bytes + got, wantedBytes(image, got) - got);
+    if (more == 0) break;  // the end of the file (or a failed stream): nothing more is read
+    got += more;
+  }
+  return got;
+}
+
+}  // namespace
+
+void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate) {
+  FileImage image;
+  const std::size_t got = readImage(categoryStream, image);
+
+  // Only the bytes present replace the header.
+  std::memcpy(&category.header, image.bytes, got < kHeaderBytes ? got : kHeaderBytes);
+  // The table has kMaxItems slots; a larger count would overrun it.
+  if (category.header.itemCount > kMaxItems) category.header.itemCount = kMaxItems;
+  const std::size_t itemCount = category.header.itemCount;
+
+  // Whole records go from the image straight into their items. The record in
+  // which the file ends (or the first one missing) is completed in the image
+  // the way one scratch item read record by record would be: the bytes behind
+  // the end are the previous record's, or the default item's for the first
+  // record; every later item is a copy of it.
+  const std::size_t wholeRecords = got > kHeaderBytes ? (got - kHeaderBytes) / kItemBytes : 0;
+  if (wholeRecords < itemCount) {
+    const std::size_t last = wholeRecords;
+    const std::size_t present = got > kHeaderBytes ? (got - kHeaderBytes) % kItemBytes : 0;
+    const CatalogItem defaults{};
+    const unsigned char* previous =
+        last == 0 ? reinterpret_cast<const unsigned char*>(&defaults) : image.record(last - 1);
+    std::memcpy(image.record(last) + present, previous + present, kItemBytes - present);
+  }
+  for (std::size_t i = 0; i < itemCount; ++i) {
+    category.items[i] = allocate(image.item(i < wholeRecords ? i : wholeRecords));
+  }
+  for (std::size_t i = itemCount; i < kMaxItems; ++i) category.items[i].reset();
 }
 
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,

@@ -93,10 +93,12 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item);
 // Fills `category` from `categoryStream`, which must be open and positioned
 // at the start of a category file (or failed, in which case nothing is read).
 //
-// The 352 header bytes replace the header; then itemCount records are read,
-// each into one scratch item that starts as the default item, and every slot
-// gets its own copy of the scratch item. Only the bytes the file holds are
-// stored, and once the file has ended nothing more is read, so:
+// The file is read in as few reads as it allows (one for a whole file): the
+// 352 header bytes replace the header and the next itemCount records are
+// read with them. Each slot gets its own item, copied once from its record.
+// The records behave as if read one by one into one scratch item that starts
+// as the default item: only the bytes the file holds are stored, and once the
+// file has ended nothing more is read, so:
 //  - a failed stream keeps the header and gives itemCount default items;
 //  - a header cut short replaces only its first bytes;
 //  - the item in which the file ends keeps the previous item's bytes behind

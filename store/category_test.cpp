@@ -129,6 +129,19 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
   });
 }
 
+TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
+  testing::expectWithEveryOddFile({"CAT.000"}, [] {
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    category.header = makeHeader("Before", 2);
+    loadCategory(stream, config, category, 0);
+    return bytesOf(category.header) == bytesOf(makeHeader("Before", 2)) &&
+           slotBytes(category, 0) == kDefaultItemBytes && slotBytes(category, 1) == kDefaultItemBytes &&
+           !stream.isOpen();
+  });
+}
+
 TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
   const std::vector<CatalogItem> items = taggedItems(2);
   const std::string file = categoryBytes(makeHeader("Short", 3), items);
@@ -205,6 +218,46 @@ TEST_F(CategoryFile, FailedAllocationLeavesItsSlotEmptyAndTheOthersInPlace) {
   EXPECT_FALSE(category_.items[1]);
   EXPECT_EQ(slotBytes(category_, 2), bytesOf(items[2]));
   EXPECT_EQ(bytesOf(itemAt(category_, 1)), kDefaultItemBytes);
+}
+
+TEST_F(CategoryFile, LoadReadsAWholeFileAtOnceAndAllocatesOncePerItem) {
+  const std::string full = categoryBytes(makeHeader("Full", kMaxItems), taggedItems(kMaxItems));
+  const std::string three = categoryBytes(makeHeader("Three", 3), taggedItems(3));
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::size_t reads;  // the last read of a file cut short is the one that meets its end
+    int allocations;
+  } cases[] = {
+      {"a full category", full, 1, kMaxItems},
+      {"three items", three, 1, 3},
+      {"three items and more bytes behind them", three + "trailing", 1, 3},
+      {"no items", categoryBytes(makeHeader("Empty", 0), {}), 1, 0},
+      {"a count above the table", categoryBytes(makeHeader("Huge", 500), taggedItems(101)), 1, kMaxItems},
+      {"a file ending inside an item", three.substr(0, three.size() - 200), 2, 3},
+      {"a header cut short", three.substr(0, 100), 2, 3},  // the previous count, 3
+  };
+  for (const auto& c : cases) {
+    writeFile("CAT.000", c.bytes);
+    int allocations = 0;
+    const ItemAllocator counting = [&allocations](const CatalogItem& item) {
+      ++allocations;
+      return allocateItem(item);
+    };
+    category_.header.itemCount = 3;
+    stream_.openExisting("CAT.000");
+    readCategory(stream_, category_, counting);
+    EXPECT_EQ(stream_.readsSinceOpen(), c.reads) << c.what;
+    EXPECT_EQ(allocations, c.allocations) << c.what;
+    stream_.close();
+  }
+  // The store's own load, which closes the stream, reads a whole file once too,
+  // and a missing one not at all.
+  writeFile("CAT.000", full);
+  loadCategory(stream_, config_, category_, 0);
+  EXPECT_EQ(stream_.readsSinceOpen(), 1U);
+  loadCategory(stream_, config_, category_, 1);
+  EXPECT_EQ(stream_.readsSinceOpen(), 0U);
 }
 
 TEST_F(CategoryFile, ItemAtGivesTheDefaultItemOutsideTheCategory) {

@@ -1,5 +1,7 @@
 #include "store/decimal_number.h"
 
+#include <array>
+
 namespace tesselink {
 
 #if defined(TESSELINK_HAVE_NATIVE_EXTENDED) && !defined(TESSELINK_SOFT_EXTENDED)
@@ -25,6 +27,26 @@ constexpr Extended kLargePowersOfTen[10] = {
 namespace {
 
 constexpr int kMaxScale = 4999;
+
+#if !defined(TESSELINK_HAVE_NATIVE_EXTENDED) || defined(TESSELINK_SOFT_EXTENDED)
+// 10^0 to 10^27, each exact: 10^n is 5^n x 2^n and 5^27 < 2^64. For these
+// powers every product of the factor's chain in scaleByPowerOfTen is exact
+// too (each is a power of ten no larger than 10^27), so the chain gives them
+// unchanged. The software Extended takes them from here, where a product costs
+// several times a table load; the x87 unit computes the chain faster than it
+// loads an 80-bit value, so the native Extended keeps the chain.
+constexpr int kExactPowers = 28;
+constexpr auto kExactPowersOfTen = [] {
+  std::array<Extended, kExactPowers> powers{};
+  std::uint64_t fives = 1;  // 5^n, below 2^63
+  for (int n = 0; n < kExactPowers; ++n, fives *= 5) {
+    const SoftExtended value = SoftExtended::fromUint64(fives);
+    powers[n] = SoftExtended::fromBits(value.significand(), static_cast<std::uint16_t>(value.signExponent() + n));
+  }
+  return powers;
+}();
+#endif
+
 // Codes 3..255 hold decimal exponents from -144 to +108.
 constexpr int kSmallestExponent = 3 - kExponentBias;
 constexpr int kLargestExponent = 255 - kExponentBias;
@@ -40,6 +62,12 @@ Extended scaleByPowerOfTen(Extended x, std::int16_t n) {
   if (n == 0) return x;
   int magnitude = n < 0 ? -static_cast<int>(n) : n;  // [1, 32768]
   if (magnitude > kMaxScale) magnitude = kMaxScale;  // [1, 4999]
+#if !defined(TESSELINK_HAVE_NATIVE_EXTENDED) || defined(TESSELINK_SOFT_EXTENDED)
+  if (magnitude < kExactPowers) {
+    const Extended factor = kExactPowersOfTen[magnitude];
+    return n > 0 ? x * factor : x / factor;
+  }
+#endif
   Extended factor = static_cast<Extended>(kSmallPowersOfTen[magnitude % 8]);
   int largeBits = magnitude / 8;  // [0, 624]: bits 0..9, one per table entry
   for (int k = 0; largeBits != 0; ++k, largeBits >>= 1) {

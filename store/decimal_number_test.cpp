@@ -248,6 +248,16 @@ TEST(DecimalNumber, ScalesByOneSmallPowerAndOneTableFactorPerBit) {
   for (const Case& c : cases) {
     EXPECT_EQ(show(scaleByPowerOfTen(static_cast<Extended>(c.x), c.n)), show(c.expected)) << c.x << "e" << c.n;
   }
+  // Up to 10^27 every product of the chain is exact, so the factor is 10^n
+  // itself (5^n x 2^n): the software Extended takes it from a table of these.
+  std::uint64_t fives = 1;
+  for (std::int16_t n = 0; n < 28; ++n, fives *= 5) {
+    const Extended exact = static_cast<Extended>(fives) * powerOfTwo(n);
+    const Extended x = static_cast<Extended>(1999);
+    EXPECT_EQ(show(scaleByPowerOfTen(static_cast<Extended>(1), n)), show(exact)) << "10^" << n;
+    EXPECT_EQ(show(scaleByPowerOfTen(x, n)), show(x * exact)) << "1999e" << n;
+    EXPECT_EQ(show(scaleByPowerOfTen(x, static_cast<std::int16_t>(-n))), show(x / exact)) << "1999e-" << n;
+  }
   // |n| is clamped to 4999, whatever its sign, so the factor never needs a
   // table entry beyond 10^4096; beyond 10^4932 it is infinite.
   const Extended tiny = powerOfTwo(-16000);

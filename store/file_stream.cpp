@@ -10,18 +10,33 @@ namespace tesselink {
 
 FileStream::~FileStream() { close(); }
 
-bool FileStream::openExisting(const char* name) {
-  close();
-  fd_ = ::open(name, O_RDWR | O_CLOEXEC);
-  failed_ = fd_ < 0;
-  return !failed_;
-}
+bool FileStream::openExisting(const char* name) { return openRegular(name, 0); }
 
-bool FileStream::openOrCreate(const char* name) {
+bool FileStream::openOrCreate(const char* name) { return openRegular(name, O_CREAT); }
+
+bool FileStream::openRegular(const char* name, int flags) {
   close();
-  fd_ = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  failed_ = fd_ < 0;
-  return !failed_;
+  reads_ = 0;
+  failed_ = true;
+  // A name that is there but is no regular file is refused before any open:
+  // opening a device alone can act on it (a modem line, a watchdog).
+  struct stat info {};
+  if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  // Something else may take the name between the look and the open, so the
+  // open itself must not wait either: O_NONBLOCK keeps it from waiting for a
+  // FIFO's other end or a device, O_NOCTTY keeps a terminal from becoming
+  // ours, and the opened file is checked again.
+  const int fd = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+  if (fd < 0) return false;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
+      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  failed_ = false;
+  return true;
 }
 
 void FileStream::close() {
@@ -37,20 +52,26 @@ bool FileStream::seek(std::uint64_t offset) {
 }
 
 std::size_t FileStream::read(void* buffer, std::size_t size) {
-  if (!good()) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::read(fd_, out + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      failed_ = true;
-      break;
-    }
-    if (n == 0) break;  // end of file
-    done += static_cast<std::size_t>(n);
+    const std::size_t got = readSome(out + done, size - done);
+    if (got == 0) break;  // end of file, or failed
+    done += got;
   }
   return done;
+}
+
+std::size_t FileStream::readSome(void* buffer, std::size_t size) {
+  if (!good() || size == 0) return 0;
+  for (;;) {
+    ++reads_;
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) break;
+  }
+  failed_ = true;
+  return 0;
 }
 
 bool FileStream::write(const void* buffer, std::size_t size) {

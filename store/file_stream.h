@@ -4,6 +4,11 @@
 // Once an open has failed the stream stays failed: seek, read and write do
 // nothing and report nothing done, until the next open. That is how a load
 // from a file that has gone away leaves its destination untouched.
+//
+// Only regular files open. A FIFO, a character or block device or a socket
+// under a store file's name (or a link to one, such as /dev/tty) fails to
+// open like a missing file, so no read or write on the stream ever waits for
+// a writer, a reader or a device.
 #ifndef TESSELINK_STORE_FILE_STREAM_H_
 #define TESSELINK_STORE_FILE_STREAM_H_
 
@@ -20,13 +25,15 @@ class FileStream {
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Opens an existing file for reading and writing, never creating it. Fails
-  // for a missing file and for one that cannot be opened for writing alike.
-  // Any file open before is closed first. Returns whether the open succeeded.
+  // Opens an existing regular file for reading and writing, never creating
+  // it. Fails alike for a missing file, for one that cannot be opened for
+  // writing and for one that is not a regular file. Any file open before is
+  // closed first. Returns whether the open succeeded.
   bool openExisting(const char* name);
 
-  // Opens a file for reading and writing, creating it (mode 0666 less the
-  // umask) when it is missing and never truncating it.
+  // Opens a regular file for reading and writing, creating it (mode 0666
+  // less the umask) when it is missing and never truncating it. Fails for a
+  // name that is not a regular file, which is left as it is.
   bool openOrCreate(const char* name);
 
   // Closes the file and clears the failed state. Harmless when closed.
@@ -44,6 +51,15 @@ class FileStream {
   // A short read is not a failure.
   std::size_t read(void* buffer, std::size_t size);
 
+  // Reads what one read of the file gives, up to `size` bytes: a short count
+  // does not by itself mean the end of the file. Returns the number of bytes
+  // read; 0 at the end of the file and when the stream is not good.
+  std::size_t readSome(void* buffer, std::size_t size);
+
+  // The reads made of the file since the last open (each read() makes as
+  // many as it needs); kept by close, so a caller that closes can still tell.
+  std::size_t readsSinceOpen() const { return reads_; }
+
   // Writes `size` bytes. Returns false (and failed) unless all were written.
   bool write(const void* buffer, std::size_t size);
 
@@ -51,8 +67,12 @@ class FileStream {
   std::optional<std::uint64_t> size() const;
 
  private:
+  // The open behind both: `flags` are added to read-write access.
+  bool openRegular(const char* name, int flags);
+
   int fd_ = -1;
   bool failed_ = false;
+  std::size_t reads_ = 0;
 };
 
 }  // namespace tesselink

@@ -12,64 +12,48 @@ constexpr std::uint16_t kSign = 0x8000;
 constexpr std::uint64_t kIntegerBit = 0x8000000000000000ULL;
 constexpr std::uint64_t kQuietBit = 0x4000000000000000ULL;
 
-// A 128-bit unsigned working significand.
-struct Wide {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-};
+// A 128-bit unsigned working significand. GCC and Clang give every 64-bit
+// target this type (__extension__ keeps -Wpedantic quiet about it); its
+// products and quotients are single machine steps where the target has them.
+__extension__ typedef unsigned __int128 Wide;
 
-bool isZero(Wide value) { return (value.high | value.low) == 0; }
+constexpr Wide wide(std::uint64_t high, std::uint64_t low) { return (static_cast<Wide>(high) << 64) | low; }
+constexpr std::uint64_t highHalf(Wide value) { return static_cast<std::uint64_t>(value >> 64); }
+constexpr std::uint64_t lowHalf(Wide value) { return static_cast<std::uint64_t>(value); }
 
 int leadingZeros(Wide value) {
-  return value.high != 0 ? std::countl_zero(value.high) : 64 + std::countl_zero(value.low);
+  const std::uint64_t high = highHalf(value);
+  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(lowHalf(value));
 }
 
-// REQUIRES: 0 <= count < 128.
-Wide shiftLeft(Wide value, int count) {
-  if (count == 0) return value;
-  if (count >= 64) return {value.low << (count - 64), 0};
-  return {(value.high << count) | (value.low >> (64 - count)), value.low << count};
+// The quotient and remainder of dividend / divisor.
+// REQUIRES: highHalf(dividend) < divisor, so that the quotient fits 64 bits.
+struct Division {
+  std::uint64_t quotient;
+  std::uint64_t remainder;
+};
+Division divideWide(Wide dividend, std::uint64_t divisor) {
+#if defined(__x86_64__)
+  // One divq gives both: the compilers call a library routine for a 128-bit
+  // division, not knowing that the quotient fits.
+  Division result;
+  __asm__("divq %[divisor]"
+          : "=a"(result.quotient), "=d"(result.remainder)
+          : "a"(lowHalf(dividend)), "d"(highHalf(dividend)), [divisor] "rm"(divisor));
+  return result;
+#else
+  const std::uint64_t quotient = static_cast<std::uint64_t>(dividend / divisor);
+  return {quotient, lowHalf(dividend - Wide{quotient} * divisor)};
+#endif
 }
 
 // Shifts right by any count >= 0, OR-ing every bit shifted out into bit 0, so
 // that rounding further up still sees that the value was inexact.
 Wide shiftRightSticky(Wide value, int count) {
   if (count == 0) return value;
-  if (count >= 128) return {0, isZero(value) ? 0U : 1U};
-  Wide result;
-  std::uint64_t lost;
-  if (count >= 64) {
-    result = {0, count == 64 ? value.high : value.high >> (count - 64)};
-    lost = value.low | (count == 64 ? 0 : value.high << (128 - count));
-  } else {
-    result = {value.high >> count, (value.low >> count) | (value.high << (64 - count))};
-    lost = value.low << (64 - count);
-  }
-  if (lost != 0) result.low |= 1;
-  return result;
-}
-
-Wide add(Wide a, Wide b) {
-  const std::uint64_t low = a.low + b.low;
-  return {a.high + b.high + (low < a.low ? 1U : 0U), low};
-}
-
-// REQUIRES: a >= b.
-Wide subtract(Wide a, Wide b) {
-  return {a.high - b.high - (a.low < b.low ? 1U : 0U), a.low - b.low};
-}
-
-Wide multiply(std::uint64_t a, std::uint64_t b) {
-  const std::uint64_t aLow = a & 0xFFFFFFFFU, aHigh = a >> 32;
-  const std::uint64_t bLow = b & 0xFFFFFFFFU, bHigh = b >> 32;
-  const std::uint64_t lowLow = aLow * bLow;
-  const std::uint64_t lowHigh = aLow * bHigh;
-  const std::uint64_t highLow = aHigh * bLow;
-  const std::uint64_t highHigh = aHigh * bHigh;
-  // Each partial product is below 2^64; the middle sum needs one carry more.
-  const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFFFFFFU) + (highLow & 0xFFFFFFFFU);
-  return {highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
-          (middle << 32) | (lowLow & 0xFFFFFFFFU)};
+  if (count >= 128) return value != 0 ? 1U : 0U;
+  const Wide lost = value << (128 - count);
+  return (value >> count) | (lost != 0 ? 1U : 0U);
 }
 
 enum class Kind { kZero, kFinite, kInfinity, kNotANumber, kRefused };
@@ -133,7 +117,7 @@ SoftExtended propagateNaN(SoftExtended a, Kind kindA, SoftExtended b, Kind kindB
 // 64 bits, ties to even, into an overflowing infinity, a normal or a denormal.
 SoftExtended roundAndPack(bool negative, int exponent, Wide significand) {
   const int shift = leadingZeros(significand);
-  significand = shiftLeft(significand, shift);
+  significand <<= shift;
   exponent -= shift;
   bool denormal = false;
   if (exponent < 1) {
@@ -143,8 +127,8 @@ SoftExtended roundAndPack(bool negative, int exponent, Wide significand) {
     exponent = 1;
     denormal = true;
   }
-  std::uint64_t result = significand.high;
-  const std::uint64_t rest = significand.low;
+  std::uint64_t result = highHalf(significand);
+  const std::uint64_t rest = lowHalf(significand);
   if (rest > kIntegerBit || (rest == kIntegerBit && (result & 1) != 0)) {
     ++result;
     if (result == 0) {
@@ -172,8 +156,8 @@ SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool negateB) {
     return infinity(kindA == Kind::kInfinity ? negativeA : negativeB);
   }
   if (kindA == Kind::kZero && kindB == Kind::kZero) return zero(negativeA && negativeB);
-  if (kindB == Kind::kZero) return roundAndPack(negativeA, unpack(a).exponent + 1, shiftLeft({0, unpack(a).significand}, 63));
-  if (kindA == Kind::kZero) return roundAndPack(negativeB, unpack(b).exponent + 1, shiftLeft({0, unpack(b).significand}, 63));
+  if (kindB == Kind::kZero) return roundAndPack(negativeA, unpack(a).exponent + 1, Wide{unpack(a).significand} << 63);
+  if (kindA == Kind::kZero) return roundAndPack(negativeB, unpack(b).exponent + 1, Wide{unpack(b).significand} << 63);
 
   Unpacked x = unpack(a), y = unpack(b);
   x.negative = negativeA;
@@ -184,12 +168,52 @@ SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool negateB) {
     x = larger;
   }
   // Both significands sit at bits 126..63, leaving room for the carry.
-  const Wide larger = shiftLeft({0, x.significand}, 63);
-  const Wide smaller = shiftRightSticky(shiftLeft({0, y.significand}, 63), x.exponent - y.exponent);
-  if (x.negative == y.negative) return roundAndPack(x.negative, x.exponent + 1, add(larger, smaller));
-  const Wide difference = subtract(larger, smaller);
-  if (isZero(difference)) return zero(false);
+  const Wide larger = Wide{x.significand} << 63;
+  const Wide smaller = shiftRightSticky(Wide{y.significand} << 63, x.exponent - y.exponent);
+  if (x.negative == y.negative) return roundAndPack(x.negative, x.exponent + 1, larger + smaller);
+  const Wide difference = larger - smaller;  // larger >= smaller
+  if (difference == 0) return zero(false);
   return roundAndPack(x.negative, x.exponent + 1, difference);
+}
+
+// Both operands normal: neither zero, denormal, infinite, a not-a-number nor
+// a refused pattern. Every amount is; such operands need no unpacking.
+bool bothNormal(SoftExtended a, SoftExtended b) {
+  const unsigned fieldA = a.signExponent() & kMaxField, fieldB = b.signExponent() & kMaxField;
+  return fieldA - 1 < kMaxField - 1 && fieldB - 1 < kMaxField - 1 &&
+         (a.significand() & b.significand() & kIntegerBit) != 0;
+}
+
+// The product of two significands with bit 63 set, x 2^(exponent - 16383 - 126).
+SoftExtended multiplyNormalized(bool negative, int exponent, std::uint64_t x, std::uint64_t y) {
+  // The product lies in [2^126, 2^128).
+  return roundAndPack(negative, exponent + 1, Wide{x} * y);
+}
+
+// The quotient x / y of two significands with bit 63 set, x 2^(exponent - 16383).
+SoftExtended divideNormalized(bool negative, int exponent, std::uint64_t x, std::uint64_t y) {
+  // 64 quotient bits, then a guard bit, then whether any remainder is left.
+  // The dividend is doubled first when it is the smaller, so the quotient
+  // lies in [1, 2). Each division has a high half below y, so its quotient
+  // fits 64 bits: one division of 128 by 64 bits.
+  std::uint64_t quotient, rest;  // rest: what remains after the guard bit
+  bool guard;
+  if (x >= y) {
+    // x / y = 1 + (x - y) / y with x - y below y: bit 63 is that 1, and the
+    // 64 bits of (x - y) x 2^64 / y are the 63 bits below it and the guard.
+    const Division fraction = divideWide(wide(x - y, 0), y);
+    quotient = kIntegerBit | (fraction.quotient >> 1);
+    guard = (fraction.quotient & 1) != 0;
+    rest = fraction.remainder;
+  } else {
+    --exponent;
+    const Division division = divideWide(wide(x, 0), y);  // 2x x 2^63 / y
+    quotient = division.quotient;
+    const Wide twice = Wide{division.remainder} << 1;  // may take 65 bits
+    guard = twice >= y;
+    rest = lowHalf(guard ? twice - y : twice);
+  }
+  return roundAndPack(negative, exponent, wide(quotient, (guard ? kIntegerBit : 0) | (rest != 0 ? 1U : 0U)));
 }
 
 }  // namespace
@@ -221,6 +245,11 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) { return addMagnitudes(a,
 SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a, b, true); }
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
+  if (bothNormal(a, b)) {
+    return multiplyNormalized(isNegative(a) != isNegative(b),
+                              (a.signExponent() & kMaxField) + (b.signExponent() & kMaxField) - kBias,
+                              a.significand(), b.significand());
+  }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
   if (kindA == Kind::kRefused || kindB == Kind::kRefused) return indefinite();
   if (kindA == Kind::kNotANumber || kindB == Kind::kNotANumber) return propagateNaN(a, kindA, b, kindB);
@@ -231,11 +260,15 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
   }
   if (kindA == Kind::kZero || kindB == Kind::kZero) return zero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
-  // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
-  return roundAndPack(negative, x.exponent + y.exponent - kBias + 1, multiply(x.significand, y.significand));
+  return multiplyNormalized(negative, x.exponent + y.exponent - kBias, x.significand, y.significand);
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
+  if (bothNormal(a, b)) {
+    return divideNormalized(isNegative(a) != isNegative(b),
+                            (a.signExponent() & kMaxField) - (b.signExponent() & kMaxField) + kBias,
+                            a.significand(), b.significand());
+  }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
   if (kindA == Kind::kRefused || kindB == Kind::kRefused) return indefinite();
   if (kindA == Kind::kNotANumber || kindB == Kind::kNotANumber) return propagateNaN(a, kindA, b, kindB);
@@ -245,33 +278,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (kindB == Kind::kZero) return kindA == Kind::kZero ? indefinite() : infinity(negative);
   if (kindA == Kind::kZero) return zero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
-  // Long division, one quotient bit per step. The dividend is doubled first
-  // when it is the smaller, so the quotient lies in [1, 2): 64 bits, then a
-  // guard bit, then whether any remainder is left.
-  int exponent = x.exponent - y.exponent + kBias;
-  std::uint64_t remainder = x.significand;
-  bool carry = false;  // the remainder's 65th bit
-  const auto shiftRemainder = [&] {
-    carry = (remainder & kIntegerBit) != 0;
-    remainder <<= 1;
-  };
-  const auto quotientBit = [&] {
-    const bool bit = carry || remainder >= y.significand;
-    if (bit) remainder -= y.significand;  // modulo 2^64, taking the carry away
-    return bit;
-  };
-  if (remainder < y.significand) {
-    shiftRemainder();
-    --exponent;
-  }
-  std::uint64_t quotient = 0;
-  for (int step = 0; step < 64; ++step) {
-    quotient = (quotient << 1) | (quotientBit() ? 1U : 0U);
-    shiftRemainder();
-  }
-  const bool guard = quotientBit();
-  const Wide significand = {quotient, (guard ? kIntegerBit : 0) | (remainder != 0 ? 1U : 0U)};
-  return roundAndPack(negative, exponent, significand);
+  return divideNormalized(negative, x.exponent - y.exponent + kBias, x.significand, y.significand);
 }
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "store/extended.h"
 #include "store/extended_operands.h"
@@ -164,6 +165,10 @@ TEST(SoftExtended, ConversionsRoundingAndComparisonMatchTheX87Unit) {
 }
 
 #else
+
+// Where long double is not the x87 format (arm64, say) the software one is
+// chosen by itself, with no define.
+static_assert(std::is_same_v<Extended, SoftExtended>);
 
 TEST(SoftExtended, ArithmeticMatchesTheX87Unit) {
   GTEST_SKIP() << "long double is not the x87 format here: nothing to compare against";

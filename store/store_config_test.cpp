@@ -117,6 +117,23 @@ TEST(StoreConfigFileModes, ReadOnlyFileIsTreatedAsMissing) {
   });
 }
 
+// Every name a FIFO, a device or a socket: the read ends at once with the
+// defaults, and a save leaves the name as it is.
+TEST(StoreConfigOddFiles, FileThatIsNotRegularIsTreatedAsMissing) {
+  testing::expectWithEveryOddFile({kConfigFileName}, [] {
+    StoreConfig config;
+    readConfig(config);
+    return bytesOf(config) == defaultBytes();
+  });
+  testing::expectWithEveryOddFile(
+      {kConfigFileName},
+      [] {
+        writeConfig(StoreConfig{});
+        return testing::isStillOdd(kConfigFileName);
+      },
+      testing::OddFileUse::kSave);
+}
+
 TEST_F(StoreConfigFile, WriteCreatesAMissingFileOfExactlyTheRecord) {
   StoreConfig config;
   config.categoryCount = 3;

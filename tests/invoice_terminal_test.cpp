@@ -17,14 +17,15 @@
 #include "app/printout.h"
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
-#include "tests/tmux_session.h"
+#include "testing/built_program.h"
+#include "testing/tmux_session.h"
 
 namespace tesselink {
 namespace {
 
 using testing::TmuxSession;
 
-const std::string kViewer = TESSELINK_BINARY;
+const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 
 class ScratchPlace {
  public:
@@ -72,13 +73,15 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   ScratchPlace scratch;
   const std::string store = scratch.path() + "/store";
   const std::string printer = scratch.path() + "/printer";
-  ASSERT_EQ(std::system(("'" + std::string(TESSELINK_TOOLS_DIR) + "/make_demo_store' '" + store + "' >/dev/null").c_str()), 0);
+  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
+                                testing::shellQuoted(store) + " >/dev/null";
+  ASSERT_EQ(std::system(makeStore.c_str()), 0);
   std::filesystem::create_directory(printer);
   std::ofstream(printer + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
                                     "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
   ::chmod((printer + "/lp").c_str(), 0755);
 
-  TmuxSession tmux(store, "PATH='" + printer + "':\"$PATH\" '" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store, "PATH=" + testing::shellQuoted(printer) + ":\"$PATH\" " + kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
   // The demo's over-long names are cut in the list, which therefore shows.
   EXPECT_TRUE(tmux.waitForText("Pressure cooker, 6 qt, with steamer rack, basket and recip   6       74.95"))

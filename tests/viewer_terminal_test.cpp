@@ -14,14 +14,16 @@
 
 #include "app/invoice.h"
 #include "store/text_field.h"
-#include "tests/tmux_session.h"
+#include "testing/built_program.h"
+#include "testing/tmux_session.h"
 
 namespace tesselink {
 namespace {
 
 using testing::TmuxSession;
 
-const std::string kViewer = TESSELINK_BINARY;
+// The viewer as a command line for the shell tmux runs.
+const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 
 // A fresh directory with a small store: three invoices numbered 1000 to 1002.
 class StoreDirectory {
@@ -62,20 +64,30 @@ class StoreDirectory {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Runs the viewer with no terminal at all: standard input from /dev/null,
-// standard output and error into files of the store directory.
-int runWithoutTerminal(const StoreDirectory& store) {
+// Runs the program with `args` and no terminal at all: standard input from
+// /dev/null, standard output and error into stdout.txt and stderr.txt of
+// the store directory, started in `directory` (the store's by default).
+int runWithoutTerminal(const StoreDirectory& store, const std::vector<std::string>& args = {},
+                       const std::string& directory = "") {
+  const std::string outPath = store.file("stdout.txt");
+  const std::string errPath = store.file("stderr.txt");
+  const std::string workIn = directory.empty() ? store.path() : directory;
+  const std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
+  std::vector<char*> argv;
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::chdir(store.path().c_str()) != 0) ::_exit(126);
+    if (::chdir(workIn.c_str()) != 0) ::_exit(126);
     ::setsid();  // no controlling terminal either
     const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execl(kViewer.c_str(), kViewer.c_str(), static_cast<char*>(nullptr));
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
@@ -86,7 +98,7 @@ int runWithoutTerminal(const StoreDirectory& store) {
 TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
   StoreDirectory store;
   store.writeSales(3);
-  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; '" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), "echo SHELL-BEFORE; " + kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
 
   const std::string screen = tmux.screen();
@@ -116,7 +128,7 @@ TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
 TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   StoreDirectory store;
   store.writeSales(2);
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "60", "-y", "20"});
   ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
@@ -132,7 +144,7 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
 
 TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
   StoreDirectory store;
-  TmuxSession tmux(store.path(), "'" + kViewer + "'; echo \" EXIT=$?\"; sleep 600");
+  TmuxSession tmux(store.path(), kViewer + "; echo \" EXIT=$?\"; sleep 600");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   const std::string screen = tmux.screen();
   EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
@@ -150,8 +162,8 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
     store.writeSales(1);
     TmuxSession tmux(store.path(),
                      // A sanitizer build leaves the crash signals to the program.
-                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$0\"' '" + kViewer +
-                         "'; echo EXIT=$?; stty -g > after; sleep 600");
+                     "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$@\"' sh " + kViewer +
+                         "; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
     const pid_t pid = std::stoi(store.read("pid"));
     ASSERT_EQ(::kill(pid, c.signal), 0);
@@ -175,12 +187,75 @@ TEST(ViewerWithoutTerminal, StoreWithoutTerminalIsRefusedInOneLineAndLeftAlone) 
   StoreDirectory store;
   store.writeSales(2);
   const std::string sales = store.read(kSalesFileName);
-  EXPECT_NE(runWithoutTerminal(store), 0);
+  EXPECT_EQ(runWithoutTerminal(store), 2);
   const std::string error = store.read("stderr.txt");
   ASSERT_FALSE(error.empty());
   EXPECT_EQ(error.find('\n'), error.size() - 1) << "one line: " << error;
   EXPECT_EQ(store.read("stdout.txt"), "");
   EXPECT_EQ(store.read(kSalesFileName), sales);
+}
+
+TEST(ViewerTerminal, StoreDirectoryOptionRunsTheViewerThere) {
+  StoreDirectory store;
+  store.writeSales(2);
+  TmuxSession tmux("/", kViewer + " -C '" + store.path() + "'; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1000")) << tmux.screen();
+  tmux.sendKeys("Escape");
+  EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
+}
+
+// The first line of `text`, without its end.
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
+  StoreDirectory store;
+  EXPECT_EQ(runWithoutTerminal(store, {"--help"}), 0);
+  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR]");
+  EXPECT_EQ(store.read("stderr.txt"), "");
+  EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
+  EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");
+  EXPECT_EQ(store.read("stderr.txt"), "");
+}
+
+TEST(CommandLineRun, UnknownOptionGivesOneLineAndTheUsageOnStandardError) {
+  StoreDirectory store;
+  store.writeSales(1);
+  EXPECT_EQ(runWithoutTerminal(store, {"--bogus"}), 2);
+  const std::string error = store.read("stderr.txt");
+  EXPECT_EQ(firstLine(error), "tesselink: unknown option '--bogus'");
+  EXPECT_EQ(error.substr(error.find('\n') + 1, 6), "Usage:") << error;
+  EXPECT_EQ(store.read("stdout.txt"), "");
+}
+
+TEST(CommandLineRun, StoreDirectoryIsWhereTheFilesAreLookedFor) {
+  StoreDirectory store;
+  // From the root directory, with no sales file in the store: its message.
+  EXPECT_EQ(runWithoutTerminal(store, {"-C", store.path()}, "/"), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "QZSALES.DAT file not found.");
+  // A store there, but no terminal: refused, the store left alone.
+  store.writeSales(1);
+  EXPECT_EQ(runWithoutTerminal(store, {"--store=" + store.path()}, "/"), 2);
+  EXPECT_NE(store.read("stderr.txt"), "QZSALES.DAT file not found.");
+}
+
+TEST(CommandLineRun, StoreDirectoryThatCannotBeEnteredEndsWithTwo) {
+  StoreDirectory store;
+  store.writeSales(1);
+  EXPECT_EQ(runWithoutTerminal(store, {"-C", store.file("no-such-directory")}), 2);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: cannot enter the store directory '" +
+                                          store.file("no-such-directory") +
+                                          "': No such file or directory\n");
+  EXPECT_EQ(runWithoutTerminal(store, {"-C", store.file(kSalesFileName)}), 2);
+  EXPECT_EQ(firstLine(store.read("stderr.txt")),
+            "tesselink: cannot enter the store directory '" + store.file(kSalesFileName) + "': Not a directory");
+}
+
+TEST(CommandLineRun, ExportSaysItIsNotAvailableYet) {
+  StoreDirectory store;
+  store.writeSales(1);
+  EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 2);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: export is not available yet\n");
+  EXPECT_EQ(store.read("stdout.txt"), "");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/built_program.h"
+
 namespace {
 
 std::string output(const std::string& command) {
@@ -21,7 +23,7 @@ std::string output(const std::string& command) {
 }
 
 TEST(DemoScreen, ReadmePictureIsTheRenderedScreen) {
-  const std::string rendered = output(std::string("'") + TESSELINK_TOOLS_DIR + "/demo_screen'");
+  const std::string rendered = output(::tesselink::testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/demo_screen"));
   ASSERT_EQ(std::count(rendered.begin(), rendered.end(), '\n'), 25) << rendered;
   EXPECT_NE(rendered.find("INVOICE #:    10001"), std::string::npos) << rendered;
   EXPECT_NE(rendered.find("Subtotal:"), std::string::npos) << rendered;

@@ -1,5 +1,6 @@
 #include "tools/demo_store.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,11 @@
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
+
+#include "date/julian_day.h"
+#include "screen/cp437.h"
+#include "store/text_field.h"
+#include "testing/built_program.h"
 
 namespace tesselink::demo {
 namespace {
@@ -42,10 +48,13 @@ class TemporaryDirectory {
   fs::path path_;
 };
 
-// Runs the built generator on `directory`; its exit status, or -1.
-int runGenerator(const fs::path& directory) {
-  const std::string command = std::string("'") + TESSELINK_TOOLS_DIR + "/make_demo_store' '" +
-                              directory.string() + "' >/dev/null 2>&1";
+// Runs the generator (by default the one of this build) on `directory`; its
+// exit status, or -1.
+int runGenerator(const fs::path& directory,
+                 const std::string& generator = ::tesselink::testing::builtProgramCommand(TESSELINK_TOOLS_DIR
+                                                                                          "/make_demo_store")) {
+  const std::string command =
+      generator + " " + ::tesselink::testing::shellQuoted(directory.string()) + " >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -69,6 +78,35 @@ TEST(DemoStore, EveryRunWritesTheSameBytes) {
   EXPECT_EQ(firstFiles.size(), 8u);  // QZ.CNF, QZSALES.DAT and six categories
   EXPECT_TRUE(firstFiles == filesIn(second.path() / "store"));
 }
+
+#if defined(TESSELINK_NATIVE_BUILD_DIR)
+// A cross build's generator, run under the emulator, writes what the native
+// build's writes: the records' layout and the arithmetic behind every amount
+// are the same on every platform.
+TEST(DemoStore, CrossBuildWritesTheNativeGeneratorsBytes) {
+  const std::string nativeBuild = TESSELINK_NATIVE_BUILD_DIR;
+  if (nativeBuild.empty()) {
+    GTEST_SKIP() << "no native build to compare with: configure with -DTESSELINK_NATIVE_BUILD_DIR=<native build>";
+  }
+  TemporaryDirectory directory;
+  ASSERT_EQ(runGenerator(directory.path() / "native",
+                         ::tesselink::testing::shellQuoted(nativeBuild + "/tools/make_demo_store")),
+            0);
+  ASSERT_EQ(runGenerator(directory.path() / "cross"), 0);
+  const auto native = filesIn(directory.path() / "native");
+  const auto cross = filesIn(directory.path() / "cross");
+  EXPECT_EQ(native.size(), 8u);
+  for (const auto& [name, bytes] : native) {
+    ASSERT_TRUE(cross.count(name)) << name;
+    const std::string& crossBytes = cross.at(name);
+    const auto [at, crossAt] = std::mismatch(bytes.begin(), bytes.end(), crossBytes.begin(), crossBytes.end());
+    EXPECT_TRUE(at == bytes.end() && crossAt == crossBytes.end())
+        << name << ": " << bytes.size() << " bytes natively, " << crossBytes.size() << " cross-built, first difference at "
+        << (at - bytes.begin());
+  }
+  EXPECT_EQ(cross.size(), native.size());
+}
+#endif
 
 TEST(DemoStore, RefusesADirectoryThatHoldsFiles) {
   TemporaryDirectory directory;
@@ -198,6 +236,49 @@ TEST(DemoStoreContent, LooksLikeARealStore) {
   EXPECT_TRUE(lineCounts.count(kMaxInvoiceLines));
   for (char accented : {'\x82', '\x81', '\xA4'}) {
     EXPECT_NE(customerNames.find(accented), std::string::npos) << "byte " << int{static_cast<unsigned char>(accented)};
+  }
+}
+
+// A code page 437 text in UTF-8, through the screen's code page table. Every
+// character of the code page lies below U+10000: two or three bytes.
+std::string utf8Of(std::string_view cp437) {
+  std::string out;
+  for (const char byte : cp437) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      out += byte;
+      continue;
+    }
+    const char32_t character = cp437ToUnicode(code);
+    if (character < 0x800) {
+      out += static_cast<char>(0xC0 | character >> 6);
+    } else {
+      out += static_cast<char>(0xE0 | character >> 12);
+      out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (character & 0x3F));
+  }
+  return out;
+}
+
+TEST(DemoStoreContent, TextsAreTheCataloguesInCodePage437) {
+  const DemoStore store = buildDemoStore();
+  const std::vector<CategorySeed> seeds = catalogueSeeds();
+  ASSERT_EQ(seeds.size(), store.categories.size());
+  for (std::size_t c = 0; c < seeds.size(); ++c) {
+    const DemoCategory& category = store.categories[c];
+    EXPECT_EQ(utf8Of(fieldText(category.header.name)), seeds[c].name);
+    EXPECT_EQ(utf8Of(fieldText(category.header.notes[0])), seeds[c].note);
+    ASSERT_EQ(category.items.size(), seeds[c].items.size());
+    for (std::size_t i = 0; i < category.items.size(); ++i) {
+      const ItemSeed& seed = seeds[c].items[i];
+      const CatalogItem& item = category.items[i];
+      std::string_view name = fieldText(item.name);
+      name = name.substr(0, name.find_last_not_of(' ') + 1);  // the padding
+      EXPECT_EQ(utf8Of(name), seed.name) << "category " << c << " item " << i;
+      EXPECT_EQ(utf8Of(fieldText(item.notes[0])), seed.description) << seed.name;
+      EXPECT_EQ(utf8Of(fieldText(item.notes[1])), seed.detail) << seed.name;
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // A private tmux server holding one 80x25 window, for driving the built
 // viewer in a real terminal emulator and reading its screen back.
-#ifndef TESSELINK_TESTS_TMUX_SESSION_H_
-#define TESSELINK_TESTS_TMUX_SESSION_H_
+#ifndef TESSELINK_TESTING_TMUX_SESSION_H_
+#define TESSELINK_TESTING_TMUX_SESSION_H_
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +50,14 @@ class TmuxSession {
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e",
           command});
     tmux({"set", "-s", "escape-time", "0"});
+    socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
+    if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
   }
-  ~TmuxSession() { tmux({"kill-server"}); }
+  // kill-server leaves the socket file behind in tmux's directory.
+  ~TmuxSession() {
+    tmux({"kill-server"});
+    if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
+  }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
@@ -88,8 +94,9 @@ class TmuxSession {
     return next;
   }
   std::string socket_;
+  std::string socketPath_;  // the file of the server's socket, "" when unknown
 };
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_TESTS_TMUX_SESSION_H_
+#endif  // TESSELINK_TESTING_TMUX_SESSION_H_

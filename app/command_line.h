@@ -1,0 +1,60 @@
+// The program's command line, in the manner of Debian tools:
+//
+//   tesselink [-C DIR | --store DIR]                 the viewer
+//   tesselink export [--format csv|jsonl] [-C DIR]   the store's invoices on standard output
+//   tesselink --help | -h                            the usage, on standard output
+//   tesselink --version                              the version, on standard output
+//
+// An option's value may follow it as the next word or joined to it
+// ("-CDIR", "--store=DIR", "--format=jsonl"). The subcommand word is the
+// first word that is not an option, so "-C DIR" may stand before or after
+// it; "--" ends the options. --help and --version act as soon as they are
+// met, as in GNU getopt's tools, so what follows them is not looked at.
+// Given twice, -C or --format keeps the last value.
+#ifndef TESSELINK_APP_COMMAND_LINE_H_
+#define TESSELINK_APP_COMMAND_LINE_H_
+
+#include <span>
+#include <string>
+
+namespace tesselink {
+
+// The program's exit statuses.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitSalesFileMissing = 1;
+// A usage error, a store directory that cannot be entered, no usable
+// terminal, or an export that is not available.
+inline constexpr int kExitUsage = 2;
+
+enum class Command {
+  kView,        // the viewer, as started without arguments
+  kExport,      // every invoice of the store to standard output
+  kHelp,        // print usageText() to standard output, exit 0
+  kVersion,     // print versionText() to standard output, exit 0
+  kUsageError,  // print the error and usageText() to standard error, exit 2
+};
+
+enum class ExportFormat { kCsv, kJsonl };
+
+struct CommandLine {
+  Command command = Command::kView;
+  // The store's directory from -C or --store; empty for the current one.
+  std::string storeDirectory;
+  // Only ever set by export's --format.
+  ExportFormat format = ExportFormat::kCsv;
+  // For kUsageError: one line without its end, naming the faulty word.
+  std::string error;
+};
+
+// Parses the words after the program's name.
+CommandLine parseCommandLine(std::span<const char* const> words);
+
+// The usage: the command forms, the options and the exit statuses.
+const char* usageText();
+
+// "tesselink VERSION\n", the version the build was made from.
+std::string versionText();
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_APP_COMMAND_LINE_H_

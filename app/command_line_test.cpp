@@ -1,0 +1,103 @@
+#include "app/command_line.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace tesselink {
+namespace {
+
+CommandLine parse(const std::vector<const char*>& words) { return parseCommandLine(words); }
+
+struct Case {
+  std::vector<const char*> words;
+  Command command;
+  std::string storeDirectory;
+  ExportFormat format;
+};
+
+TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
+  const Case cases[] = {
+      {{}, Command::kView, "", ExportFormat::kCsv},
+      {{"-C", "shop"}, Command::kView, "shop", ExportFormat::kCsv},
+      {{"-Cshop"}, Command::kView, "shop", ExportFormat::kCsv},
+      {{"--store", "/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
+      {{"--store=/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
+      {{"-C", "a", "--store", "b"}, Command::kView, "b", ExportFormat::kCsv},
+      {{"-C", "-x"}, Command::kView, "-x", ExportFormat::kCsv},  // a value may look like an option
+      {{"--", "-C", "x"}, Command::kUsageError, "", ExportFormat::kCsv},
+      {{"export"}, Command::kExport, "", ExportFormat::kCsv},
+      {{"export", "--format", "jsonl"}, Command::kExport, "", ExportFormat::kJsonl},
+      {{"export", "--format=csv", "-C", "shop"}, Command::kExport, "shop", ExportFormat::kCsv},
+      {{"-C", "shop", "export", "--format=jsonl"}, Command::kExport, "shop", ExportFormat::kJsonl},
+      {{"export", "--format", "jsonl", "--format", "csv"}, Command::kExport, "", ExportFormat::kCsv},
+      {{"--", "export"}, Command::kExport, "", ExportFormat::kCsv},
+      {{"--help"}, Command::kHelp, "", ExportFormat::kCsv},
+      {{"-h"}, Command::kHelp, "", ExportFormat::kCsv},
+      {{"--version"}, Command::kVersion, "", ExportFormat::kCsv},
+      {{"export", "--help"}, Command::kHelp, "", ExportFormat::kCsv},
+      {{"--help", "--no-such"}, Command::kHelp, "", ExportFormat::kCsv},  // acted on when met
+      {{"--version", "--help"}, Command::kVersion, "", ExportFormat::kCsv},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const char* word : c.words) shown += std::string(" ") + word;
+    SCOPED_TRACE("tesselink" + shown);
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    if (line.command == Command::kUsageError) continue;
+    EXPECT_EQ(line.storeDirectory, c.storeDirectory);
+    EXPECT_EQ(line.format, c.format);
+    EXPECT_EQ(line.error, "");
+  }
+}
+
+TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
+  const struct {
+    std::vector<const char*> words;
+    std::string error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--storehouse"}, "unknown option '--storehouse'"},
+      {{"--help=yes"}, "unknown option '--help=yes'"},
+      {{"shop"}, "unexpected argument 'shop'"},
+      {{"export", "export"}, "unexpected argument 'export'"},
+      {{"export", "extra"}, "unexpected argument 'extra'"},
+      {{"-C"}, "option '-C' needs a value"},
+      {{"export", "--store"}, "option '--store' needs a value"},
+      {{"export", "--format"}, "option '--format' needs a value"},
+      {{"--store="}, "empty store directory given to --store="},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv or jsonl)"},
+      {{"--format", "csv"}, "--format belongs to the export command"},
+      {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kUsageError);
+    EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
+  const std::string usage = usageText();
+  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
+                           "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
+                           "2 for a usage error"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << "a usage line is wider than the terminal: " << usage.substr(start, end - start);
+  }
+}
+
+TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {
+  EXPECT_TRUE(std::regex_match(versionText(), std::regex("tesselink [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << versionText();
+}
+
+}  // namespace
+}  // namespace tesselink
