@@ -306,6 +306,36 @@ TEST(InvoiceScreen, ListLinesFitTheListAndKeepQuantityAndPriceUnderTheirHeaders)
   }
 }
 
+TEST(InvoiceScreen, AmountsTooLongForTheirBuffersAreCutNotOverrun) {
+  // A unit price of 10^100 and a stored total of 10^108: texts of over a
+  // hundred characters for the 80-byte buffers of the screen and the item
+  // window. They are cut where the window ends; the printout keeps them whole.
+  ScratchDirectory directory;
+  testing::writeSettings(testing::storeSettings());
+  DecimalNumber huge;
+  huge.mantissa = 1;
+  huge.exponentCode = 247;
+  testing::writeCategory(0, {makeCatalogItem("Gold", {}, huge)});
+  Invoice invoice = customerInvoice(1, "A", "NY");
+  addLine(invoice, 0, 0, 1);
+  invoice.total.mantissa = 1;
+  invoice.total.exponentCode = 255;
+  testing::writeSales({invoice});
+  RecordingLp printer;
+  ViewerRun run({'x'});
+  run.showFirstInvoice();
+  const ScreenBuffer& screen = run.toolkit.screen();
+  EXPECT_EQ(shown(screen, 17, 57, 21), "Subtotal:  1" + std::string(9, '0'));
+  EXPECT_EQ(shown(screen, 19, 57, 21), "Total:     1" + std::string(9, '0'));
+  EXPECT_EQ(screen[20][79].character, 0xBA) << "the border stays";
+  run.viewer.showItemDetail(0);
+  ASSERT_EQ(run.backend.screens.size(), 1u);
+  EXPECT_EQ(screenText(run.backend.screens[0], 11, 16, 63), "1" + std::string(62, '0'));
+  run.viewer.printInvoice();
+  ASSERT_EQ(printer.pages().size(), 1u);
+  EXPECT_NE(printer.pages()[0].find("Total:     1" + std::string(108, '0') + ".00\r\n\x0C"), std::string::npos);
+}
+
 // Makes every store file look old, so that any write would show in its time.
 void ageFiles(const std::vector<std::string>& names) {
   const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
