@@ -17,6 +17,7 @@
 #include "app/printout.h"
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
+#include "store/test_support.h"
 #include "testing/built_program.h"
 #include "testing/tmux_session.h"
 
@@ -26,23 +27,6 @@ namespace {
 using testing::TmuxSession;
 
 const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
-
-class ScratchPlace {
- public:
-  ScratchPlace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-e2e-invoice-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~ScratchPlace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,9 +54,10 @@ std::string expectedPage(const std::string& directory, std::uint16_t index) {
 }
 
 TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
-  ScratchPlace scratch;
-  const std::string store = scratch.path() + "/store";
-  const std::string printer = scratch.path() + "/printer";
+  testing::ScratchDirectory scratch;  // works in a fresh directory
+  const std::string place = std::filesystem::current_path().string();
+  const std::string store = place + "/store";
+  const std::string printer = place + "/printer";
   const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
                                 testing::shellQuoted(store) + " >/dev/null";
   ASSERT_EQ(std::system(makeStore.c_str()), 0);
