@@ -37,6 +37,7 @@
 #include "screen/pty_test_support.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
+#include "store/text_field.h"
 #include "tools/demo_store.h"
 
 namespace {
