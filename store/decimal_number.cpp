@@ -4,7 +4,7 @@
 
 namespace tesselink {
 
-#if TESSELINK_NATIVE_EXTENDED
+#if TESSELINK_EXTENDED_IS_NATIVE
 // The compiler rounds each literal to the nearest long double.
 const Extended kLargePowersOfTen[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
                                         1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxScale = 4999;
 
-#if !TESSELINK_NATIVE_EXTENDED
+#if !TESSELINK_EXTENDED_IS_NATIVE
 // 10^0 to 10^27, each exact: 10^n is 5^n x 2^n and 5^27 < 2^64. For these
 // powers every product of the factor's chain in scaleByPowerOfTen is exact
 // too (each is a power of ten no larger than 10^27), so the chain gives them
@@ -62,7 +62,7 @@ Extended scaleByPowerOfTen(Extended x, std::int16_t n) {
   if (n == 0) return x;
   int magnitude = n < 0 ? -static_cast<int>(n) : n;  // [1, 32768]
   if (magnitude > kMaxScale) magnitude = kMaxScale;  // [1, 4999]
-#if !TESSELINK_NATIVE_EXTENDED
+#if !TESSELINK_EXTENDED_IS_NATIVE
   if (magnitude < kExactPowers) {
     const Extended factor = kExactPowersOfTen[magnitude];
     return n > 0 ? x * factor : x / factor;

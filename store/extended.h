@@ -20,7 +20,7 @@
 // macros, each always defined as 0 or 1, with #if:
 //   TESSELINK_HAVE_NATIVE_EXTENDED  long double is the x87 format here, so the
 //                                   native kind exists to be used or compared with;
-//   TESSELINK_NATIVE_EXTENDED       Extended is long double (the native kind
+//   TESSELINK_EXTENDED_IS_NATIVE    Extended is long double (the native kind
 //                                   exists and TESSELINK_SOFT_EXTENDED is not
 //                                   defined), else SoftExtended.
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
@@ -31,9 +31,9 @@
 #define TESSELINK_HAVE_NATIVE_EXTENDED 0
 #endif
 #if TESSELINK_HAVE_NATIVE_EXTENDED && !defined(TESSELINK_SOFT_EXTENDED)
-#define TESSELINK_NATIVE_EXTENDED 1
+#define TESSELINK_EXTENDED_IS_NATIVE 1
 #else
-#define TESSELINK_NATIVE_EXTENDED 0
+#define TESSELINK_EXTENDED_IS_NATIVE 0
 #endif
 
 namespace tesselink {
@@ -68,7 +68,7 @@ inline std::int64_t roundToInt64(long double value) {
 #endif
 
 // The selected Extended, made from its bits and (exactly) from a double.
-#if TESSELINK_NATIVE_EXTENDED
+#if TESSELINK_EXTENDED_IS_NATIVE
 using Extended = long double;
 inline Extended extendedFromBits(ExtendedBits bits) { return nativeExtendedFromBits(bits); }
 inline Extended extendedFromDouble(double value) { return value; }
