@@ -1,9 +1,47 @@
-// The item detail window. Until it is drawn, Enter on a line waits for a
-// key so the loop keeps its rhythm.
+// The item detail window: the catalogue entry of one invoice line in full,
+// over the item list and the subtotal, until a key is pressed.
+#include "app/invoice_summary.h"
 #include "app/viewer.h"
+#include "store/money_format.h"
+#include "store/text_field.h"
 
 namespace tesselink {
 
-void Viewer::showItemDetail(int /*index*/) { toolkit.waitForKey(); }
+namespace {
+
+// Screen rows 9 to 18 over the whole width, in solid half blocks: inside the
+// border, rows 0 to 7 and columns 0 to 77.
+constexpr int kTop = 9;
+constexpr int kBottom = 18;
+constexpr std::uint8_t kBorderAttr = 0x0F;  // bright white on black
+constexpr std::uint8_t kLabelAttr = 0x1F;   // bright white on blue
+constexpr std::uint8_t kValueAttr = 0x1E;   // yellow on blue
+constexpr int kValueColumn = 15;
+constexpr int kNotesRow = 3;
+
+}  // namespace
+
+void Viewer::showItemDetail(int index) {
+  // Enter on the empty list of an invoice without lines names slot 0, which
+  // holds no item of this invoice.
+  if (index < 0 || index >= usedLineCount(*currentInvoice)) return;
+  const CatalogItem& item = lineItems[index];
+  // The price text is formatted into an 80-byte buffer: at most 79 characters.
+  const std::string price = cutText(formatMoney(item.price.toExtended(), 0), kTextBufferLength);
+
+  if (toolkit.openWindow(kTop, 0, kBottom, kScreenColumns - 1, kBoxHalfBlocks, kBorderAttr, kLabelAttr) == 0) {
+    return;  // no memory for the window: nothing to show or to close
+  }
+  toolkit.printText(0, 0, kLabelAttr, "Item name: ");
+  toolkit.printText(0, kValueColumn, kValueAttr, fieldText(item.name));
+  toolkit.printText(1, 0, kLabelAttr, "Cost: ");
+  toolkit.printText(1, kValueColumn, kValueAttr, price);
+  toolkit.printText(2, 0, kLabelAttr, "SysOp's Note:");
+  for (int line = 0; line < kNoteLines; ++line) {
+    toolkit.printText(kNotesRow + line, 0, kValueAttr, fieldText(item.notes[line]));
+  }
+  toolkit.waitForKey();
+  toolkit.closeWindow();
+}
 
 }  // namespace tesselink

@@ -15,8 +15,11 @@
 #include <string>
 
 #include "app/invoice.h"
+#include "app/invoice_summary.h"
 #include "screen/toolkit.h"
 #include "store/category.h"
+#include "store/decimal_number.h"
+#include "store/extended.h"
 #include "store/file_stream.h"
 #include "store/store_config.h"
 
@@ -75,13 +78,23 @@ class Viewer {
   // the line's category file afresh for every line.
   void resolveInvoiceLines();
 
-  // Fills mainWindow with currentInvoice and sets the lineTexts entries.
+  // Fills mainWindow with currentInvoice: header, payment and card fields,
+  // key help, column header and the subtotal, tax and stored total. Sets
+  // one lineTexts entry per line (listLineText) and empties the slots from
+  // lineCount on, so slot lineCount ends the list; keeps the invoice's
+  // totals and payment texts for the printout. Touches no file.
   void drawInvoice();
 
-  // Shows the catalogue entry of invoice line `index` until a key is pressed.
+  // Shows the catalogue entry of invoice line `index` (name, price, the
+  // four note lines) in a window over screen rows 9 to 18 until a key is
+  // pressed, then closes it, leaving the screen as it was. An index that
+  // names no line of the invoice (Enter on the empty list of an invoice
+  // without lines) opens no window.
   void showItemDetail(int index);
 
-  // Prints currentInvoice as one page.
+  // Hands currentInvoice to the print spooler as one page (invoicePage)
+  // with the values of the last drawInvoice; the screen is not touched and
+  // the page is dropped quietly when no printer can be reached.
   void printInvoice();
 
   // The long-lived objects, in their construction order. Public so that
@@ -99,9 +112,21 @@ class Viewer {
   WindowHandle mainWindow = 0;
   KeyCode lastKey = 0;
 
+  // What the last drawInvoice computed, kept for the printout.
+  DecimalNumber subtotalAmount;
+  DecimalNumber taxAmount;
+  Extended subtotalValue = 0;
+  Extended taxValue = 0;
+  Extended totalValue = 0;
+  std::string paymentText;     // at most 79 characters
+  std::string expirationText;  // set only for a card invoice
+
  private:
   // True when the pick list just returned without ever showing its window.
   bool listCouldNotOpen() const;
+  // The kept values of the last drawInvoice, and their keeping.
+  InvoiceTotals keptTotals() const;
+  void keepTotals(const InvoiceTotals& totals);
 };
 
 }  // namespace tesselink

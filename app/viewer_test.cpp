@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/headless_backend.h"
+#include "app/app_test_support.h"
 #include "store/category_test_support.h"
 #include "store/text_field.h"
 
@@ -22,6 +23,9 @@ struct WindowToolkitTestAccess {
 namespace {
 
 using testing::bytesOf;
+using testing::RecordingLp;
+using testing::salesFile;
+using testing::ViewerRun;
 using testing::ScratchDirectory;
 using testing::writeFile;
 
@@ -34,32 +38,11 @@ Invoice taggedInvoice(std::uint32_t number) {
   return invoice;
 }
 
-// A sales file: the count, four unread header bytes, then the records.
-std::string salesFile(std::uint16_t count, const std::vector<Invoice>& records) {
-  std::string bytes;
-  bytes.push_back(static_cast<char>(count & 0xFF));
-  bytes.push_back(static_cast<char>(count >> 8));
-  bytes.append("\xAA\xBB\xCC\xDD", 4);
-  for (const Invoice& record : records) bytes += bytesOf(record);
-  return bytes;
-}
-
 std::string salesFileOf(int count) {
   std::vector<Invoice> records;
   for (int i = 0; i < count; ++i) records.push_back(taggedInvoice(1000 + i));
   return salesFile(static_cast<std::uint16_t>(count), records);
 }
-
-// Keeps every screen the viewer showed, one per key wait.
-class RecordingBackend : public HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  void present(const ScreenBuffer& screen, const CursorState& cursor) override {
-    HeadlessBackend::present(screen, cursor);
-    screens.push_back(screen);
-  }
-  std::vector<ScreenBuffer> screens;
-};
 
 // The invoice number as the main window shows it (interior row 0, column 17).
 std::string shownNumber(const ScreenBuffer& screen) {
@@ -69,13 +52,6 @@ std::string shownNumber(const ScreenBuffer& screen) {
 
 // Read by value: the packed record's fields may not be bound to references.
 std::uint32_t shownInvoiceNumber(const Viewer& viewer) { return viewer.currentInvoice->invoiceNumber; }
-
-struct ViewerRun {
-  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {}
-  RecordingBackend backend;
-  WindowToolkit toolkit;
-  Viewer viewer;
-};
 
 TEST(SalesFile, MissingFileEndsWithTheMessageAndNoWindow) {
   ScratchDirectory directory;
@@ -235,6 +211,7 @@ TEST(SalesFile, LineCountAboveFiftyWalksFiftyLines) {
 
 TEST(SalesFile, ViewerNeverWritesTheStoreFiles) {
   ScratchDirectory directory;
+  RecordingLp printer;
   const std::string sales = salesFileOf(3);
   writeFile(kSalesFileName, sales);
   ViewerRun run({kKeyPgDn, kKeyPgDn, kKeyPgUp, kKeyF2, kKeyEnter, 'x', kKeyEsc});
@@ -262,6 +239,7 @@ TEST(BrowseLoop, PageKeysThatDoNotMoveDrawNothingOfTheInvoice) {
   // PgUp on the first invoice and PgDn on the last (here the same one).
   // F2 goes back to the list without drawing the invoice again: a page key
   // that does not move must cost exactly as many cell writes.
+  RecordingLp printer;
   ViewerRun printed({kKeyF2, kKeyEsc});
   printed.viewer.run();
   for (KeyCode key : {kKeyPgUp, kKeyPgDn}) {

@@ -1,8 +1,10 @@
 #include "store/money_format.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include "store/decimal_number.h"
 
 namespace tesselink {
 namespace {
@@ -46,26 +48,60 @@ struct Cents {
   int trailingZeros = 0;
 };
 
+// The exact decimal digits of significand x 2^shift, most significant first.
+// An Extended of 10^18 or more is an integer below 2^16384, which has at most
+// 4933 digits; it is built in limbs of nine digits, least significant first,
+// by shifting in at most 29 bits at a time (a limb times 2^29 stays below 2^59).
+std::string exactDigits(std::uint64_t significand, int shift) {
+  if (shift < 0) {  // [-4, -1]: the bits shifted out are 0, the value being an integer
+    significand >>= -shift;
+    shift = 0;
+  }
+  constexpr std::uint32_t kLimb = 1000000000;
+  std::vector<std::uint32_t> limbs;
+  for (std::uint64_t rest = significand; rest != 0; rest /= kLimb) limbs.push_back(static_cast<std::uint32_t>(rest % kLimb));
+  while (shift > 0) {
+    const int step = shift < 29 ? shift : 29;
+    std::uint64_t carry = 0;
+    for (std::uint32_t& limb : limbs) {
+      const std::uint64_t product = (std::uint64_t{limb} << step) + carry;  // < 2^59
+      limb = static_cast<std::uint32_t>(product % kLimb);
+      carry = product / kLimb;
+    }
+    while (carry != 0) {
+      limbs.push_back(static_cast<std::uint32_t>(carry % kLimb));
+      carry /= kLimb;
+    }
+    shift -= step;
+  }
+  std::string digits = std::to_string(limbs.back());
+  for (std::size_t i = limbs.size() - 1; i-- > 0;) {
+    const std::string limb = std::to_string(limbs[i]);
+    digits.append(9 - limb.size(), '0');
+    digits += limb;
+  }
+  return digits;
+}
+
 // REQUIRES: cents is integral, not negative and finite.
 Cents significantCents(Extended cents) {
   if (cents < static_cast<Extended>(kTenTo18)) return {static_cast<std::uint64_t>(roundToInt64(cents)), 0};
-  // cents has d > 18 digits: bring it to [10^17, 10^18) by 10^-(d - 18),
-  // starting from the estimate of d that its binary exponent gives.
-  const int power = ((exponentField(cents) - 16383) * 19728) >> 16;  // floor(log10 2^e), [18, 4933]
-  int drop = power - (kSignificantDigits - 1);                         // [0, 4916]
-  Extended scaled = scaleByPowerOfTen(cents, static_cast<std::int16_t>(-drop));
-  while (scaled >= static_cast<Extended>(kTenTo18)) {
-    scaled = scaleByPowerOfTen(cents, static_cast<std::int16_t>(-++drop));
-  }
-  while (drop > 1 && scaled < static_cast<Extended>(kTenTo17)) {
-    scaled = scaleByPowerOfTen(cents, static_cast<std::int16_t>(-(--drop)));
-  }
-  std::int64_t leading = roundToInt64(scaled);  // [10^17, 10^18]
-  if (leading == kTenTo18) {
+  // More than 18 digits: the first 18 of the exact value, rounded once on the
+  // digits behind them (a tie to the even digit).
+  const ExtendedBits bits = extendedBits(cents);
+  const std::string digits = exactDigits(bits.significand, exponentField(bits) - 16383 - 63);
+  std::uint64_t leading = 0;
+  for (int i = 0; i < kSignificantDigits; ++i) leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+  const std::string_view behind = std::string_view(digits).substr(kSignificantDigits);
+  const bool pastHalf = behind[0] > '5' || (behind[0] == '5' && behind.find_first_not_of('0', 1) != std::string_view::npos);
+  const bool tie = behind[0] == '5' && !pastHalf;
+  if (pastHalf || (tie && leading % 2 == 1)) ++leading;
+  int drop = static_cast<int>(behind.size());
+  if (leading == static_cast<std::uint64_t>(kTenTo18)) {
     leading = kTenTo17;
     ++drop;
   }
-  return {static_cast<std::uint64_t>(leading), drop};
+  return {leading, drop};
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 // 0.04). That integer of cents is printed with two decimals and, for a value
 // below zero, a minus sign in front; the text is padded with blanks on the left
 // to at least minWidth characters. At most 18 significant digits are formed:
-// beyond them the cents are rounded (ties to even) and the further digits are
-// printed as 0. Infinities print as "inf" and "-inf", not-a-numbers (of either
+// a larger integer of cents is written out exactly, rounded once at its 18th
+// digit (ties to even) on all the digits behind it, and those further digits
+// are printed as 0. Infinities print as "inf" and "-inf", not-a-numbers (of either
 // sign) as "nan", padded the same way.
 //
 // This is the system's own rounding rule; the C library's "%.2Lf" rounds the

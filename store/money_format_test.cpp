@@ -76,6 +76,29 @@ TEST(MoneyFormat, PrintsWholeCentsExactlyAndFormsEighteenDigitsOfHugeValues) {
   // 10^100 carries 102 digits of cents: 18 formed, the rest zeros.
   const std::string huge = formatMoney(fromRecord(1, 247), 0);
   EXPECT_EQ(huge, "1" + std::string(100, '0') + ".00");
+  // The 18 digits come from the exact integer of cents, rounded once: a
+  // second rounding after a division in Extended made the 18th digit of the
+  // first case a 2.
+  struct Exact {
+    Extended cents;
+    const char* shown;
+  };
+  const Extended twoTo23 = static_cast<Extended>(1 << 23);
+  const Exact exact[] = {
+      {static_cast<Extended>(9737670227545505422ULL) * twoTo23, "816854983721500471000000.00"},  // 81685498372150047147032576
+      {static_cast<Extended>(1000000000000000000ULL), "10000000000000000.00"},   // 19 digits, the last a 0
+      {static_cast<Extended>(1000000000000000005ULL), "10000000000000000.00"},   // a tie after an even digit stays
+      {static_cast<Extended>(1000000000000000015ULL), "10000000000000000.20"},   // a tie after an odd digit goes up
+      {static_cast<Extended>(1000000000000000006ULL), "10000000000000000.10"},   // past the half
+      {static_cast<Extended>(9999999999999999995ULL), "100000000000000000.00"},  // carried into a 20th digit
+  };
+  for (const Exact& c : exact) {
+    // The value whose cents these are: a whole number of cents over 100 may
+    // not be held exactly, so the case states the cents and checks them.
+    const Extended value = c.cents / static_cast<Extended>(100);
+    ASSERT_TRUE(roundToIntegral(value * static_cast<Extended>(100)) == c.cents) << c.shown;
+    EXPECT_EQ(formatMoney(value, 0), c.shown);
+  }
   const std::string largest = formatMoney(fromRecord(INT64_MAX, 255), 0);
   EXPECT_EQ(largest.substr(0, 20), "92233720368547758100");
   EXPECT_EQ(largest.size(), 19 + 108 + 3);

@@ -289,6 +289,24 @@ void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCatego
 
 namespace {
 
+// The first invoice the operator sees carries the catalogue's two longest
+// names on its second and fourth lines, so the demo opens on list lines
+// whose names are cut to the list and item windows that show them whole.
+void showOverLongNames(Invoice& invoice, const std::vector<DemoCategory>& categories) {
+  const int wanted = invoice.lineCount >= 4 ? 2 : invoice.lineCount >= 2 ? 1 : 0;
+  int filled = 0;
+  for (std::size_t length = sizeof(CatalogItem::name) - 1; length > kDemoItemNameWidth && filled < wanted; --length) {
+    for (std::size_t c = 0; c < categories.size() && filled < wanted; ++c) {
+      for (std::size_t i = 0; i < categories[c].items.size() && filled < wanted; ++i) {
+        if (fieldText(categories[c].items[i].name).size() != length) continue;
+        InvoiceLine& line = invoice.lines[1 + 2 * filled++];
+        line.category = static_cast<std::uint16_t>(c);
+        line.item = static_cast<std::uint16_t>(i);
+      }
+    }
+  }
+}
+
 constexpr int kTaxPercent = 6;
 
 std::vector<Invoice> buildInvoices(const std::vector<DemoCategory>& categories) {
@@ -332,6 +350,7 @@ std::vector<Invoice> buildInvoices(const std::vector<DemoCategory>& categories) 
     if (index == kFullInvoiceIndex) lineCount = kMaxInvoiceLines;
     if (index == kEmptyInvoiceIndex) lineCount = 0;
     addLines(invoice, random, categories, lineCount);
+    if (index == 0) showOverLongNames(invoice, categories);
     invoice.total = invoiceTotal(invoice, categories, kTaxPercent);
     invoices.push_back(invoice);
   }

@@ -1,0 +1,107 @@
+// The invoice screen in a real terminal: the viewer runs on the demo store
+// under a private tmux server, the operator steps to the next invoice,
+// opens an item window and closes it with a key, prints with F2 into a
+// recording lp first on PATH, and leaves with Esc.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/invoice_summary.h"
+#include "app/printout.h"
+#include "app/viewer.h"
+#include "screen/headless_backend.h"
+#include "store/test_support.h"
+#include "testing/built_program.h"
+#include "testing/tmux_session.h"
+
+namespace tesselink {
+namespace {
+
+using testing::TmuxSession;
+
+const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The page of invoice `index` of the store in `directory`, made in this
+// process by the viewer's own code, to hold the terminal run's page against.
+std::string expectedPage(const std::string& directory, std::uint16_t index) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(directory);
+  HeadlessBackend backend;
+  WindowToolkit toolkit(backend);
+  Viewer viewer(toolkit);
+  std::string page;
+  if (viewer.startUp()) {
+    viewer.loadInvoice(index);
+    page = invoicePage(*viewer.currentInvoice, viewer.lineItems, viewer.storeConfig,
+                       computeInvoiceTotals(*viewer.currentInvoice, viewer.lineItems, viewer.storeConfig));
+  }
+  std::filesystem::current_path(previous);
+  return page;
+}
+
+TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
+  testing::ScratchDirectory scratch;  // works in a fresh directory
+  const std::string place = std::filesystem::current_path().string();
+  const std::string store = place + "/store";
+  const std::string printer = place + "/printer";
+  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
+                                testing::shellQuoted(store) + " >/dev/null";
+  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::filesystem::create_directory(printer);
+  std::ofstream(printer + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
+                                    "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
+  ::chmod((printer + "/lp").c_str(), 0755);
+
+  TmuxSession tmux(store, "PATH=" + testing::shellQuoted(printer) + ":\"$PATH\" " + kViewer + "; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
+  // The demo's over-long names are cut in the list, which therefore shows.
+  EXPECT_TRUE(tmux.waitForText("Pressure cooker, 6 qt, with steamer rack, basket and recip   6       74.95"))
+      << tmux.screen();
+  EXPECT_TRUE(contains(tmux.screen(), "Subtotal:     680.15")) << tmux.screen();
+
+  tmux.sendKeys("PageDown");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10002")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitForText("Wallpaper paste, 1 lb")) << tmux.screen();
+
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("SysOp's Note:")) << tmux.screen();
+  const std::string window = tmux.screen();
+  EXPECT_TRUE(contains(window, "Item name:     Wallpaper paste, 1 lb")) << window;
+  EXPECT_TRUE(contains(window, "Cost:          7.25")) << window;
+  EXPECT_FALSE(contains(window, "Subtotal:")) << "the window covers the subtotal line";
+
+  tmux.sendKeys("x");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "SysOp's Note:") && contains(s, "Subtotal:"); }))
+      << tmux.screen();
+  const std::string afterWindow = tmux.screen();
+  EXPECT_TRUE(contains(afterWindow, "INVOICE #:    10002")) << afterWindow;
+
+  tmux.sendKeys("F2");
+  ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return std::filesystem::exists(printer + "/page"); }))
+      << "lp never got the page";
+  const std::string page = readAll(printer + "/page");
+  EXPECT_EQ(page.rfind("INVOICE #:        10002\r\n", 0), 0u) << page;
+  EXPECT_EQ(page, expectedPage(store, 1));
+  EXPECT_EQ(tmux.screen(), afterWindow) << "printing leaves the screen as it was";
+
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
+}
+
+}  // namespace
+}  // namespace tesselink
