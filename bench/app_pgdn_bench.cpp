@@ -17,19 +17,17 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/viewer.h"
@@ -128,16 +126,23 @@ class Sweep {
 
 // ------------------------------------------------------------------ floor
 
-// The prescribed work of one step, done bare: the record, then each line's
-// whole category file with one allocation per item.
+// The prescribed work of one step, done bare: the record, then for each line
+// the whole category file with one allocation per item, in the order a
+// category load has: the items of the previous load are released first, then
+// the file is opened, read whole and closed, and every item gets its block.
 struct Floor {
   char* items[kMaxItems] = {};
   unsigned char invoice[sizeof(Invoice)];
   unsigned char lineItems[kMaxInvoiceLines][sizeof(CatalogItem)];
   unsigned char file[sizeof(CategoryHeader) + kMaxItems * sizeof(CatalogItem)];
 
-  ~Floor() {
-    for (char*& item : items) std::free(item);
+  ~Floor() { release(); }
+
+  void release() {
+    for (char*& item : items) {
+      std::free(item);
+      item = nullptr;
+    }
   }
 
   void load(std::uint16_t n) {
@@ -152,6 +157,7 @@ struct Floor {
     const Invoice* record = reinterpret_cast<const Invoice*>(invoice);
     const int lines = usedLineCount(*record);
     for (int line = 0; line < lines; ++line) {
+      release();
       char name[16];
       std::snprintf(name, sizeof name, "CAT.%03u", unsigned{record->lines[line].category});
       fd = open(name, O_RDWR);
@@ -160,7 +166,6 @@ struct Floor {
       close(fd);
       if (got < static_cast<ssize_t>(sizeof(CategoryHeader))) continue;
       for (int i = 0; i < kMaxItems; ++i) {
-        std::free(items[i]);
         items[i] = static_cast<char*>(std::malloc(sizeof(CatalogItem)));
         if (items[i] != nullptr) {
           std::memcpy(items[i], file + sizeof(CategoryHeader) + i * sizeof(CatalogItem), sizeof(CatalogItem));
@@ -280,48 +285,70 @@ void viewerPgDnHeadless(benchmark::State& state) {
 BENCHMARK(viewerPgDnHeadless)->Repetitions(kRepetitions);
 
 // Points standard input and output at a pty's slave for the life of the
-// object, a thread counting and discarding all that reaches the master.
+// object, a child process counting and discarding all that reaches the
+// master. A process and not a thread: the viewer runs single-threaded, and a
+// second thread in its process would make every malloc and free take the
+// arena's lock, a cost the real program never pays.
 class PtyTerminal {
  public:
   explicit PtyTerminal(const char* terminalType) {
     if (!pty_.ok()) return;
+    int counted[2];
+    if (pipe(counted) != 0) return;
+    std::fflush(stdout);
+    drain_ = fork();
+    if (drain_ == 0) {
+      close(counted[0]);
+      close(pty_.slave());
+      char buffer[16384];
+      unsigned long long bytes = 0;
+      ssize_t got;
+      // Ends when the last slave descriptor closes (EIO) or the master fails.
+      while ((got = read(pty_.master(), buffer, sizeof buffer)) > 0) bytes += static_cast<unsigned long long>(got);
+      const ssize_t sent = write(counted[1], &bytes, sizeof bytes);
+      _exit(sent == static_cast<ssize_t>(sizeof bytes) ? 0 : 1);
+    }
+    close(counted[1]);
+    counted_ = counted[0];
+    if (drain_ < 0) return;
     setenv("TERM", terminalType, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
-    std::fflush(stdout);
     savedInput_ = dup(STDIN_FILENO);
     savedOutput_ = dup(STDOUT_FILENO);
     dup2(pty_.slave(), STDIN_FILENO);
     dup2(pty_.slave(), STDOUT_FILENO);
-    drain_ = std::thread([this] {
-      char buffer[16384];
-      while (!stop_) {
-        pollfd ready{pty_.master(), POLLIN, 0};
-        if (poll(&ready, 1, 20) <= 0) continue;
-        const ssize_t got = read(pty_.master(), buffer, sizeof buffer);
-        if (got <= 0) break;
-        bytes_ += static_cast<std::size_t>(got);
-      }
-    });
   }
-  ~PtyTerminal() {
+  ~PtyTerminal() { finish(); }
+  bool ok() const { return pty_.ok() && drain_ > 0 && savedInput_ >= 0 && savedOutput_ >= 0; }
+
+  // Gives standard input and output back and returns the bytes the terminal
+  // received, all of them once the drain has read to the end.
+  unsigned long long finish() {
+    if (finished_) return bytes_;
+    finished_ = true;
     std::fflush(stdout);
     if (savedInput_ >= 0) dup2(savedInput_, STDIN_FILENO);
     if (savedOutput_ >= 0) dup2(savedOutput_, STDOUT_FILENO);
     if (savedInput_ >= 0) close(savedInput_);
     if (savedOutput_ >= 0) close(savedOutput_);
-    stop_ = true;
-    if (drain_.joinable()) drain_.join();
+    pty_.closeSlave();  // the drain reads to the end and reports
+    if (drain_ > 0) {
+      unsigned long long bytes = 0;
+      if (read(counted_, &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes)) bytes_ = bytes;
+      waitpid(drain_, nullptr, 0);
+    }
+    if (counted_ >= 0) close(counted_);
+    return bytes_;
   }
-  bool ok() const { return pty_.ok() && savedInput_ >= 0 && savedOutput_ >= 0; }
-  std::size_t bytes() const { return bytes_; }
 
  private:
   testing::Pty pty_;
+  pid_t drain_ = -1;
+  int counted_ = -1;
   int savedInput_ = -1;
   int savedOutput_ = -1;
-  std::atomic<bool> stop_ = false;
-  std::atomic<std::size_t> bytes_ = 0;
-  std::thread drain_;
+  unsigned long long bytes_ = 0;
+  bool finished_ = false;
 };
 
 void viewerPgDnTerminal(benchmark::State& state, const char* terminalType, bool reportMemory = false) {
@@ -337,7 +364,16 @@ void viewerPgDnTerminal(benchmark::State& state, const char* terminalType, bool 
   TerminalBackend terminal;
   runViewer(state, terminal, reportMemory);
   terminal.shutdown();
-  if (terminal.failed()) state.SkipWithError(terminal.failure().c_str());
+  const unsigned long long bytes = pty.finish();
+  if (terminal.failed()) {
+    state.SkipWithError(terminal.failure().c_str());
+    return;
+  }
+  // Start-up and shutdown included, so a little above what one step sends.
+  if (state.iterations() > 0) {
+    state.counters["terminal_bytes_per_step"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  }
 }
 BENCHMARK_CAPTURE(viewerPgDnTerminal, tmux_256color, "tmux-256color")->Repetitions(kRepetitions);
 BENCHMARK_CAPTURE(viewerPgDnTerminal, xterm_256color, "xterm-256color")->Repetitions(kRepetitions);
