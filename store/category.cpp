@@ -92,9 +92,10 @@ std::size_t readImage(FileStream& categoryStream, FileImage& image) {
   return got;
 }
 
-}  // namespace
-
-void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate) {
+// readCategory with any callable as the allocator: the store's own loads call
+// allocateItem directly, 5,000 times a PgDn, without a std::function between.
+template <typename Allocate>
+void fillCategory(FileStream& categoryStream, Category& category, const Allocate& allocate) {
   FileImage image;
   const std::size_t got = readImage(categoryStream, image);
 
@@ -122,6 +123,16 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
     category.items[i] = allocate(image.item(i < wholeRecords ? i : wholeRecords));
   }
   for (std::size_t i = itemCount; i < kMaxItems; ++i) category.items[i].reset();
+}
+
+}  // namespace
+
+void readCategory(FileStream& categoryStream, Category& category) {
+  fillCategory(categoryStream, category, allocateItem);
+}
+
+void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate) {
+  fillCategory(categoryStream, category, allocate);
 }
 
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,

@@ -107,8 +107,9 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item);
 // first kMaxItems records are read and itemCount becomes kMaxItems.
 // A slot whose allocation fails stays empty; the next record still goes into
 // the next slot. Items the slots held before are released.
-void readCategory(FileStream& categoryStream, Category& category,
-                  const ItemAllocator& allocate = allocateItem);
+// The second form makes each item with `allocate` instead of allocateItem.
+void readCategory(FileStream& categoryStream, Category& category);
+void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate);
 
 // Makes category `number` the contents of `category`, in this order: releases
 // its items, sets config.currentCategory to `number` (whether or not the load

@@ -28,9 +28,10 @@ bool FileStream::openRegular(const char* name, int flags) {
   // ours, and the opened file is checked again.
   const int fd = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
   if (fd < 0) return false;
-  const int status = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || status < 0 ||
-      ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  // Of the status flags F_SETFL changes (O_APPEND, O_ASYNC, O_DIRECT,
+  // O_NOATIME, O_NONBLOCK) the open set only O_NONBLOCK, so setting none
+  // clears it without first asking for the flags.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return false;
   }
