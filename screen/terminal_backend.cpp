@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "screen/cp437.h"
+#include "screen/curses_output.h"
 #include "screen/terminfo_probe.h"
 
 // Last: curses.h defines macros with common names (erase, move, clear ...).
@@ -130,6 +131,7 @@ bool TerminalBackend::start() {
   prepareGlyphs();
   prepareColours();
   prepareKeys();
+  holdOutputUntilEachUpdateEnds();
   cursorVisibility_ = -1;
   shownValid_ = false;
   updateSize();

@@ -27,6 +27,9 @@ using testing::TrafficRun;
 // repaint must stay within 4 KB and a bar move within 250 bytes for an
 // operator on a slow line; a one-row scroll moves the rows with the
 // terminal's scrolling region (without it the same scroll costs about 520).
+// The first frame carries 20 bytes of a one-time leave and retake of the
+// ncurses screen (screen/curses_output.h), for which every later update goes
+// out in one write instead of one per cursor motion.
 TEST(TerminalTraffic, TmuxStepsCostNoMoreThanToday) {
   const TrafficRun run = testing::runTraffic(testing::trafficFrames(), "tmux-256color");
   ASSERT_TRUE(run.ok);
@@ -35,7 +38,7 @@ TEST(TerminalTraffic, TmuxStepsCostNoMoreThanToday) {
     std::size_t atMost;
   };
   const Case cases[] = {
-      {testing::kFirstFrame, 3049}, {testing::kNextInvoice, 719}, {testing::kBarMove, 196},
+      {testing::kFirstFrame, 3069}, {testing::kNextInvoice, 719}, {testing::kBarMove, 196},
       {testing::kScrollDown, 245},  {testing::kScrollUp, 249},    {testing::kFullRepaint, 2972},
   };
   for (const Case& c : cases) {
