@@ -9,11 +9,13 @@
 //
 // The viewer runs three ways: drawing into a headless back end (in-process),
 // and through the terminal back end into a pseudo-terminal under
-// tmux-256color and xterm-256color, a thread draining what it sends. The
-// keys come from the benchmark itself: PgDn until the last invoice, then PgUp
-// back to the first, so every step loads and draws a neighbouring invoice.
-// The memory benchmark makes 10,000 such steps and reports how much the heap
-// in use and the peak resident size grew between the first and the last.
+// tmux-256color and xterm-256color, another process draining what it sends.
+// The keys come from the benchmark itself: PgDn until the last invoice, then
+// PgUp back to the first, so every step loads and draws a neighbouring
+// invoice. The memory benchmark makes 10,000 such steps and reports how much
+// the heap in use and the peak resident size grew between the first and the
+// last. Beside the timings, the bytes the terminal back end sends for the
+// viewer's own screens on this store are counted under four TERMs.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -31,6 +33,8 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "app/viewer_traffic.h"
+#include "bench/traffic_counters.h"
 #include "screen/headless_backend.h"
 #include "screen/pty_test_support.h"
 #include "screen/terminal_backend.h"
@@ -381,5 +385,20 @@ BENCHMARK_CAPTURE(viewerPgDnTerminal, xterm_256color, "xterm-256color")->Repetit
 // The heap and the peak resident size over 10,000 steps through the
 // terminal: both must stay flat (the counters are their growth).
 BENCHMARK_CAPTURE(viewerPgDnTerminal, memory_10000_steps, "tmux-256color", true)->Iterations(10000);
+
+// The bytes the terminal back end sends for the viewer's own screens on
+// this store (app/viewer_traffic.h): the first invoice, PgDn, a bar move, a
+// one-row scroll each way and a full repaint.
+void viewerTerminalBytes(benchmark::State& state, const char* terminalType) {
+  if (!store().ok()) {
+    state.SkipWithError("the store could not be made");
+    return;
+  }
+  traffic_counters::countTraffic(state, testing::viewerTrafficFrames(), terminalType);
+}
+BENCHMARK_CAPTURE(viewerTerminalBytes, tmux_256color, "tmux-256color")->Iterations(1);
+BENCHMARK_CAPTURE(viewerTerminalBytes, xterm_256color, "xterm-256color")->Iterations(1);
+BENCHMARK_CAPTURE(viewerTerminalBytes, screen_256color, "screen-256color")->Iterations(1);
+BENCHMARK_CAPTURE(viewerTerminalBytes, linux, "linux")->Iterations(1);
 
 }  // namespace

@@ -1,28 +1,17 @@
 // The bytes the terminal back end sends an operator's terminal for the
 // viewer's typical screen changes, under the terminal types operators use
 // most, counted exactly in a pseudo-terminal (see screen/terminal_traffic.h).
+// The screens are synthetic; app_pgdn_bench counts the viewer's own.
 // Each benchmark runs once; its counters are byte counts, not rates.
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
-
+#include "bench/traffic_counters.h"
 #include "screen/terminal_traffic.h"
 
 namespace {
 
-using namespace tesselink::testing;
-
 void terminalBytes(benchmark::State& state, const char* terminalType) {
-  const std::vector<TrafficFrame> frames = trafficFrames();
-  TrafficRun run;
-  for (auto _ : state) run = runTraffic(frames, terminalType);
-  if (!run.ok) {
-    state.SkipWithError("the back end's run in the pseudo-terminal failed");
-    return;
-  }
-  for (std::size_t step = 0; step < kTrafficSteps; ++step) {
-    state.counters[kTrafficStepNames[step]] = static_cast<double>(run.bytes[step]);
-  }
+  traffic_counters::countTraffic(state, tesselink::testing::trafficFrames(), terminalType);
 }
 
 BENCHMARK_CAPTURE(terminalBytes, tmux_256color, "tmux-256color")->Iterations(1);

@@ -5,7 +5,9 @@ Reads the JSON files the benchmarks wrote (--benchmark_out) and prints:
 the PgDn time as a ratio to the bare floor work of the same run (min and
 median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
-PgDn, and the bytes the terminal back end sends for each screen change.
+PgDn, the software Extended against the native one, and the bytes the
+terminal back end sends for each screen change, on the viewer's own screens
+and on the synthetic ones, under every TERM measured.
 """
 import json
 import statistics
@@ -50,32 +52,56 @@ def pgdn(benchmarks):
         if ratios:
             print(f"  {label:<44} {min(ratios):5.2f}x {statistics.median(ratios):5.2f}x  {len(ratios):4d}")
     for b in benchmarks:
+        if "terminal_bytes_per_step" in b and "memory" not in b.get("name", "") and b.get("run_type") == "iteration":
+            print(f"  bytes to the terminal per step, {base_name(b['run_name']).split('/')[1]}: "
+                  f"{b['terminal_bytes_per_step']:.0f}")
+            break
+    for b in benchmarks:
         if "memory" in b.get("name", "") and "heap_growth_bytes" in b:
             print(f"  over {b['iterations']} PgDn: heap in use {b['heap_growth_bytes']:+.0f} bytes, "
                   f"resident {b['rss_growth_kib']:+.0f} KiB (now {b['rss_kib']:.0f} KiB), "
                   f"peak {b['peak_rss_growth_kib']:+.0f} KiB")
 
 
+def extended(benchmarks):
+    rows = [b for b in benchmarks if b.get("name", "").startswith("softwareOverNative/") and "ratio" in b]
+    if not rows:
+        return
+    print("Software Extended against the native one (per call)  ratio")
+    for b in sorted(rows, key=lambda b: b["name"]):
+        print(f"  {b['name'].split('/')[1]:<50} {b['ratio']:5.2f}x")
+
+
 STEPS = ["first_frame", "pgdn", "bar_move", "scroll_down", "scroll_up", "full_repaint"]
+TERMS = ["tmux_256color", "xterm_256color", "screen_256color", "linux"]
+LIMITS = {"full_repaint": 4096, "bar_move": 250}
+SCREENS = {"viewerTerminalBytes": "the viewer's own screens",
+           "terminalBytes": "synthetic screens shaped like the viewer's"}
 
 
 def terminal_bytes(benchmarks):
-    order = ["tmux_256color", "xterm_256color", "screen_256color", "linux"]
-    rows = [b for b in benchmarks if all(step in b for step in STEPS)]
-    rows.sort(key=lambda b: order.index(b["name"].split("/")[1]) if b["name"].split("/")[1] in order else 99)
-    if not rows:
-        return
-    print("Bytes sent to the terminal  " + "".join(f"{step:>13}" for step in STEPS))
-    for b in rows:
-        term = b["name"].split("/")[1].replace("_", "-")
-        print(f"  {term:<26}" + "".join(f"{b[step]:13.0f}" for step in STEPS))
-    print("  (limits: full repaint 4096, bar move 250)")
+    """One table per family of byte-counting benchmarks, rows per TERM."""
+    families = {}
+    for b in benchmarks:
+        if all(step in b for step in STEPS) and "/" in b.get("name", ""):
+            family, term = b["name"].split("/")[:2]
+            families.setdefault(family, []).append((term, b))
+    for family in sorted(families, key=lambda f: list(SCREENS).index(f) if f in SCREENS else 99):
+        rows = sorted(families[family], key=lambda r: TERMS.index(r[0]) if r[0] in TERMS else 99)
+        print(f"Bytes sent to the terminal, {SCREENS.get(family, family)}")
+        print("  " + " " * 18 + "".join(f"{step:>13}" for step in STEPS))
+        for term, b in rows:
+            over = [step for step, limit in LIMITS.items() if b[step] > limit]
+            flag = "  OVER: " + ", ".join(over) if over else ""
+            print(f"  {term.replace('_', '-'):<18}" + "".join(f"{b[step]:13.0f}" for step in STEPS) + flag)
+    if families:
+        print("  (limits: full repaint 4096, bar move 250)")
 
 
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, terminal_bytes):
+    for section in (pgdn, extended, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 
