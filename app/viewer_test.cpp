@@ -9,17 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "screen/headless_backend.h"
-#include "app/app_test_support.h"
-#include "store/category_test_support.h"
 #include "store/text_field.h"
+#include "testing/category_fixtures.h"
+#include "testing/toolkit_test_access.h"
+#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
-
-// Lets a test make every window allocation fail.
-struct WindowToolkitTestAccess {
-  static void failAllocations(WindowToolkit& toolkit) { toolkit.failAllocations_ = true; }
-};
-
 namespace {
 
 using testing::bytesOf;

@@ -34,10 +34,10 @@
 
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
-#include "screen/pty_test_support.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
 #include "store/text_field.h"
+#include "testing/pseudo_terminal.h"
 #include "tools/demo_store.h"
 
 namespace {

@@ -15,7 +15,7 @@
 // with the terminal's scrolling region instead of writing them again; a
 // full repaint clears in the terminal's default colours, so it costs under
 // 4 KB even where the entry has no background-colour erase. The bytes each
-// typical change costs are counted in screen/terminal_traffic.h.
+// typical change costs are counted in testing/terminal_traffic.h.
 //
 // Keys are read as raw bytes and decoded here rather than by ncurses'
 // keypad mode: that knows only the one encoding terminfo lists for each

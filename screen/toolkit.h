@@ -151,7 +151,7 @@ class WindowToolkit {
 
  private:
   struct Window;
-  friend struct WindowToolkitTestAccess;  // lets tests run out of memory
+  friend struct WindowToolkitTestAccess;  // testing/toolkit_test_access.h
 
   ToolkitErrorCode succeed() { return toolkitError_ = kToolkitOk; }
   ToolkitErrorCode fail(ToolkitErrorCode code) { return toolkitError_ = code; }

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "store/catalog_rename.h"
-#include "store/category_test_support.h"
+#include "testing/category_fixtures.h"
 
 namespace tesselink {
 namespace {

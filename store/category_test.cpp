@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/category_test_support.h"
+#include "testing/category_fixtures.h"
 
 namespace tesselink {
 namespace {

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "store/extended.h"
-#include "store/extended_operands.h"
+#include "testing/extended_operands.h"
 
 namespace tesselink {
 namespace {

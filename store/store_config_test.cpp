@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "store/test_support.h"
+#include "testing/store_files.h"
 
 namespace tesselink {
 namespace {

@@ -17,8 +17,8 @@
 #include "app/printout.h"
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
-#include "store/test_support.h"
 #include "testing/built_program.h"
+#include "testing/store_files.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {

@@ -1,13 +1,13 @@
 // Helpers for the tests of the category files and their upkeep: record
 // fixtures on top of the store's general test helpers.
-#ifndef TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
-#define TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
+#ifndef TESSELINK_TESTING_CATEGORY_FIXTURES_H_
+#define TESSELINK_TESTING_CATEGORY_FIXTURES_H_
 
 #include <cstdint>
 #include <string_view>
 
 #include "store/category.h"
-#include "store/test_support.h"
+#include "testing/store_files.h"
 #include "store/text_field.h"
 
 namespace tesselink::testing {
@@ -32,4 +32,4 @@ inline CatalogItem taggedItem(std::string_view tag) {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_CATEGORY_FIXTURES_H_

@@ -2,8 +2,8 @@
 // directory, a viewer run over the headless back end that keeps every
 // screen shown, a recording `lp` first on PATH, and expected screens kept as
 // readable files in app/testdata.
-#ifndef TESSELINK_APP_APP_TEST_SUPPORT_H_
-#define TESSELINK_APP_APP_TEST_SUPPORT_H_
+#ifndef TESSELINK_TESTING_VIEWER_FIXTURES_H_
+#define TESSELINK_TESTING_VIEWER_FIXTURES_H_
 
 #include <sys/stat.h>
 
@@ -26,8 +26,9 @@
 #include "screen/headless_backend.h"
 #include "store/category.h"
 #include "store/store_config.h"
-#include "store/test_support.h"
 #include "store/text_field.h"
+#include "testing/recording_backend.h"
+#include "testing/store_files.h"
 
 namespace tesselink::testing {
 
@@ -170,19 +171,12 @@ inline std::vector<Invoice> writeInvoiceStore() {
   return invoices;
 }
 
-// Keeps every screen the viewer showed, one per key wait.
-class RecordingBackend : public HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  void present(const ScreenBuffer& screen, const CursorState& cursor) override {
-    HeadlessBackend::present(screen, cursor);
-    screens.push_back(screen);
-  }
-  std::vector<ScreenBuffer> screens;
-};
-
+// A viewer over a back end that keeps every screen it showed, one per key
+// wait.
 struct ViewerRun {
-  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {}
+  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {
+    backend.toolkit = &toolkit;
+  }
   RecordingBackend backend;
   WindowToolkit toolkit;
   Viewer viewer;
@@ -290,4 +284,4 @@ inline void expectScreen(const ScreenBuffer& screen, const std::string& name, co
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_APP_APP_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_VIEWER_FIXTURES_H_

@@ -2,8 +2,8 @@
 // whole-file byte access, record-to-bytes conversion, a way to check what
 // an unprivileged user meets (root ignores file modes), and files that are
 // not regular files with a bounded run to meet them in.
-#ifndef TESSELINK_STORE_TEST_SUPPORT_H_
-#define TESSELINK_STORE_TEST_SUPPORT_H_
+#ifndef TESSELINK_TESTING_STORE_FILES_H_
+#define TESSELINK_TESTING_STORE_FILES_H_
 
 #include <array>
 #include <csignal>
@@ -241,4 +241,4 @@ inline void expectWithEveryOddFile(const std::vector<std::string>& names, const 
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_STORE_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_STORE_FILES_H_
