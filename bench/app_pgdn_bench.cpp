@@ -38,6 +38,7 @@
 #include "screen/toolkit.h"
 #include "store/text_field.h"
 #include "testing/pseudo_terminal.h"
+#include "testing/scratch_directory.h"
 #include "tools/demo_store.h"
 
 namespace {
@@ -54,10 +55,6 @@ constexpr int kRepetitions = 5;
 class StoreDirectory {
  public:
   StoreDirectory() {
-    char pattern[] = "/tmp/tesselink-pgdn-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    directory_ = pattern;
-    std::filesystem::remove(directory_);  // writeDemoStore makes it
     demo::DemoRandom random(0x5EED0F10ADULL);
     demo::DemoStore store;
     store.config.paymentMethods = kPayCheck | kPayCreditCard;
@@ -89,19 +86,18 @@ class StoreDirectory {
       store.invoices.push_back(invoice);
     }
     std::string error;
-    if (!demo::writeDemoStore(store, directory_, error) || chdir(directory_.c_str()) != 0) {
-      std::fprintf(stderr, "app_pgdn_bench: %s\n", error.c_str());
-      directory_.clear();
-    }
+    const std::filesystem::path place = scratch_.path() / "store";  // writeDemoStore makes it
+    ok_ = demo::writeDemoStore(store, place.string(), error) && chdir(place.c_str()) == 0;
+    if (!ok_) std::fprintf(stderr, "app_pgdn_bench: %s\n", error.c_str());
   }
   ~StoreDirectory() {
-    if (directory_.empty()) return;
-    if (chdir("/") == 0) std::filesystem::remove_all(directory_);
+    if (ok_ && chdir("/") != 0) std::perror("app_pgdn_bench");
   }
-  bool ok() const { return !directory_.empty(); }
+  bool ok() const { return ok_; }
 
  private:
-  std::string directory_;
+  testing::TemporaryDirectory scratch_{"tesselink-pgdn"};
+  bool ok_ = false;
 };
 
 StoreDirectory& store() {

@@ -8,10 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
+
+#include "testing/scratch_directory.h"
 
 namespace tesselink::fuzzing {
 
@@ -21,15 +19,10 @@ inline void require(bool condition) {
 
 // Makes a fresh directory named after `prefix` and works in it; it is
 // removed when the fuzzer exits. The store's files are named relative to the
-// current directory, so each input is written there.
+// current directory, so each input is written there. Called once, from
+// LLVMFuzzerInitialize.
 inline void enterScratchDirectory(const char* prefix) {
-  static std::string path;
-  path = std::string("/tmp/") + prefix + "-XXXXXX";
-  if (::mkdtemp(path.data()) == nullptr || ::chdir(path.c_str()) != 0) std::abort();
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  });
+  static const testing::ScratchDirectory directory(prefix);
 }
 
 // Replaces the file `name` with exactly `size` bytes of `data`.

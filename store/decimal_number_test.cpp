@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "store/extended.h"
+#include "testing/file_bytes.h"
 
 namespace tesselink {
 namespace {
@@ -53,12 +53,6 @@ Extended belowPowerOfTwo(int exponent) {
   return extendedFromBits({~0ULL, static_cast<std::uint16_t>(kExtendedBias + exponent - 1)});
 }
 
-std::array<unsigned char, 10> bytesOf(const DecimalNumber& number) {
-  std::array<unsigned char, 10> bytes;
-  std::memcpy(bytes.data(), &number, sizeof number);
-  return bytes;
-}
-
 #define EXPECT_RECORD(number, expectedMantissa, expectedCode) \
   do {                                                        \
     const DecimalNumber copy = (number);                      \
@@ -94,12 +88,11 @@ TEST(DecimalNumber, WritesTheResultsTable) {
 }
 
 TEST(DecimalNumber, StoresOneAndMinusTwoAndAHalfAsTheirBytes) {
-  const std::array<unsigned char, 10> one = {0x00, 0x00, 0x64, 0xA7, 0xB3, 0xB6, 0xE0, 0x0D, 0x81, 0x00};
-  const std::array<unsigned char, 10> minusTwoAndAHalf = {0x00, 0x00, 0x27, 0x16, 0x53,
-                                                          0xD2, 0x87, 0xFC, 0x82, 0x00};
-  EXPECT_EQ(bytesOf(encode(static_cast<Extended>(1))), one);
-  EXPECT_EQ(bytesOf(encode(ratio(-5, 2))), minusTwoAndAHalf);
-  EXPECT_EQ(bytesOf(encode(static_cast<Extended>(0))), (std::array<unsigned char, 10>{}));
+  const std::string one("\x00\x00\x64\xA7\xB3\xB6\xE0\x0D\x81\x00", 10);
+  const std::string minusTwoAndAHalf("\x00\x00\x27\x16\x53\xD2\x87\xFC\x82\x00", 10);
+  EXPECT_EQ(testing::bytesOf(encode(static_cast<Extended>(1))), one);
+  EXPECT_EQ(testing::bytesOf(encode(ratio(-5, 2))), minusTwoAndAHalf);
+  EXPECT_EQ(testing::bytesOf(encode(static_cast<Extended>(0))), std::string(10, '\0'));
 
   DecimalNumber fromBytes;
   std::memcpy(&fromBytes, minusTwoAndAHalf.data(), sizeof fromBytes);

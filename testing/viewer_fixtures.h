@@ -199,9 +199,6 @@ class RecordingLp {
  public:
   // With `installed` false the directory stays empty: no lp on PATH at all.
   explicit RecordingLp(bool installed = true) : previousPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-lp-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory_ = pattern;
     if (installed) {
       const std::string script = directory_ + "/lp";
       std::ofstream(script) << "#!/bin/sh\n"
@@ -217,11 +214,7 @@ class RecordingLp {
     }
     ::setenv("PATH", installed ? (directory_ + ":" + previousPath_).c_str() : directory_.c_str(), 1);
   }
-  ~RecordingLp() {
-    ::setenv("PATH", previousPath_.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  ~RecordingLp() { ::setenv("PATH", previousPath_.c_str(), 1); }
   RecordingLp(const RecordingLp&) = delete;
   RecordingLp& operator=(const RecordingLp&) = delete;
 
@@ -238,7 +231,8 @@ class RecordingLp {
  private:
   std::string file(const char* kind, std::size_t n) const { return directory_ + "/" + kind + std::to_string(n); }
   std::string previousPath_;
-  std::string directory_;
+  TemporaryDirectory scratch_{"tesselink-lp"};
+  std::string directory_ = scratch_.path().string();
 };
 
 // The whole screen as the expected-screen files hold it.

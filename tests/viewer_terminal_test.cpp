@@ -15,6 +15,7 @@
 #include "app/invoice.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/scratch_directory.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {
@@ -28,15 +29,6 @@ const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 // A fresh directory with a small store: three invoices numbered 1000 to 1002.
 class StoreDirectory {
  public:
-  StoreDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~StoreDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
@@ -59,7 +51,8 @@ class StoreDirectory {
   }
 
  private:
-  std::string path_;
+  testing::TemporaryDirectory directory_{"tesselink-e2e"};
+  std::string path_ = directory_.path().string();
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

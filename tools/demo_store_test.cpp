@@ -19,34 +19,16 @@
 #include "screen/cp437.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/file_bytes.h"
+#include "testing/scratch_directory.h"
 
 namespace tesselink::demo {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Record>
-std::string bytesOf(const Record& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-// A fresh directory under the temporary one, removed afterwards.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "tesselink-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ::tesselink::testing::bytesOf;
+using ::tesselink::testing::TemporaryDirectory;
 
 // Runs the generator (by default the one of this build) on `directory`; its
 // exit status, or -1.
