@@ -82,9 +82,9 @@ void Viewer::browseInvoices() {
     if (listCouldNotOpen()) {
       // lastKey then still holds the key of an earlier return, and acting on
       // it again would repeat that move forever. Take the operator's next key
-      // instead; keys the list would not have ended on are ignored.
+      // instead; keys other than those that leave the list are ignored.
       key = toolkit.readKey();
-      if (key != kKeyEsc && key != kKeyF2 && key != kKeyPgUp && key != kKeyPgDn) continue;
+      if (!isPickListLeavingKey(key)) continue;
     }
     switch (key) {
       case kKeyF2:
