@@ -143,7 +143,7 @@ struct Floor {
   void load(std::uint16_t n) {
     int fd = open(kSalesFileName, O_RDWR);
     if (fd < 0) return;
-    if (lseek(fd, static_cast<off_t>(kSalesHeaderSize + sizeof(Invoice) * n), SEEK_SET) < 0 ||
+    if (lseek(fd, static_cast<off_t>(invoiceOffset(n)), SEEK_SET) < 0 ||
         read(fd, invoice, sizeof invoice) != static_cast<ssize_t>(sizeof invoice)) {
       close(fd);
       return;
