@@ -221,6 +221,62 @@ TEST(SalesFile, ViewerNeverWritesTheStoreFiles) {
   EXPECT_FALSE(testing::readFile(categoryFileName(0)).has_value());
 }
 
+// The program's own sequence, as main() runs it over the terminal.
+TEST(ProgramRun, BackEndThatCannotBeUsedIsToldInOneLineAndNothingIsShown) {
+  ScratchDirectory directory;
+  const std::string sales = salesFileOf(2);
+  writeFile(kSalesFileName, sales);
+  ViewerRun run({kKeyEsc});
+  run.backend.makeUnusable("standard input is not a terminal");
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tesselink: standard input is not a terminal\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(run.backend.presentCount(), 0);
+  EXPECT_EQ(run.backend.keysRead(), 0);
+  EXPECT_EQ(run.toolkit.windowCount(), 0);
+  EXPECT_EQ(testing::readFile(kSalesFileName), sales);
+}
+
+TEST(ProgramRun, MissingSalesFileIsToldBeforeTheBackEndIsAsked) {
+  ScratchDirectory directory;
+  ViewerRun run({kKeyEsc});
+  run.backend.makeUnusable("standard input is not a terminal");
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QZSALES.DAT file not found.");
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(run.backend.presentCount(), 0);
+}
+
+TEST(ProgramRun, BackEndLostWhileBrowsingIsToldAfterTheScreenIsHandedBack) {
+  ScratchDirectory directory;
+  const std::string sales = salesFileOf(3);
+  writeFile(kSalesFileName, sales);
+  ViewerRun run({kKeyPgDn});
+  run.backend.endInputAfterScript("the terminal's input has ended");
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tesselink: the terminal's input has ended\n");
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(run.viewer.currentInvoiceIndex, 1) << "the keys before the loss still acted";
+  EXPECT_EQ(run.backend.shutdownCount(), 1);
+  EXPECT_EQ(run.toolkit.windowCount(), 0);
+  EXPECT_EQ(run.toolkit.cursor(), (CursorState{0, 0, true}));
+  EXPECT_EQ(testing::readFile(kSalesFileName), sales);
+}
+
+TEST(ProgramRun, EscEndsWithZeroAndHandsTheScreenBackOnce) {
+  ScratchDirectory directory;
+  writeFile(kSalesFileName, salesFileOf(1));
+  ViewerRun run({kKeyEsc});
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(run.backend.shutdownCount(), 1);
+}
+
 TEST(BrowseLoop, PageKeysStepWithinTheFileAndRedrawOnlyOnAMove) {
   ScratchDirectory directory;
   writeFile(kSalesFileName, salesFileOf(3));

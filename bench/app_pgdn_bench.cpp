@@ -219,6 +219,10 @@ class SteppingBackend : public ScreenBackend {
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override { screen_.present(screen, cursor); }
   void dropPendingKeys() override {}
+  bool usable(std::string* why) const override { return screen_.usable(why); }
+  void shutdown() override { screen_.shutdown(); }
+  bool failed() const override { return screen_.failed(); }
+  const std::string& failure() const override { return screen_.failure(); }
   KeyCode readKey() override {
     const bool first = steps_ == 0;
     if (!state_.KeepRunning()) {
