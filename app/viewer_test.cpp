@@ -221,17 +221,28 @@ TEST(SalesFile, ViewerNeverWritesTheStoreFiles) {
   EXPECT_FALSE(testing::readFile(categoryFileName(0)).has_value());
 }
 
-// The program's own sequence, as main() runs it over the terminal.
+// The program's own sequence, as main() runs it over the terminal: its exit
+// status and what it wrote to standard error.
+struct ProgramEnd {
+  int status;
+  std::string error;
+};
+
+ProgramEnd runProgram(ViewerRun& run) {
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  return {status, ::testing::internal::GetCapturedStderr()};
+}
+
 TEST(ProgramRun, BackEndThatCannotBeUsedIsToldInOneLineAndNothingIsShown) {
   ScratchDirectory directory;
   const std::string sales = salesFileOf(2);
   writeFile(kSalesFileName, sales);
   ViewerRun run({kKeyEsc});
   run.backend.makeUnusable("standard input is not a terminal");
-  ::testing::internal::CaptureStderr();
-  const int status = run.viewer.run();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tesselink: standard input is not a terminal\n");
-  EXPECT_EQ(status, 2);
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "tesselink: standard input is not a terminal\n");
+  EXPECT_EQ(end.status, 2);
   EXPECT_EQ(run.backend.presentCount(), 0);
   EXPECT_EQ(run.backend.keysRead(), 0);
   EXPECT_EQ(run.toolkit.windowCount(), 0);
@@ -242,10 +253,9 @@ TEST(ProgramRun, MissingSalesFileIsToldBeforeTheBackEndIsAsked) {
   ScratchDirectory directory;
   ViewerRun run({kKeyEsc});
   run.backend.makeUnusable("standard input is not a terminal");
-  ::testing::internal::CaptureStderr();
-  const int status = run.viewer.run();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QZSALES.DAT file not found.");
-  EXPECT_EQ(status, 1);
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "QZSALES.DAT file not found.");
+  EXPECT_EQ(end.status, 1);
   EXPECT_EQ(run.backend.presentCount(), 0);
 }
 
@@ -255,10 +265,9 @@ TEST(ProgramRun, BackEndLostWhileBrowsingIsToldAfterTheScreenIsHandedBack) {
   writeFile(kSalesFileName, sales);
   ViewerRun run({kKeyPgDn});
   run.backend.endInputAfterScript("the terminal's input has ended");
-  ::testing::internal::CaptureStderr();
-  const int status = run.viewer.run();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tesselink: the terminal's input has ended\n");
-  EXPECT_EQ(status, 2);
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "tesselink: the terminal's input has ended\n");
+  EXPECT_EQ(end.status, 2);
   EXPECT_EQ(run.viewer.currentInvoiceIndex, 1) << "the keys before the loss still acted";
   EXPECT_EQ(run.backend.shutdownCount(), 1);
   EXPECT_EQ(run.toolkit.windowCount(), 0);
@@ -270,10 +279,9 @@ TEST(ProgramRun, EscEndsWithZeroAndHandsTheScreenBackOnce) {
   ScratchDirectory directory;
   writeFile(kSalesFileName, salesFileOf(1));
   ViewerRun run({kKeyEsc});
-  ::testing::internal::CaptureStderr();
-  const int status = run.viewer.run();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(status, 0);
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "");
+  EXPECT_EQ(end.status, 0);
   EXPECT_EQ(run.backend.shutdownCount(), 1);
 }
 
