@@ -60,7 +60,7 @@ void formatMoneyBatch() {
   }
 }
 
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED) && !defined(TESSELINK_SOFT_EXTENDED)
+#if TESSELINK_EXTENDED_IS_NATIVE
 void snprintfBatch() {
   char text[80];
   for (const Extended& value : values()) {
@@ -73,7 +73,7 @@ void snprintfBatch() {
 }  // namespace
 
 store_decimal_calls::DecimalCalls decimalCalls() {
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED) && !defined(TESSELINK_SOFT_EXTENDED)
+#if TESSELINK_EXTENDED_IS_NATIVE
   return {"native", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, snprintfBatch};
 #else
   return {"software", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, nullptr};

@@ -10,7 +10,7 @@
 #include "store/extended.h"
 #include "store/extended_operands.h"
 
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED)
+#if TESSELINK_HAVE_NATIVE_EXTENDED
 
 namespace tesselink {
 namespace {

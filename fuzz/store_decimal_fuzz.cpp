@@ -33,7 +33,7 @@ void convert(Extended value, std::int16_t maxDecimals) {
   format(number.toExtended());
 }
 
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED)
+#if TESSELINK_HAVE_NATIVE_EXTENDED
 void compare(ExtendedBits a, ExtendedBits b) {
   const SoftExtended softA = softExtendedFromBits(a), softB = softExtendedFromBits(b);
   const long double nativeA = nativeExtendedFromBits(a), nativeB = nativeExtendedFromBits(b);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   convert(fromPattern, limitAndPower);
   format(scaleByPowerOfTen(fromPattern, limitAndPower));
   format(fromRecord * fromPattern);
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED)
+#if TESSELINK_HAVE_NATIVE_EXTENDED
   compare(pattern, extendedBits(fromRecord));
   compare(extendedBits(fromRecord), pattern);
 #endif

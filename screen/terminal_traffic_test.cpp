@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen/cp437.h"
@@ -130,10 +132,17 @@ std::vector<ShownRow> drawnByTmux(const std::string& bytes, const std::string& n
   std::fwrite(bytes.data(), 1, bytes.size(), out);
   std::fclose(out);
   // Without output processing, so every byte reaches tmux as the back end
-  // sent it; the wait-for tells the test that all of it has been drawn.
-  testing::TmuxSession tmux(::testing::TempDir(),
-                            "stty -opost -echo; cat '" + file + "'; tmux wait-for -S painted; sleep 60");
-  tmux.tmux({"wait-for", "painted"});
+  // sent it. The pane title is set after the bytes, through the same pane:
+  // tmux reads a pane's output in order, so once the title shows, all of the
+  // bytes before it have been drawn. (A "tmux wait-for" from the shell would
+  // not do: it can reach the server before the server has read the pane.)
+  testing::TmuxSession tmux(::testing::TempDir(), "stty -opost -echo; cat '" + file +
+                                                      "'; printf '\\033]2;painted\\033\\\\'; sleep 60");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (tmux.tmux({"display-message", "-p", "-t", "e2e", "#{pane_title}"}) != "painted\n" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   const std::string capture = tmux.screenWithColours();
   std::remove(file.c_str());
   return readCapture(capture);

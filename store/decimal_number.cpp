@@ -4,7 +4,7 @@
 
 namespace tesselink {
 
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED) && !defined(TESSELINK_SOFT_EXTENDED)
+#if TESSELINK_EXTENDED_IS_NATIVE
 // The compiler rounds each literal to the nearest long double.
 const Extended kLargePowersOfTen[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
                                         1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kMaxScale = 4999;
 
-#if !defined(TESSELINK_HAVE_NATIVE_EXTENDED) || defined(TESSELINK_SOFT_EXTENDED)
+#if !TESSELINK_EXTENDED_IS_NATIVE
 // 10^0 to 10^27, each exact: 10^n is 5^n x 2^n and 5^27 < 2^64. For these
 // powers every product of the factor's chain in scaleByPowerOfTen is exact
 // too (each is a power of ten no larger than 10^27), so the chain gives them
@@ -62,7 +62,7 @@ Extended scaleByPowerOfTen(Extended x, std::int16_t n) {
   if (n == 0) return x;
   int magnitude = n < 0 ? -static_cast<int>(n) : n;  // [1, 32768]
   if (magnitude > kMaxScale) magnitude = kMaxScale;  // [1, 4999]
-#if !defined(TESSELINK_HAVE_NATIVE_EXTENDED) || defined(TESSELINK_SOFT_EXTENDED)
+#if !TESSELINK_EXTENDED_IS_NATIVE
   if (magnitude < kExactPowers) {
     const Extended factor = kExactPowersOfTen[magnitude];
     return n > 0 ? x * factor : x / factor;
@@ -96,15 +96,12 @@ void DecimalNumber::fromExtended(Extended x, std::int16_t maxDecimals) {
     if (classify(bits) == ExtendedKind::kInfinity) return store(*this, signBit(bits) ? -1 : 1, kCodeInfinity);
     return store(*this, 0, kCodeNotANumber);
   }
-  // The decimal scale that brings |x| to about 2^56.7 .. 2^61:
-  // floor((16443 - E) x 19728 / 65536), 19728 / 65536 being log10 2 to five
-  // digits, in 16-bit and 32-bit integer steps so that every stored number
-  // comes out as the store has always written it.
-  static_assert(16443 - 1 <= INT16_MAX && 16443 - 0x7FFE >= INT16_MIN);
-  const std::int16_t offset = static_cast<std::int16_t>(16443 - field);   // [-16323, 16442]
-  const std::int32_t product = static_cast<std::int32_t>(offset) * 19728;  // [-322020144, 324367776]
-  static_assert(16442LL * 19728 <= INT32_MAX && -16323LL * 19728 >= INT32_MIN);
-  std::int16_t scale = static_cast<std::int16_t>(product >> 16);  // floor: [-4914, 4949]
+  // The decimal scale that brings |x| to about 2^56.7 .. 2^61: the decimal
+  // exponent of 2^(16443 - E), E the exponent field in [1, 0x7FFE].
+  constexpr int kScaleBase = kExtendedBias + 60;  // 16443
+  static_assert(kScaleBase - 1 <= INT16_MAX && kScaleBase - (kExtendedExponentMask - 1) >= INT16_MIN);
+  const std::int16_t offset = static_cast<std::int16_t>(kScaleBase - field);  // [-16323, 16442]
+  std::int16_t scale = decimalExponentEstimate(offset);                       // [-4914, 4949]
   if (scale > maxDecimals) scale = maxDecimals;
   if (scale > -kSmallestExponent) return store(*this, 0, kCodeInteger);  // too small
   if (scale < -kLargestExponent) return store(*this, signBit(bits) ? -1 : 1, kCodeInfinity);  // too large

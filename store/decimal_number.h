@@ -70,6 +70,18 @@ inline constexpr std::int32_t kSmallPowersOfTen[8] = {1,      10,      100,     
 // ... 10^4096 (the first two exact).
 extern const Extended kLargePowersOfTen[10];
 
+// floor(k x 19728 / 65536): the decimal exponent of 2^k, estimated with
+// 19728 / 65536 for log10 2 (right to five digits, a little below it). The
+// error is under 0.16 over the whole 16-bit range, so the result is
+// floor(k log10 2) for |k| below 681 and beyond that sometimes one off: one
+// less for k > 0, one more for k < 0. Each step is a 16-bit or 32-bit integer one, so that every caller
+// gets the very numbers the store has always used.
+constexpr std::int16_t decimalExponentEstimate(std::int16_t k) {
+  static_assert(INT16_MAX * 19728LL <= INT32_MAX && INT16_MIN * 19728LL >= INT32_MIN);
+  const std::int32_t product = static_cast<std::int32_t>(k) * 19728;  // [-646447104, 646427376]
+  return static_cast<std::int16_t>(product >> 16);                      // floor: [-9864, 9863]
+}
+
 // x x 10^n for n > 0, x / 10^-n for n < 0 (a true division), x for n = 0.
 // |n| is clamped to 4999. The factor is one exact small power times at most
 // one table entry per set bit of |n| div 8, each product rounded; the final

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -44,12 +45,12 @@ Extended ratio(std::int64_t numerator, std::int64_t denominator) {
 }
 
 Extended powerOfTwo(int exponent) {
-  return extendedFromBits({kExtendedIntegerBit, static_cast<std::uint16_t>(16383 + exponent)});
+  return extendedFromBits({kExtendedIntegerBit, static_cast<std::uint16_t>(kExtendedBias + exponent)});
 }
 
 // The largest Extended below 2^exponent.
 Extended belowPowerOfTwo(int exponent) {
-  return extendedFromBits({~0ULL, static_cast<std::uint16_t>(16383 + exponent - 1)});
+  return extendedFromBits({~0ULL, static_cast<std::uint16_t>(kExtendedBias + exponent - 1)});
 }
 
 std::array<unsigned char, 10> bytesOf(const DecimalNumber& number) {
@@ -206,7 +207,7 @@ TEST(DecimalNumber, WritesSeventeenToNineteenDigitsThatReadBackClose) {
     const int exponent = -421 + static_cast<int>(random() % 840);
     const std::uint16_t sign = (random() & 1) != 0 ? kExtendedSignBit : 0;
     const Extended x = extendedFromBits(
-        {random() | kExtendedIntegerBit, static_cast<std::uint16_t>(sign | (16383 + exponent))});
+        {random() | kExtendedIntegerBit, static_cast<std::uint16_t>(sign | (kExtendedBias + exponent))});
     const DecimalNumber written = encode(x);
     const std::int64_t digits = written.mantissa;
     const std::uint64_t magnitude = digits < 0 ? 0 - static_cast<std::uint64_t>(digits) : digits;
@@ -264,6 +265,24 @@ TEST(DecimalNumber, ScalesByOneSmallPowerAndOneTableFactorPerBit) {
   EXPECT_EQ(show(scaleByPowerOfTen(tiny, 32767)), show(extendedInfinity(false)));
   EXPECT_EQ(show(scaleByPowerOfTen(-tiny, 4999)), show(extendedInfinity(true)));
   EXPECT_EQ(show(scaleByPowerOfTen(powerOfTwo(16000), -32768)), show(static_cast<Extended>(0)));
+}
+
+TEST(DecimalExponentEstimate, IsTheFloorOfKLog10TwoOrOneOffAwayFromIt) {
+  static_assert(decimalExponentEstimate(10) == 3 && decimalExponentEstimate(-1) == -1);
+  const long double log10Of2 = std::log10(2.0L);
+  int offBelow = 0, offAbove = 0;
+  for (int k = INT16_MIN; k <= INT16_MAX; ++k) {
+    const int exact = static_cast<int>(std::floor(k * log10Of2));
+    const int estimate = decimalExponentEstimate(static_cast<std::int16_t>(k));
+    if (estimate == exact) continue;
+    ASSERT_GE(k >= 0 ? k : -k, 681) << k;
+    ASSERT_EQ(estimate, k > 0 ? exact - 1 : exact + 1) << k;
+    ++(k > 0 ? offBelow : offAbove);
+  }
+  // Off in both directions somewhere: a caller that needs the true exponent
+  // must correct the estimate.
+  EXPECT_GT(offBelow, 0);
+  EXPECT_GT(offAbove, 0);
 }
 
 }  // namespace

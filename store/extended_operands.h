@@ -26,17 +26,17 @@ class ExtendedOperands {
     const std::uint16_t sign = below(2) != 0 ? kExtendedSignBit : 0;
     int field;
     if (pick < 16) {
-      field = 16383 - 80 + static_cast<int>(below(160));  // amounts and their scales
+      field = kExtendedBias - 80 + static_cast<int>(below(160));  // amounts and their scales
     } else if (pick < 20) {
-      field = 16383 + 59 + static_cast<int>(below(8));    // around 2^63 for integer conversion
+      field = kExtendedBias + 59 + static_cast<int>(below(8));    // around 2^63 for integer conversion
     } else if (pick < 24) {
-      field = 1 + static_cast<int>(below(0x7FFE));        // anywhere
+      field = 1 + static_cast<int>(below(0x7FFE));                // anywhere
     } else if (pick < 27) {
-      field = static_cast<int>(below(80));                // denormal results
+      field = static_cast<int>(below(80));                        // denormal results
     } else if (pick < 29) {
-      field = 0x7FFE - static_cast<int>(below(80));       // overflowing results
+      field = 0x7FFE - static_cast<int>(below(80));               // overflowing results
     } else {
-      field = 16383 - 8300 + static_cast<int>(below(16600));
+      field = kExtendedBias - 8300 + static_cast<int>(below(16600));
     }
     std::uint64_t significand = shapedSignificand();
     if (field == 0) significand &= ~kExtendedIntegerBit;  // a true denormal
@@ -49,8 +49,8 @@ class ExtendedOperands {
     ExtendedBits first = next();
     ExtendedBits second = next();
     const int field = exponentField(first);
-    if (below(3) == 0 && field > 80 && field < 0x7FFF - 80 && exponentField(second) != 0 &&
-        exponentField(second) != 0x7FFF) {
+    if (below(3) == 0 && field > 80 && field < kExtendedExponentMask - 80 && exponentField(second) != 0 &&
+        exponentField(second) != kExtendedExponentMask) {
       const int near = field - 70 + static_cast<int>(below(141));
       second.signExponent = static_cast<std::uint16_t>((second.signExponent & kExtendedSignBit) | near);
     }
@@ -99,21 +99,22 @@ class ExtendedOperands {
   ExtendedBits special() {
     const std::uint16_t sign = below(2) != 0 ? kExtendedSignBit : 0;
     const std::uint64_t payload = random_() & 0x3FFFFFFFFFFFFFFFULL;
+    const auto topField = static_cast<std::uint16_t>(sign | kExtendedExponentMask);
     switch (below(8)) {
       case 0:
         return {0, sign};
       case 1:
-        return {kExtendedIntegerBit, static_cast<std::uint16_t>(sign | 0x7FFF)};
+        return {kExtendedIntegerBit, topField};
       case 2:
-        return {kExtendedIntegerBit | kExtendedQuietBit | payload, static_cast<std::uint16_t>(sign | 0x7FFF)};
+        return {kExtendedIntegerBit | kExtendedQuietBit | payload, topField};
       case 3:
-        return {kExtendedIntegerBit | (payload | 1), static_cast<std::uint16_t>(sign | 0x7FFF)};
+        return {kExtendedIntegerBit | (payload | 1), topField};
       case 4:  // pseudo-denormal
         return {kExtendedIntegerBit | payload, sign};
       case 5:  // unnormal
         return {payload, static_cast<std::uint16_t>(sign | (1 + below(0x7FFE)))};
       case 6:  // pseudo-infinity or pseudo-not-a-number
-        return {below(2) != 0 ? 0 : payload, static_cast<std::uint16_t>(sign | 0x7FFF)};
+        return {below(2) != 0 ? 0 : payload, topField};
       default:  // a denormal
         return {payload >> below(62), sign};
     }

@@ -89,7 +89,7 @@ Cents significantCents(Extended cents) {
   // More than 18 digits: the first 18 of the exact value, rounded once on the
   // digits behind them (a tie to the even digit).
   const ExtendedBits bits = extendedBits(cents);
-  const std::string digits = exactDigits(bits.significand, exponentField(bits) - 16383 - 63);
+  const std::string digits = exactDigits(bits.significand, exponentField(bits) - kExtendedBias - 63);
   std::uint64_t leading = 0;
   for (int i = 0; i < kSignificantDigits; ++i) leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
   const std::string_view behind = std::string_view(digits).substr(kSignificantDigits);

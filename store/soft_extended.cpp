@@ -6,12 +6,6 @@
 namespace tesselink {
 namespace {
 
-constexpr int kBias = 16383;
-constexpr int kMaxField = 0x7FFF;
-constexpr std::uint16_t kSign = 0x8000;
-constexpr std::uint64_t kIntegerBit = 0x8000000000000000ULL;
-constexpr std::uint64_t kQuietBit = 0x4000000000000000ULL;
-
 // A 128-bit unsigned working significand. GCC and Clang give every 64-bit
 // target this type (__extension__ keeps -Wpedantic quiet about it); its
 // products and quotients are single machine steps where the target has them.
@@ -56,20 +50,15 @@ Wide shiftRightSticky(Wide value, int count) {
   return (value >> count) | (lost != 0 ? 1U : 0U);
 }
 
-enum class Kind { kZero, kFinite, kInfinity, kNotANumber, kRefused };
+using Kind = ExtendedKind;
 
-Kind kindOf(SoftExtended value) {
-  const int field = value.signExponent() & kMaxField;
-  const std::uint64_t significand = value.significand();
-  if (field == 0) return significand == 0 ? Kind::kZero : Kind::kFinite;
-  if ((significand & kIntegerBit) == 0) return Kind::kRefused;
-  if (field == kMaxField) {
-    return (significand & ~kIntegerBit) == 0 ? Kind::kInfinity : Kind::kNotANumber;
-  }
-  return Kind::kFinite;
-}
+Kind kindOf(SoftExtended value) { return operandKind(extendedBits(value)); }
 
-bool isNegative(SoftExtended value) { return (value.signExponent() & kSign) != 0; }
+// A value other than zero that has a significand to work on.
+constexpr bool isFiniteNonZero(Kind kind) { return kind == Kind::kNormal || kind == Kind::kDenormal; }
+
+int fieldOf(SoftExtended value) { return exponentField(extendedBits(value)); }
+bool isNegative(SoftExtended value) { return signBit(extendedBits(value)); }
 
 // A finite non-zero value as significand x 2^(exponent - 16383 - 63) with the
 // significand's bit 63 set; exponent falls below 1 for denormals.
@@ -80,31 +69,34 @@ struct Unpacked {
 };
 
 Unpacked unpack(SoftExtended value) {
-  const int field = value.signExponent() & kMaxField;
+  const int field = fieldOf(value);
   const std::uint64_t significand = value.significand();
   const int shift = std::countl_zero(significand);
   return {isNegative(value), (field == 0 ? 1 : field) - shift, significand << shift};
 }
 
-SoftExtended zero(bool negative) { return SoftExtended::fromBits(0, negative ? kSign : 0); }
+SoftExtended zero(bool negative) { return SoftExtended::fromBits(0, negative ? kExtendedSignBit : 0); }
 
 SoftExtended infinity(bool negative) {
-  return SoftExtended::fromBits(kIntegerBit, static_cast<std::uint16_t>(kMaxField | (negative ? kSign : 0)));
+  const std::uint16_t sign = negative ? kExtendedSignBit : 0;
+  return SoftExtended::fromBits(kExtendedIntegerBit, static_cast<std::uint16_t>(sign | kExtendedExponentMask));
 }
 
 // The x87 unit's answer to an invalid operation.
-SoftExtended indefinite() { return SoftExtended::fromBits(kIntegerBit | kQuietBit, kSign | kMaxField); }
+SoftExtended indefinite() {
+  return SoftExtended::fromBits(kExtendedIntegerBit | kExtendedQuietBit, kExtendedSignBit | kExtendedExponentMask);
+}
 
 SoftExtended quieted(SoftExtended value) {
-  return SoftExtended::fromBits(value.significand() | kQuietBit, value.signExponent());
+  return SoftExtended::fromBits(value.significand() | kExtendedQuietBit, value.signExponent());
 }
 
 // REQUIRES: at least one of a, b is a not-a-number and neither is refused.
 SoftExtended propagateNaN(SoftExtended a, Kind kindA, SoftExtended b, Kind kindB) {
   if (kindA != Kind::kNotANumber) return quieted(b);
   if (kindB != Kind::kNotANumber) return quieted(a);
-  const bool quietA = (a.significand() & kQuietBit) != 0;
-  const bool quietB = (b.significand() & kQuietBit) != 0;
+  const bool quietA = (a.significand() & kExtendedQuietBit) != 0;
+  const bool quietB = (b.significand() & kExtendedQuietBit) != 0;
   if (quietA != quietB) return quieted(quietA ? a : b);
   if (a.significand() != b.significand()) {
     return quieted(a.significand() > b.significand() ? a : b);
@@ -129,19 +121,19 @@ SoftExtended roundAndPack(bool negative, int exponent, Wide significand) {
   }
   std::uint64_t result = highHalf(significand);
   const std::uint64_t rest = lowHalf(significand);
-  if (rest > kIntegerBit || (rest == kIntegerBit && (result & 1) != 0)) {
+  if (rest > kExtendedIntegerBit || (rest == kExtendedIntegerBit && (result & 1) != 0)) {
     ++result;
     if (result == 0) {
-      result = kIntegerBit;
+      result = kExtendedIntegerBit;
       ++exponent;
     }
   }
-  const std::uint16_t sign = negative ? kSign : 0;
+  const std::uint16_t sign = negative ? kExtendedSignBit : 0;
   if (denormal) {
     // Rounding up may have reached the smallest normal.
-    return SoftExtended::fromBits(result, static_cast<std::uint16_t>(sign | ((result & kIntegerBit) ? 1 : 0)));
+    return SoftExtended::fromBits(result, static_cast<std::uint16_t>(sign | ((result & kExtendedIntegerBit) ? 1 : 0)));
   }
-  if (exponent >= kMaxField) return infinity(negative);
+  if (exponent >= kExtendedExponentMask) return infinity(negative);
   return SoftExtended::fromBits(result, static_cast<std::uint16_t>(sign | exponent));
 }
 
@@ -179,9 +171,9 @@ SoftExtended addMagnitudes(SoftExtended a, SoftExtended b, bool negateB) {
 // Both operands normal: neither zero, denormal, infinite, a not-a-number nor
 // a refused pattern. Every amount is; such operands need no unpacking.
 bool bothNormal(SoftExtended a, SoftExtended b) {
-  const unsigned fieldA = a.signExponent() & kMaxField, fieldB = b.signExponent() & kMaxField;
-  return fieldA - 1 < kMaxField - 1 && fieldB - 1 < kMaxField - 1 &&
-         (a.significand() & b.significand() & kIntegerBit) != 0;
+  const unsigned fieldA = fieldOf(a), fieldB = fieldOf(b);
+  return fieldA - 1 < kExtendedExponentMask - 1 && fieldB - 1 < kExtendedExponentMask - 1 &&
+         (a.significand() & b.significand() & kExtendedIntegerBit) != 0;
 }
 
 // The product of two significands with bit 63 set, x 2^(exponent - 16383 - 126).
@@ -202,7 +194,7 @@ SoftExtended divideNormalized(bool negative, int exponent, std::uint64_t x, std:
     // x / y = 1 + (x - y) / y with x - y below y: bit 63 is that 1, and the
     // 64 bits of (x - y) x 2^64 / y are the 63 bits below it and the guard.
     const Division fraction = divideWide(wide(x - y, 0), y);
-    quotient = kIntegerBit | (fraction.quotient >> 1);
+    quotient = kExtendedIntegerBit | (fraction.quotient >> 1);
     guard = (fraction.quotient & 1) != 0;
     rest = fraction.remainder;
   } else {
@@ -213,7 +205,7 @@ SoftExtended divideNormalized(bool negative, int exponent, std::uint64_t x, std:
     guard = twice >= y;
     rest = lowHalf(guard ? twice - y : twice);
   }
-  return roundAndPack(negative, exponent, wide(quotient, (guard ? kIntegerBit : 0) | (rest != 0 ? 1U : 0U)));
+  return roundAndPack(negative, exponent, wide(quotient, (guard ? kExtendedIntegerBit : 0) | (rest != 0 ? 1U : 0U)));
 }
 
 }  // namespace
@@ -221,19 +213,19 @@ SoftExtended divideNormalized(bool negative, int exponent, std::uint64_t x, std:
 SoftExtended SoftExtended::fromDouble(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
-  const std::uint16_t sign = (bits >> 63) != 0 ? kSign : 0;
+  const std::uint16_t sign = (bits >> 63) != 0 ? kExtendedSignBit : 0;
   const int field = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & 0xFFFFFFFFFFFFFULL;
   if (field == 0x7FF) {
     // A signalling not-a-number comes out quieted, as the x87 load gives it.
-    const std::uint64_t significand = kIntegerBit | (fraction << 11) | (fraction != 0 ? kQuietBit : 0);
-    return fromBits(significand, static_cast<std::uint16_t>(sign | kMaxField));
+    const std::uint64_t significand = kExtendedIntegerBit | (fraction << 11) | (fraction != 0 ? kExtendedQuietBit : 0);
+    return fromBits(significand, static_cast<std::uint16_t>(sign | kExtendedExponentMask));
   }
   if (field == 0 && fraction == 0) return fromBits(0, sign);
   // value = (integer bit + fraction) x 2^(field - 1023 - 52), or for a
   // denormal fraction x 2^(1 - 1023 - 52).
   std::uint64_t significand = field == 0 ? fraction : (fraction | (1ULL << 52));
-  int exponent = (field == 0 ? 1 : field) - 1023 + kBias;
+  int exponent = (field == 0 ? 1 : field) - 1023 + kExtendedBias;
   const int shift = std::countl_zero(significand);
   significand <<= shift;
   exponent -= shift - 11;
@@ -246,8 +238,7 @@ SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a,
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
   if (bothNormal(a, b)) {
-    return multiplyNormalized(isNegative(a) != isNegative(b),
-                              (a.signExponent() & kMaxField) + (b.signExponent() & kMaxField) - kBias,
+    return multiplyNormalized(isNegative(a) != isNegative(b), fieldOf(a) + fieldOf(b) - kExtendedBias,
                               a.significand(), b.significand());
   }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
@@ -260,13 +251,12 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
   }
   if (kindA == Kind::kZero || kindB == Kind::kZero) return zero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
-  return multiplyNormalized(negative, x.exponent + y.exponent - kBias, x.significand, y.significand);
+  return multiplyNormalized(negative, x.exponent + y.exponent - kExtendedBias, x.significand, y.significand);
 }
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (bothNormal(a, b)) {
-    return divideNormalized(isNegative(a) != isNegative(b),
-                            (a.signExponent() & kMaxField) - (b.signExponent() & kMaxField) + kBias,
+    return divideNormalized(isNegative(a) != isNegative(b), fieldOf(a) - fieldOf(b) + kExtendedBias,
                             a.significand(), b.significand());
   }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
@@ -278,7 +268,7 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (kindB == Kind::kZero) return kindA == Kind::kZero ? indefinite() : infinity(negative);
   if (kindA == Kind::kZero) return zero(negative);
   const Unpacked x = unpack(a), y = unpack(b);
-  return divideNormalized(negative, x.exponent - y.exponent + kBias, x.significand, y.significand);
+  return divideNormalized(negative, x.exponent - y.exponent + kExtendedBias, x.significand, y.significand);
 }
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
@@ -293,7 +283,7 @@ std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
   if (signA != signB) return signA < signB ? std::partial_ordering::less : std::partial_ordering::greater;
   if (signA == 0) return std::partial_ordering::equivalent;
   const auto magnitude = [](SoftExtended value, Kind kind) {
-    if (kind == Kind::kInfinity) return Unpacked{false, kMaxField + 64, kIntegerBit};
+    if (kind == Kind::kInfinity) return Unpacked{false, kExtendedExponentMask + 64, kExtendedIntegerBit};
     return unpack(value);
   };
   const Unpacked x = magnitude(a, kindA), y = magnitude(b, kindB);
@@ -313,9 +303,9 @@ SoftExtended roundToIntegral(SoftExtended value) {
   const Kind kind = kindOf(value);
   if (kind == Kind::kRefused) return indefinite();
   if (kind == Kind::kNotANumber) return quieted(value);
-  if (kind != Kind::kFinite) return value;
+  if (!isFiniteNonZero(kind)) return value;  // a zero or an infinity
   const Unpacked x = unpack(value);
-  const int scale = x.exponent - kBias;  // value = significand x 2^(scale - 63)
+  const int scale = x.exponent - kExtendedBias;  // value = significand x 2^(scale - 63)
   if (scale >= 63) return value;  // a normal: already integral
   if (scale < -1) return zero(x.negative);  // below one half
   const int fractionBits = 63 - scale;      // [1, 64]
@@ -332,11 +322,11 @@ SoftExtended roundToIntegral(SoftExtended value) {
 std::int64_t roundToInt64(SoftExtended value) {
   const Kind kind = kindOf(value);
   if (kind == Kind::kZero) return 0;
-  if (kind != Kind::kFinite) return INT64_MIN;
+  if (!isFiniteNonZero(kind)) return INT64_MIN;
   const SoftExtended integral = roundToIntegral(value);
   if (kindOf(integral) == Kind::kZero) return 0;
   const Unpacked x = unpack(integral);
-  const int scale = x.exponent - kBias;
+  const int scale = x.exponent - kExtendedBias;
   // From 2^63 on nothing fits; -2^63 itself is INT64_MIN as well.
   if (scale >= 63) return INT64_MIN;
   const std::uint64_t magnitude = x.significand >> (63 - scale);

@@ -2,11 +2,9 @@
 // targets whose long double is not the x87 format (and, by choice, on x86-64
 // too, so that both kinds of Extended are built and checked against each other).
 //
-// A value is the 80-bit pattern itself: a 64-bit significand with an explicit
-// integer bit (bit 63) and a 16-bit word holding the sign (bit 15) and the
-// exponent field biased by 16383 (bits 0..14). Every operation gives the very
-// bits that the x87 unit gives with 64-bit precision, rounding to nearest, ties
-// to even, and all exceptions masked:
+// A value is the 80-bit pattern itself (store/extended_format.h). Every
+// operation gives the very bits that the x87 unit gives with 64-bit precision,
+// rounding to nearest, ties to even, and all exceptions masked:
 //   - results that overflow become infinities; tiny results become denormals,
 //     rounded once at their own precision;
 //   - an invalid operation (infinity - infinity, 0 x infinity, 0 / 0,
@@ -14,10 +12,9 @@
 //     significand 0xC000000000000000;
 //   - a not-a-number operand is passed on quieted (quiet bit 62 set); of two,
 //     the one with the larger significand, but a quiet one before a signalling one;
-//   - patterns the x87 unit refuses as operands (an exponent field other than 0
-//     with the integer bit clear: unnormals, pseudo-infinities, pseudo-NaNs)
-//     make the operation invalid; exponent field 0 with the integer bit set
-//     (a pseudo-denormal) is taken as the denormal it stands for.
+//   - patterns the x87 unit refuses as operands (operandKind's kRefused:
+//     unnormals, pseudo-infinities, pseudo-NaNs) make the operation invalid;
+//     a pseudo-denormal is taken as the denormal it stands for.
 #ifndef TESSELINK_STORE_SOFT_EXTENDED_H_
 #define TESSELINK_STORE_SOFT_EXTENDED_H_
 
@@ -26,6 +23,8 @@
 #include <bit>
 #include <cstdint>
 #include <type_traits>
+
+#include "store/extended_format.h"
 
 namespace tesselink {
 
@@ -58,14 +57,14 @@ class SoftExtended {
   static constexpr SoftExtended fromUint64(std::uint64_t value) {
     if (value == 0) return SoftExtended();
     const int shift = std::countl_zero(value);
-    return fromBits(value << shift, static_cast<std::uint16_t>(16383 + 63 - shift));
+    return fromBits(value << shift, static_cast<std::uint16_t>(kExtendedBias + 63 - shift));
   }
   static constexpr SoftExtended fromInt64(std::int64_t value) {
     // The magnitude of INT64_MIN is 2^63, which std::uint64_t holds.
     const std::uint64_t magnitude =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
     SoftExtended result = fromUint64(magnitude);
-    if (value < 0) result.signExponent_ |= 0x8000U;
+    if (value < 0) result.signExponent_ |= kExtendedSignBit;
     return result;
   }
 
@@ -77,7 +76,7 @@ class SoftExtended {
   friend SoftExtended operator*(SoftExtended a, SoftExtended b);
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
   // Flips the sign bit only, whatever the value (as the x87 unit's fchs).
-  SoftExtended operator-() const { return fromBits(significand_, signExponent_ ^ 0x8000U); }
+  SoftExtended operator-() const { return fromBits(significand_, signExponent_ ^ kExtendedSignBit); }
   SoftExtended operator+() const { return *this; }
   SoftExtended& operator+=(SoftExtended other) { return *this = *this + other; }
   SoftExtended& operator-=(SoftExtended other) { return *this = *this - other; }
@@ -93,6 +92,11 @@ class SoftExtended {
   std::uint64_t significand_ = 0;
   std::uint16_t signExponent_ = 0;
 };
+
+constexpr ExtendedBits extendedBits(SoftExtended value) { return {value.significand(), value.signExponent()}; }
+constexpr SoftExtended softExtendedFromBits(ExtendedBits bits) {
+  return SoftExtended::fromBits(bits.significand, bits.signExponent);
+}
 
 // The nearest integral value, ties to even, keeping the sign of a zero result.
 SoftExtended roundToIntegral(SoftExtended value);

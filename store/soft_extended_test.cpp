@@ -92,7 +92,7 @@ TEST(SoftExtended, RoundsTiesToEvenAndHandlesTheEdgesOfTheFormat) {
   EXPECT_FALSE(quietNaN == quietNaN);
 }
 
-#if defined(TESSELINK_HAVE_NATIVE_EXTENDED)
+#if TESSELINK_HAVE_NATIVE_EXTENDED
 
 // Each operation on 100,000 operands or pairs, against the x87 unit; every bit
 // must agree, not-a-number payloads and signs included.

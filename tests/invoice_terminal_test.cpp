@@ -103,5 +103,78 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
 }
 
+// Row `row` of a tmux capture, one line per screen row.
+std::string captureRow(const std::string& capture, int row) {
+  std::size_t start = 0;
+  for (int i = 0; i < row && start != std::string::npos; ++i) {
+    start = capture.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  return capture.substr(start, capture.find('\n', start) - start);
+}
+
+// Whether the item window on `screen` names the item of the list row
+// `plainRow`: the list shows the name from screen column 4, the window from
+// column 16 of its "Item name:" row. At most their first 40 bytes are
+// compared, which tells the demo's items apart whatever the list cuts or pads.
+bool windowNamesListedItem(const std::string& screen, const std::string& plainRow) {
+  const std::string label = "Item name:     ";
+  const std::size_t at = screen.find(label);
+  if (at == std::string::npos) return false;
+  std::string shown = screen.substr(at + label.size(), 40);
+  shown.erase(shown.find_last_not_of(' ') + 1);  // an unpadded name ends before 40
+  // The row starts with the frame's double bar (three bytes in UTF-8) and
+  // the blanks of screen columns 1 to 3.
+  return plainRow.compare(6, shown.size(), shown) == 0;
+}
+
+// The demo's invoice of fifty lines shows nine of them in one column over
+// screen rows 9 to 17: Down moves the bar one line, and Down from the last
+// shown line scrolls the list by one row.
+TEST(InvoiceTerminal, DownMovesTheBarAndALongListScrollsByARow) {
+  testing::ScratchDirectory scratch;
+  const std::string store = std::filesystem::current_path().string() + "/store";
+  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
+                                testing::shellQuoted(store) + " >/dev/null";
+  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+
+  TmuxSession tmux(store, kViewer + "; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
+  for (int i = 0; i < 7; ++i) tmux.sendKeys("PageDown");  // to the invoice of fifty lines
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10008")) << tmux.screen();
+  const std::string before = tmux.screen();
+  const std::string coloursBefore = tmux.screenWithColours();
+
+  tmux.sendKeys("Down");
+  ASSERT_TRUE(tmux.waitFor([&](const std::string&) {
+    const std::string colours = tmux.screenWithColours();
+    return captureRow(colours, 9) != captureRow(coloursBefore, 9) &&
+           captureRow(colours, 10) != captureRow(coloursBefore, 10);
+  })) << "the bar did not move from the first line to the second";
+  EXPECT_EQ(tmux.screen(), before) << "a bar move changes colours only";
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("SysOp's Note:")) << tmux.screen();
+  EXPECT_TRUE(windowNamesListedItem(tmux.screen(), captureRow(before, 10))) << tmux.screen();
+  tmux.sendKeys("x");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "SysOp's Note:"); })) << tmux.screen();
+
+  // The list starts again on its first line; nine Downs leave the shown part.
+  for (int i = 0; i < 9; ++i) tmux.sendKeys("Down");
+  ASSERT_TRUE(tmux.waitFor([&](const std::string& s) { return captureRow(s, 9) == captureRow(before, 10); }))
+      << tmux.screen();
+  const std::string scrolled = tmux.screen();
+  for (int row = 9; row < 17; ++row) EXPECT_EQ(captureRow(scrolled, row), captureRow(before, row + 1)) << row;
+  EXPECT_NE(captureRow(scrolled, 17), captureRow(before, 17)) << "the tenth line comes in at the bottom";
+  EXPECT_EQ(captureRow(scrolled, 18), captureRow(before, 18)) << "the subtotal stays below the list";
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("SysOp's Note:")) << tmux.screen();
+  EXPECT_TRUE(windowNamesListedItem(tmux.screen(), captureRow(scrolled, 17))) << tmux.screen();
+  tmux.sendKeys("x");
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
+}
+
 }  // namespace
 }  // namespace tesselink
