@@ -17,9 +17,11 @@ bool Viewer::readInvoiceCount() {
     (void)written;  // nothing more can be told when standard error fails
     return false;
   }
-  unsigned char count[2] = {0, 0};
-  salesStream.read(count, sizeof count);
-  invoiceCount = static_cast<std::uint16_t>(count[0] | count[1] << 8);
+  // Only the count's bytes are read; a file shorter than that replaces the
+  // bytes it has, over 0.
+  SalesFileHeader header{};
+  salesStream.read(&header, sizeof header.invoiceCount);
+  invoiceCount = header.invoiceCount;
   salesStream.close();
   return true;
 }

@@ -139,7 +139,7 @@ struct Floor {
   void load(std::uint16_t n) {
     int fd = open(kSalesFileName, O_RDWR);
     if (fd < 0) return;
-    if (lseek(fd, static_cast<off_t>(kSalesHeaderSize + sizeof(Invoice) * n), SEEK_SET) < 0 ||
+    if (lseek(fd, static_cast<off_t>(invoiceOffset(n)), SEEK_SET) < 0 ||
         read(fd, invoice, sizeof invoice) != static_cast<ssize_t>(sizeof invoice)) {
       close(fd);
       return;
@@ -215,6 +215,10 @@ class SteppingBackend : public ScreenBackend {
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override { screen_.present(screen, cursor); }
   void dropPendingKeys() override {}
+  bool usable(std::string* why) const override { return screen_.usable(why); }
+  void shutdown() override { screen_.shutdown(); }
+  bool failed() const override { return screen_.failed(); }
+  const std::string& failure() const override { return screen_.failure(); }
   KeyCode readKey() override {
     const bool first = steps_ == 0;
     if (!state_.KeepRunning()) {

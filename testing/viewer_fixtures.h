@@ -34,10 +34,7 @@ namespace tesselink::testing {
 
 // A sales file: the count, four unread header bytes, then the records.
 inline std::string salesFile(std::uint16_t count, const std::vector<Invoice>& records) {
-  std::string bytes;
-  bytes.push_back(static_cast<char>(count & 0xFF));
-  bytes.push_back(static_cast<char>(count >> 8));
-  bytes.append("\xAA\xBB\xCC\xDD", 4);
+  std::string bytes = bytesOf(SalesFileHeader{count, {0xAA, 0xBB, 0xCC, 0xDD}});
   for (const Invoice& record : records) bytes += bytesOf(record);
   return bytes;
 }

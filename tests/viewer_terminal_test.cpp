@@ -32,8 +32,9 @@ class StoreDirectory {
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  void writeSales(int count) {
-    std::string bytes{static_cast<char>(count), 0, 0, 0, 0, 0};
+  void writeSales(std::uint16_t count) {
+    const SalesFileHeader header{count};
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
     for (int i = 0; i < count; ++i) {
       Invoice invoice{};
       invoice.invoiceNumber = 1000 + i;

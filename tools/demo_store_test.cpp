@@ -135,10 +135,10 @@ TEST_F(GeneratedStore, FilesHoldExactlyWhatTheGeneratorMeant) {
   FileStream sales;
   ASSERT_TRUE(sales.openExisting(kSalesFileName));
   EXPECT_EQ(sales.size(), kSalesHeaderSize + sizeof(Invoice) * expected_.invoices.size());
-  unsigned char header[kSalesHeaderSize] = {};
-  ASSERT_EQ(sales.read(header, sizeof header), sizeof header);
-  EXPECT_EQ(header[0] | header[1] << 8, static_cast<int>(expected_.invoices.size()));
-  EXPECT_EQ(header[2] | header[3] | header[4] | header[5], 0);
+  SalesFileHeader header{};
+  ASSERT_EQ(sales.read(&header, sizeof header), sizeof header);
+  EXPECT_EQ(static_cast<int>(header.invoiceCount), static_cast<int>(expected_.invoices.size()));
+  EXPECT_EQ(header.unread[0] | header.unread[1] | header.unread[2] | header.unread[3], 0);
   for (std::size_t n = 0; n < expected_.invoices.size(); ++n) {
     Invoice invoice{};
     ASSERT_EQ(sales.read(&invoice, sizeof invoice), sizeof invoice);
