@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_test_support.h"
 #include "store/money_format.h"
+#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
 namespace {

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "app/invoice.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "testing/tmux_session.h"
 
@@ -33,23 +33,18 @@ class StoreDirectory {
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
   void writeSales(std::uint16_t count) {
-    const SalesFileHeader header{count};
-    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    std::string bytes = testing::bytesOf(SalesFileHeader{count});
     for (int i = 0; i < count; ++i) {
       Invoice invoice{};
       invoice.invoiceNumber = 1000 + i;
       setFieldText(invoice.customerName, "Ana Lima");
-      bytes.append(reinterpret_cast<const char*>(&invoice), sizeof invoice);
+      bytes += testing::bytesOf(invoice);
     }
     write(kSalesFileName, bytes);
   }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& bytes) const { testing::writeFile(file(name), bytes); }
+  // The file's bytes; "" when it is missing.
+  std::string read(const std::string& name) const { return testing::readFile(file(name)).value_or(""); }
 
  private:
   testing::TemporaryDirectory directory_{"tesselink-e2e"};
