@@ -16,13 +16,12 @@ namespace tesselink {
 namespace {
 
 using testing::bytesOf;
+using testing::kDefaultItemBytes;
 using testing::makeHeader;
 using testing::readFile;
 using testing::ScratchDirectory;
 using testing::taggedItem;
 using testing::writeFile;
-
-const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
 std::string recordAt(const std::string& file, int index) {
   return file.substr(sizeof(CategoryHeader) + sizeof(CatalogItem) * index, sizeof(CatalogItem));

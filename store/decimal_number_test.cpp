@@ -7,21 +7,17 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 
 #include "store/extended.h"
+#include "testing/extended_bits_text.h"
 #include "testing/file_bytes.h"
 
 namespace tesselink {
 namespace {
 
-std::string show(Extended value) {
-  const ExtendedBits bits = extendedBits(value);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", bits.signExponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
+std::string show(Extended value) { return testing::bitsText(extendedBits(value)); }
 
 std::string show(ExtendedBits bits) { return show(extendedFromBits(bits)); }
 
@@ -60,14 +56,23 @@ Extended belowPowerOfTwo(int exponent) {
     EXPECT_EQ(copy.exponentCode, (expectedCode));             \
   } while (false)
 
+// A value and the record the writer gives it with unlimited decimals.
+struct Encoding {
+  const char* what;
+  Extended x;
+  std::int64_t mantissa;
+  std::uint16_t code;
+};
+
+void expectEncodings(std::span<const Encoding> cases) {
+  for (const Encoding& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
+  }
+}
+
 TEST(DecimalNumber, WritesTheResultsTable) {
-  struct Case {
-    const char* what;
-    Extended x;
-    std::int64_t mantissa;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  const Encoding cases[] = {
       {"0", static_cast<Extended>(0), 0, 0},
       {"-0", -static_cast<Extended>(0), 0, 0},
       {"1", static_cast<Extended>(1), 1000000000000000000, 129},
@@ -79,10 +84,7 @@ TEST(DecimalNumber, WritesTheResultsTable) {
       {"10^30", static_cast<Extended>(1000000000000000) * static_cast<Extended>(1000000000000000),
        1000000000000000000, 159},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
-  }
+  expectEncodings(cases);
   SCOPED_TRACE("19.99 to 2 places");
   EXPECT_RECORD(encode(ratio(1999, 100), 2), 1999, 145);
 }
@@ -165,13 +167,7 @@ TEST(DecimalNumber, ReadsEveryKindOfRecord) {
 }
 
 TEST(DecimalNumber, WritesSpecialsAndSaturatesAtTheEdgesOfTheFormat) {
-  struct Case {
-    const char* what;
-    Extended x;
-    std::int64_t mantissa;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  const Encoding cases[] = {
       {"+infinity", extendedInfinity(false), 1, 1},
       {"-infinity", extendedInfinity(true), -1, 1},
       {"not-a-number", extendedQuietNaN(), 0, 2},
@@ -182,10 +178,7 @@ TEST(DecimalNumber, WritesSpecialsAndSaturatesAtTheEdgesOfTheFormat) {
       {"a denormal", extendedFromBits({0x0000000012345678ULL, 0}), 0, 0},
       {"a negative denormal", extendedFromBits({0x4000000000000000ULL, 0x8000}), 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
-  }
+  expectEncodings(cases);
   EXPECT_EQ(encode(belowPowerOfTwo(419)).exponentCode, 255);
   EXPECT_EQ(encode(-belowPowerOfTwo(419)).exponentCode, 255);
   EXPECT_EQ(encode(powerOfTwo(-421)).exponentCode, 3);

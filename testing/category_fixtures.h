@@ -4,13 +4,17 @@
 #define TESSELINK_TESTING_CATEGORY_FIXTURES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "store/category.h"
-#include "testing/store_files.h"
 #include "store/text_field.h"
+#include "testing/store_files.h"
 
 namespace tesselink::testing {
+
+// The bytes of a default item, as an empty slot reads and is written.
+inline const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
 inline CategoryHeader makeHeader(std::string_view name, std::uint16_t itemCount,
                                  std::string_view firstNote = "") {

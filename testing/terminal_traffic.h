@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "screen/headless_backend.h"
-#include "testing/pseudo_terminal.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
+#include "testing/pseudo_terminal.h"
 
 namespace tesselink::testing {
 
