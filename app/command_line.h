@@ -22,9 +22,12 @@ namespace tesselink {
 // The program's exit statuses.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSalesFileMissing = 1;
-// A usage error, a store directory that cannot be entered, no usable
-// terminal, or an export that is not available.
+// A usage error, a store directory that cannot be entered, or no usable
+// terminal.
 inline constexpr int kExitUsage = 2;
+// The export could not write all of its output: standard output failed (a
+// full disk, a closed pipe).
+inline constexpr int kExitWriteFailed = 3;
 
 enum class Command {
   kView,        // the viewer, as started without arguments
