@@ -151,6 +151,21 @@ TEST(ExportCommand, DemoStoreGivesTheScreensTotalsAndReadsBackWithPythonsReaders
     ASSERT_TRUE(at > 0 && csv[at - 1] == '\r') << "a bare line feed at byte " << at;
   }
   EXPECT_GT(lineEnds, store.invoices.size());
+
+  // The README's example rows are rows of this export.
+  const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
+  const std::string opening = "<!-- export -->\n```text\n";
+  const std::size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos) << "README.md has no export example";
+  const std::string example = readme.substr(start + opening.size(),
+                                            readme.find("```", start + opening.size()) - start - opening.size());
+  std::size_t rows = 0;
+  for (std::size_t at = 0, end; (end = example.find('\n', at)) != std::string::npos; at = end + 1, ++rows) {
+    const std::string row = example.substr(at, end - at);
+    EXPECT_TRUE(csv.starts_with(row + "\r\n") || csv.find("\r\n" + row + "\r\n") != std::string::npos)
+        << "the README's row is not in the demo store's export: " << row;
+  }
+  EXPECT_GE(rows, 2u);
 }
 
 // Every byte but NUL in the texts, commas and quotes among them: Python's
