@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/store_export.h"
+#include "bench/bench_store.h"
 #include "bench/paired_timing.h"
 #include "store/text_field.h"
 #include "tools/demo_store.h"
@@ -26,33 +27,12 @@ constexpr int kCategories = 50;
 constexpr int kInvoices = 65535;
 constexpr int kBatches = 3;
 
-// Makes the store in a fresh directory and works there for the whole run.
-class StoreDirectory {
- public:
-  StoreDirectory() {
-    char pattern[] = "/tmp/tesselink-export-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    directory_ = pattern;
-    std::filesystem::remove(directory_);  // writeDemoStore makes it
+// The store, made once and worked in for the whole run.
+bench_store::StoreDirectory& store() {
+  static bench_store::StoreDirectory directory("export", [] {
     demo::DemoRandom random(0xE5B0E7ULL);
-    demo::DemoStore store;
-    store.config.paymentMethods = kPayCheck | kPayCreditCard;
-    setFieldText(store.config.homeState, "PA");
+    demo::DemoStore store = bench_store::fullCategories(kCategories, random);
     setFieldText(store.config.cardNames[1], "MasterCard");
-    store.config.taxRate = demo::centsAsDecimal(6);
-    for (int c = 0; c < kCategories; ++c) {
-      demo::DemoCategory category;
-      setFieldText(category.header.name, "Category " + std::to_string(c));
-      for (int i = 0; i < kMaxItems; ++i) {
-        const int cents = random.between(99, 99999);
-        category.items.push_back(makeCatalogItem(
-            "Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
-            {"First note line.", "Second note line.", "", ""}, demo::centsAsDecimal(cents)));
-        category.priceCents.push_back(cents);
-      }
-      category.header.itemCount = kMaxItems;
-      store.categories.push_back(category);
-    }
     for (int n = 0; n < kInvoices; ++n) {
       Invoice invoice{};
       invoice.invoiceNumber = 100001 + static_cast<std::uint32_t>(n);
@@ -74,24 +54,8 @@ class StoreDirectory {
       invoice.total = demo::invoiceTotal(invoice, store.categories, 6);
       store.invoices.push_back(invoice);
     }
-    std::string error;
-    if (!demo::writeDemoStore(store, directory_, error) || chdir(directory_.c_str()) != 0) {
-      std::fprintf(stderr, "app_export_bench: %s\n", error.c_str());
-      directory_.clear();
-    }
-  }
-  ~StoreDirectory() {
-    if (directory_.empty()) return;
-    if (chdir("/") == 0) std::filesystem::remove_all(directory_);
-  }
-  bool ok() const { return !directory_.empty(); }
-
- private:
-  std::string directory_;
-};
-
-StoreDirectory& store() {
-  static StoreDirectory directory;
+    return store;
+  }());
   return directory;
 }
 
