@@ -11,6 +11,7 @@
 
 #include "date/stored_date.h"
 #include "store/decimal_number.h"
+#include "store/file_stream.h"
 
 namespace tesselink {
 
@@ -97,6 +98,11 @@ static_assert(invoiceOffset(65534) == 37157784);
 constexpr int usedLineCount(const Invoice& invoice) {
   return invoice.lineCount > kMaxInvoiceLines ? kMaxInvoiceLines : invoice.lineCount;
 }
+
+// Reads invoiceCount from the start of the sales file open on `salesStream`,
+// low byte first. A file shorter than 2 bytes gives what it has over 0; a
+// stream that is not good gives 0.
+std::uint16_t readInvoiceCount(FileStream& salesStream);
 
 }  // namespace tesselink
 

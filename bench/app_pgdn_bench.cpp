@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/viewer.h"
+#include "bench/bench_store.h"
 #include "screen/headless_backend.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
@@ -51,28 +52,11 @@ constexpr int kInvoices = 40;
 // (./run bench interleaves the repetitions of the floor and the viewer).
 constexpr int kRepetitions = 5;
 
-// Makes the store in a fresh directory and works there for the whole run.
-class StoreDirectory {
- public:
-  StoreDirectory() {
+// The store, made once and worked in for the whole run.
+bench_store::StoreDirectory& store() {
+  static bench_store::StoreDirectory directory("pgdn", [] {
     demo::DemoRandom random(0x5EED0F10ADULL);
-    demo::DemoStore store;
-    store.config.paymentMethods = kPayCheck | kPayCreditCard;
-    setFieldText(store.config.homeState, "PA");
-    store.config.taxRate = demo::centsAsDecimal(6);
-    for (int c = 0; c < kCategories; ++c) {
-      demo::DemoCategory category;
-      setFieldText(category.header.name, "Category " + std::to_string(c));
-      for (int i = 0; i < kMaxItems; ++i) {
-        const int cents = random.between(99, 99999);
-        category.items.push_back(makeCatalogItem(
-            "Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
-            {"First note line.", "Second note line.", "", ""}, demo::centsAsDecimal(cents)));
-        category.priceCents.push_back(cents);
-      }
-      category.header.itemCount = kMaxItems;
-      store.categories.push_back(category);
-    }
+    demo::DemoStore store = bench_store::fullCategories(kCategories, random);
     for (int n = 0; n < kInvoices; ++n) {
       Invoice invoice{};
       invoice.invoiceNumber = 20001 + static_cast<std::uint32_t>(n);
@@ -85,23 +69,8 @@ class StoreDirectory {
       invoice.total = demo::invoiceTotal(invoice, store.categories, 6);
       store.invoices.push_back(invoice);
     }
-    std::string error;
-    const std::filesystem::path place = scratch_.path() / "store";  // writeDemoStore makes it
-    ok_ = demo::writeDemoStore(store, place.string(), error) && chdir(place.c_str()) == 0;
-    if (!ok_) std::fprintf(stderr, "app_pgdn_bench: %s\n", error.c_str());
-  }
-  ~StoreDirectory() {
-    if (ok_ && chdir("/") != 0) std::perror("app_pgdn_bench");
-  }
-  bool ok() const { return ok_; }
-
- private:
-  testing::TemporaryDirectory scratch_{"tesselink-pgdn"};
-  bool ok_ = false;
-};
-
-StoreDirectory& store() {
-  static StoreDirectory directory;
+    return store;
+  }());
   return directory;
 }
 

@@ -25,6 +25,7 @@
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
 #include "store/category.h"
+#include "store/money_format.h"
 #include "store/store_config.h"
 #include "store/text_field.h"
 #include "testing/recording_backend.h"
@@ -188,6 +189,45 @@ struct ViewerRun {
     viewer.drawInvoice();
   }
 };
+
+// The invoice number and the subtotal, tax and total of one invoice as the
+// screen shows them: the number from interior row 0, column 17, the amounts
+// from screen rows 18 to 20 behind their labels at column 58, blanks left off.
+struct ShownTotals {
+  std::string number;
+  std::string subtotal;
+  std::string tax;
+  std::string total;
+};
+
+inline std::string withoutBlanks(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What the viewer over the headless back end shows for each of the first
+// `count` invoices of the store in the current directory, stepping through
+// them with PgDn.
+inline std::vector<ShownTotals> shownTotals(int count) {
+  ViewerRun run({});
+  for (int i = 1; i < count; ++i) run.backend.pushKeys({kKeyPgDn});
+  run.backend.pushKeys({kKeyEsc});
+  std::vector<ShownTotals> shown;
+  if (run.viewer.run() != 0) return shown;
+  constexpr int kAmountColumn = 58;
+  constexpr int kLabelWidth = 11;
+  const auto amount = [](const ScreenBuffer& screen, int row) {
+    return withoutBlanks(screenText(screen, row, kAmountColumn + kLabelWidth, kMoneyFieldWidth));
+  };
+  // One screen per key wait: invoice i is the one shown at wait i.
+  for (const ScreenBuffer& screen : run.backend.screens) {
+    if (static_cast<int>(shown.size()) == count) break;
+    shown.push_back({withoutBlanks(screenText(screen, 1, 18, 10)), amount(screen, 18), amount(screen, 19),
+                     amount(screen, 20)});
+  }
+  return shown;
+}
 
 // An `lp` of our own, first on PATH for the life of the object, that keeps
 // each page it reads as page0, page1, ... in its directory, and notes where

@@ -239,11 +239,22 @@ TEST(CommandLineRun, StoreDirectoryThatCannotBeEnteredEndsWithTwo) {
             "tesselink: cannot enter the store directory '" + store.file(kSalesFileName) + "': Not a directory");
 }
 
-TEST(CommandLineRun, ExportSaysItIsNotAvailableYet) {
+TEST(CommandLineRun, ExportWritesToStandardOutputAndNeedsTheSalesFile) {
   StoreDirectory store;
-  store.writeSales(1);
-  EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 2);
-  EXPECT_EQ(store.read("stderr.txt"), "tesselink: export is not available yet\n");
+  store.writeSales(2);
+  EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 0);
+  EXPECT_EQ(store.read("stderr.txt"), "");
+  const std::string out = store.read("stdout.txt");
+  EXPECT_EQ(out.rfind("{\"invoice\":0,\"number\":1000,", 0), 0u) << out;
+  EXPECT_TRUE(contains(out, "\n{\"invoice\":1,\"number\":1001,")) << out;
+  // From elsewhere, with -C, and without the sales file: its message and 1.
+  EXPECT_EQ(runWithoutTerminal(store, {"export", "-C", store.path()}, "/"), 0);
+  EXPECT_EQ(firstLine(store.read("stdout.txt")), "invoice,number,date,name,address,city,state,zip,phone,payment,"
+                                                 "card_type,card_number,expiration,line,category,item,item_name,"
+                                                 "quantity,unit_price,subtotal,tax,total\r");
+  std::filesystem::remove(store.file(kSalesFileName));
+  EXPECT_EQ(runWithoutTerminal(store, {"export"}), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: QZSALES.DAT file not found.\n");
   EXPECT_EQ(store.read("stdout.txt"), "");
 }
 
