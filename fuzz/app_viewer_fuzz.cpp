@@ -62,7 +62,7 @@ constexpr std::size_t kHeaderSize = 2 + 2 * kStoreFileCount;
 
 // The longest key script taken from one input; the rest is ignored, so a
 // run reads at most this many keys plus the Escs that end it.
-constexpr std::size_t kMaxScriptKeys = 256;
+constexpr std::size_t kMaxScriptKeys = 64;
 // Escs the viewer may read after the script ran out. Every screen leaves on
 // Esc, so the viewer has ended long before this many.
 constexpr int kMaxEscsAfterScript = 16;

@@ -36,12 +36,13 @@ inline void enterScratchDirectory(const char* prefix) {
 
 // libFuzzer reads its command line only after LLVMFuzzerInitialize, and
 // takes the paths on it (corpus directories, the dictionary, where crash
-// files go, the program that -jobs and -fork start again) relative to the
-// current directory. For a target that leaves that directory this makes each
-// relative path absolute against the directory the fuzzer was started in,
-// and sends crash files there when no -artifact_prefix is given, so that
-// they outlive the scratch directory as they would without it. Call it
-// before enterScratchDirectory.
+// files go) relative to the current directory. For a target that leaves that
+// directory this makes each relative path absolute against the directory the
+// fuzzer was started in, and sends crash files there when no
+// -artifact_prefix is given, so that they outlive the scratch directory as
+// they would without it. Call it before enterScratchDirectory. The program's
+// own name must stay as given (libFuzzer stops if it changes), so -jobs and
+// -fork, which start it again, want it started by its absolute path.
 inline void anchorArguments(int* argc, char*** argv) {
   static std::vector<std::string> arguments;
   static std::vector<char*> pointers;
@@ -54,13 +55,11 @@ inline void anchorArguments(int* argc, char*** argv) {
   };
 
   bool hasArtifactPrefix = false;
-  arguments.clear();
-  for (int i = 0; i < *argc; ++i) {
+  arguments.assign(1, (*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
     const std::string_view argument = (*argv)[i];
     std::string rewritten(argument);
-    if (i == 0) {
-      if (argument.find('/') != std::string_view::npos) rewritten = anchored(argument);
-    } else if (argument.empty() || argument.front() != '-') {
+    if (argument.empty() || argument.front() != '-') {
       rewritten = anchored(argument);
     } else {
       for (const std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
