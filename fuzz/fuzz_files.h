@@ -8,6 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "testing/scratch_directory.h"
 
@@ -23,6 +29,50 @@ inline void require(bool condition) {
 // LLVMFuzzerInitialize.
 inline void enterScratchDirectory(const char* prefix) {
   static const testing::ScratchDirectory directory(prefix);
+}
+
+// libFuzzer reads its command line only after LLVMFuzzerInitialize, and
+// takes the paths on it (corpus directories, the dictionary, where crash
+// files go) relative to the current directory. For a target that leaves that
+// directory this makes each relative path absolute against the directory the
+// fuzzer was started in, and sends crash files there when no
+// -artifact_prefix is given, so that they outlive the scratch directory as
+// they would without it. Call it before enterScratchDirectory. The program's
+// own name must stay as given (libFuzzer stops if it changes), so -jobs and
+// -fork, which start it again, want it started by its absolute path.
+inline void anchorArguments(int* argc, char*** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  std::error_code error;
+  const std::filesystem::path start = std::filesystem::current_path(error);
+  if (error) std::abort();
+  const auto anchored = [&start](std::string_view path) {
+    if (path.empty() || path.front() == '/') return std::string(path);
+    return (start / path).string();
+  };
+
+  bool hasArtifactPrefix = false;
+  arguments.assign(1, (*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view argument = (*argv)[i];
+    std::string rewritten(argument);
+    if (argument.empty() || argument.front() != '-') {
+      rewritten = anchored(argument);
+    } else {
+      for (const std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+        if (argument.starts_with(flag)) rewritten = std::string(flag) + anchored(argument.substr(flag.size()));
+      }
+      hasArtifactPrefix = hasArtifactPrefix || argument.starts_with("-artifact_prefix=");
+    }
+    arguments.push_back(rewritten);
+  }
+  if (!hasArtifactPrefix) arguments.push_back("-artifact_prefix=" + start.string() + "/");
+
+  pointers.clear();
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size());
+  *argv = pointers.data();
 }
 
 // Replaces the file `name` with exactly `size` bytes of `data`.
