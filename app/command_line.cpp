@@ -114,6 +114,9 @@ const char* usageText() {
          "through the invoices, Enter shows an ordered item, F2 prints the invoice\n"
          "through lp, Esc leaves. The store's files are only ever read.\n"
          "\n"
+         "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
+         "invoice line, with a header row) or JSON lines (one object per invoice).\n"
+         "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
          "  --format FORMAT      export as csv (the default) or jsonl\n"
          "  -h, --help           show this help and exit\n"
@@ -121,7 +124,7 @@ const char* usageText() {
          "\n"
          "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal.\n";
+         "terminal; 3 when the export cannot write its output.\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -17,14 +17,9 @@
 #include <span>
 #include <string>
 
-namespace tesselink {
+#include "app/exit_status.h"
 
-// The program's exit statuses.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitSalesFileMissing = 1;
-// A usage error, a store directory that cannot be entered, no usable
-// terminal, or an export that is not available.
-inline constexpr int kExitUsage = 2;
+namespace tesselink {
 
 enum class Command {
   kView,        // the viewer, as started without arguments

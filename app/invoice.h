@@ -1,7 +1,7 @@
-// The sales file QZSALES.DAT and its Invoice records.
+// The sales file QZSALES.DAT and its Invoice records, little-endian:
 //
-//   offset 0          invoiceCount, unsigned 16-bit
-//   offset 2          4 bytes never read
+//   offset 0          SalesFileHeader, 6 bytes: invoiceCount (unsigned
+//                     16-bit), then 4 bytes never read
 //   offset 6 + 567 n  record n, for n from 0 to invoiceCount - 1
 #ifndef TESSELINK_APP_INVOICE_H_
 #define TESSELINK_APP_INVOICE_H_
@@ -11,11 +11,11 @@
 
 #include "date/stored_date.h"
 #include "store/decimal_number.h"
+#include "store/file_stream.h"
 
 namespace tesselink {
 
 inline constexpr const char* kSalesFileName = "QZSALES.DAT";
-inline constexpr std::uint32_t kSalesHeaderSize = 6;
 inline constexpr int kMaxInvoiceLines = 50;
 
 // paymentFlags bits; the same layout serves the store's payment methods.
@@ -26,6 +26,13 @@ inline constexpr std::uint8_t kPayCash = 0x08;
 inline constexpr std::uint8_t kPayCreditCard = 0x10;
 
 #pragma pack(push, 1)
+// The start of the sales file. The viewer reads only invoiceCount; the
+// writers of the demo store and of the tests' stores fill the rest.
+struct SalesFileHeader {
+  std::uint16_t invoiceCount = 0;  // the number of invoice records
+  std::uint8_t unread[4] = {};     // no meaning in this layout
+};
+
 struct InvoiceLine {
   std::uint16_t category = 0;  // the category file CAT.nnn holding the item
   std::uint16_t item = 0;      // index of the item in that category, from 0
@@ -53,6 +60,11 @@ struct Invoice {
   InvoiceLine lines[kMaxInvoiceLines];
 };
 #pragma pack(pop)
+
+static_assert(sizeof(SalesFileHeader) == 6);
+static_assert(offsetof(SalesFileHeader, invoiceCount) == 0);
+static_assert(offsetof(SalesFileHeader, unread) == 2);
+inline constexpr std::uint32_t kSalesHeaderSize = sizeof(SalesFileHeader);
 
 static_assert(sizeof(InvoiceLine) == 6);
 static_assert(offsetof(InvoiceLine, item) == 2);
@@ -86,6 +98,11 @@ static_assert(invoiceOffset(65534) == 37157784);
 constexpr int usedLineCount(const Invoice& invoice) {
   return invoice.lineCount > kMaxInvoiceLines ? kMaxInvoiceLines : invoice.lineCount;
 }
+
+// Reads invoiceCount from the start of the sales file open on `salesStream`,
+// low byte first. A file shorter than 2 bytes gives what it has over 0; a
+// stream that is not good gives 0.
+std::uint16_t readInvoiceCount(FileStream& salesStream);
 
 }  // namespace tesselink
 

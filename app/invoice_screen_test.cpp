@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_test_support.h"
 #include "app/invoice_summary.h"
 #include "app/viewer.h"
 #include "store/money_format.h"
+#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
 namespace {

@@ -24,22 +24,7 @@ int view() {
   TerminalBackend terminal;
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
-  if (!viewer.startUp()) return kExitSalesFileMissing;
-
-  std::string why;
-  if (!TerminalBackend::terminalUsable(&why)) {
-    std::fprintf(stderr, "tesselink: %s\n", why.c_str());
-    return kExitUsage;
-  }
-  const int status = viewer.browseAndShutDown();
-  terminal.shutdown();
-  // When the terminal was lost (input ended, or it could not be taken) every
-  // key read as Esc and the viewer left; say so rather than end as if asked.
-  if (terminal.failed()) {
-    std::fprintf(stderr, "tesselink: %s\n", terminal.failure().c_str());
-    return kExitUsage;
-  }
-  return status;
+  return viewer.run();
 }
 
 }  // namespace

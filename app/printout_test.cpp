@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_test_support.h"
 #include "app/printer.h"
 #include "app/printout.h"
 #include "app/viewer.h"
+#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
 namespace {

@@ -7,6 +7,14 @@
 
 namespace tesselink {
 
+std::uint16_t readInvoiceCount(FileStream& salesStream) {
+  // Only the count's bytes are read; a file shorter than that replaces the
+  // bytes it has, over 0.
+  SalesFileHeader header{};
+  salesStream.read(&header, sizeof header.invoiceCount);
+  return header.invoiceCount;
+}
+
 bool Viewer::readInvoiceCount() {
   if (!salesStream.openExisting(kSalesFileName)) {
     // Written past the toolkit, straight to standard error, so it lands on
@@ -17,9 +25,7 @@ bool Viewer::readInvoiceCount() {
     (void)written;  // nothing more can be told when standard error fails
     return false;
   }
-  unsigned char count[2] = {0, 0};
-  salesStream.read(count, sizeof count);
-  invoiceCount = static_cast<std::uint16_t>(count[0] | count[1] << 8);
+  invoiceCount = tesselink::readInvoiceCount(salesStream);
   salesStream.close();
   return true;
 }

@@ -1,5 +1,7 @@
 #include "app/viewer.h"
 
+#include <cstdio>
+
 #include "picklist/pick_list.h"
 
 namespace tesselink {
@@ -19,6 +21,13 @@ constexpr std::uint8_t kMainAttr = 0x1F;   // bright white on blue
 constexpr std::uint8_t kTitleAttr = 0x0C;  // light red on black
 constexpr char kTitle[] = "Tesselink by Halvik";
 
+// Tells the operator, in one line on standard error, why the viewer could
+// not go on with its back end.
+int endWithoutScreen(const std::string& why) {
+  std::fprintf(stderr, "tesselink: %s\n", why.c_str());
+  return kExitUsage;
+}
+
 }  // namespace
 
 bool Viewer::listCouldNotOpen() const {
@@ -32,8 +41,18 @@ bool Viewer::listCouldNotOpen() const {
 Viewer::Viewer(WindowToolkit& toolkit) : toolkit(toolkit) {}
 
 int Viewer::run() {
-  if (!startUp()) return 1;
-  return browseAndShutDown();
+  // Start-up touches no screen, so the message of a missing sales file
+  // lands on the operator's own screen, with or without a terminal.
+  if (!startUp()) return kExitSalesFileMissing;
+  ScreenBackend& backend = toolkit.backend();
+  std::string why;
+  if (!backend.usable(&why)) return endWithoutScreen(why);
+  const int status = browseAndShutDown();
+  backend.shutdown();
+  // A lost terminal (input ended, or it could not be taken) reads every key
+  // as Esc, so the loop has left; say so rather than end as if asked.
+  if (backend.failed()) return endWithoutScreen(backend.failure());
+  return status;
 }
 
 bool Viewer::startUp() {
@@ -82,9 +101,9 @@ void Viewer::browseInvoices() {
     if (listCouldNotOpen()) {
       // lastKey then still holds the key of an earlier return, and acting on
       // it again would repeat that move forever. Take the operator's next key
-      // instead; keys the list would not have ended on are ignored.
+      // instead; keys other than those that leave the list are ignored.
       key = toolkit.readKey();
-      if (key != kKeyEsc && key != kKeyF2 && key != kKeyPgUp && key != kKeyPgDn) continue;
+      if (!isPickListLeavingKey(key)) continue;
     }
     switch (key) {
       case kKeyF2:

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/exit_status.h"
 #include "app/invoice.h"
 #include "app/invoice_summary.h"
 #include "screen/toolkit.h"
@@ -41,8 +42,14 @@ class Viewer {
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
 
-  // The whole program: startUp(), then browseAndShutDown(). Returns the exit
-  // code: 1 when the sales file cannot be opened, else 0.
+  // The whole program, as main() and the tests run it. startUp(); then,
+  // unless the sales file could not be opened, asks the toolkit's back end
+  // whether it can be used; then browseAndShutDown(), hands the back end's
+  // display back and asks whether it failed meanwhile. Returns the exit
+  // status: kExitSalesFileMissing (its message written at start-up, before
+  // the back end is asked); kExitUsage, with "tesselink: " and the back
+  // end's one-line reason on standard error, when it cannot be used (no
+  // screen shown) or failed (after the display is handed back); else kExitOk.
   int run();
 
   // Start-up up to the first screen: empties lineTexts, creates the current

@@ -9,17 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "screen/headless_backend.h"
-#include "app/app_test_support.h"
-#include "store/category_test_support.h"
 #include "store/text_field.h"
+#include "testing/category_fixtures.h"
+#include "testing/toolkit_test_access.h"
+#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
-
-// Lets a test make every window allocation fail.
-struct WindowToolkitTestAccess {
-  static void failAllocations(WindowToolkit& toolkit) { toolkit.failAllocations_ = true; }
-};
-
 namespace {
 
 using testing::bytesOf;
@@ -219,6 +214,70 @@ TEST(SalesFile, ViewerNeverWritesTheStoreFiles) {
   EXPECT_EQ(testing::readFile(kSalesFileName), sales);
   EXPECT_FALSE(testing::readFile(kConfigFileName).has_value());
   EXPECT_FALSE(testing::readFile(categoryFileName(0)).has_value());
+}
+
+// The program's own sequence, as main() runs it over the terminal: its exit
+// status and what it wrote to standard error.
+struct ProgramEnd {
+  int status;
+  std::string error;
+};
+
+ProgramEnd runProgram(ViewerRun& run) {
+  ::testing::internal::CaptureStderr();
+  const int status = run.viewer.run();
+  return {status, ::testing::internal::GetCapturedStderr()};
+}
+
+TEST(ProgramRun, BackEndThatCannotBeUsedIsToldInOneLineAndNothingIsShown) {
+  ScratchDirectory directory;
+  const std::string sales = salesFileOf(2);
+  writeFile(kSalesFileName, sales);
+  ViewerRun run({kKeyEsc});
+  run.backend.makeUnusable("standard input is not a terminal");
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "tesselink: standard input is not a terminal\n");
+  EXPECT_EQ(end.status, 2);
+  EXPECT_EQ(run.backend.presentCount(), 0);
+  EXPECT_EQ(run.backend.keysRead(), 0);
+  EXPECT_EQ(run.toolkit.windowCount(), 0);
+  EXPECT_EQ(testing::readFile(kSalesFileName), sales);
+}
+
+TEST(ProgramRun, MissingSalesFileIsToldBeforeTheBackEndIsAsked) {
+  ScratchDirectory directory;
+  ViewerRun run({kKeyEsc});
+  run.backend.makeUnusable("standard input is not a terminal");
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "QZSALES.DAT file not found.");
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(run.backend.presentCount(), 0);
+}
+
+TEST(ProgramRun, BackEndLostWhileBrowsingIsToldAfterTheScreenIsHandedBack) {
+  ScratchDirectory directory;
+  const std::string sales = salesFileOf(3);
+  writeFile(kSalesFileName, sales);
+  ViewerRun run({kKeyPgDn});
+  run.backend.endInputAfterScript("the terminal's input has ended");
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "tesselink: the terminal's input has ended\n");
+  EXPECT_EQ(end.status, 2);
+  EXPECT_EQ(run.viewer.currentInvoiceIndex, 1) << "the keys before the loss still acted";
+  EXPECT_EQ(run.backend.shutdownCount(), 1);
+  EXPECT_EQ(run.toolkit.windowCount(), 0);
+  EXPECT_EQ(run.toolkit.cursor(), (CursorState{0, 0, true}));
+  EXPECT_EQ(testing::readFile(kSalesFileName), sales);
+}
+
+TEST(ProgramRun, EscEndsWithZeroAndHandsTheScreenBackOnce) {
+  ScratchDirectory directory;
+  writeFile(kSalesFileName, salesFileOf(1));
+  ViewerRun run({kKeyEsc});
+  const ProgramEnd end = runProgram(run);
+  EXPECT_EQ(end.error, "");
+  EXPECT_EQ(end.status, 0);
+  EXPECT_EQ(run.backend.shutdownCount(), 1);
 }
 
 TEST(BrowseLoop, PageKeysStepWithinTheFileAndRedrawOnlyOnAMove) {

@@ -1,13 +1,13 @@
 // What the terminal back end sends for the viewer's own screens: the
 // invoice screen and its pick list over two invoices of 50 lines.
-#include "app/viewer_traffic.h"
+#include "testing/viewer_traffic.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app_test_support.h"
+#include "testing/viewer_fixtures.h"
 #include "screen/headless_backend.h"
 
 namespace tesselink {

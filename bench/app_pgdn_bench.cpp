@@ -33,13 +33,15 @@
 #include <vector>
 
 #include "app/viewer.h"
-#include "app/viewer_traffic.h"
+#include "bench/bench_store.h"
 #include "bench/traffic_counters.h"
 #include "screen/headless_backend.h"
-#include "screen/pty_test_support.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
 #include "store/text_field.h"
+#include "testing/pseudo_terminal.h"
+#include "testing/scratch_directory.h"
+#include "testing/viewer_traffic.h"
 #include "tools/demo_store.h"
 
 namespace {
@@ -52,32 +54,11 @@ constexpr int kInvoices = 40;
 // (./run bench interleaves the repetitions of the floor and the viewer).
 constexpr int kRepetitions = 5;
 
-// Makes the store in a fresh directory and works there for the whole run.
-class StoreDirectory {
- public:
-  StoreDirectory() {
-    char pattern[] = "/tmp/tesselink-pgdn-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    directory_ = pattern;
-    std::filesystem::remove(directory_);  // writeDemoStore makes it
+// The store, made once and worked in for the whole run.
+bench_store::StoreDirectory& store() {
+  static bench_store::StoreDirectory directory("pgdn", [] {
     demo::DemoRandom random(0x5EED0F10ADULL);
-    demo::DemoStore store;
-    store.config.paymentMethods = kPayCheck | kPayCreditCard;
-    setFieldText(store.config.homeState, "PA");
-    store.config.taxRate = demo::centsAsDecimal(6);
-    for (int c = 0; c < kCategories; ++c) {
-      demo::DemoCategory category;
-      setFieldText(category.header.name, "Category " + std::to_string(c));
-      for (int i = 0; i < kMaxItems; ++i) {
-        const int cents = random.between(99, 99999);
-        category.items.push_back(makeCatalogItem(
-            "Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
-            {"First note line.", "Second note line.", "", ""}, demo::centsAsDecimal(cents)));
-        category.priceCents.push_back(cents);
-      }
-      category.header.itemCount = kMaxItems;
-      store.categories.push_back(category);
-    }
+    demo::DemoStore store = bench_store::fullCategories(kCategories, random);
     for (int n = 0; n < kInvoices; ++n) {
       Invoice invoice{};
       invoice.invoiceNumber = 20001 + static_cast<std::uint32_t>(n);
@@ -90,24 +71,8 @@ class StoreDirectory {
       invoice.total = demo::invoiceTotal(invoice, store.categories, 6);
       store.invoices.push_back(invoice);
     }
-    std::string error;
-    if (!demo::writeDemoStore(store, directory_, error) || chdir(directory_.c_str()) != 0) {
-      std::fprintf(stderr, "app_pgdn_bench: %s\n", error.c_str());
-      directory_.clear();
-    }
-  }
-  ~StoreDirectory() {
-    if (directory_.empty()) return;
-    if (chdir("/") == 0) std::filesystem::remove_all(directory_);
-  }
-  bool ok() const { return !directory_.empty(); }
-
- private:
-  std::string directory_;
-};
-
-StoreDirectory& store() {
-  static StoreDirectory directory;
+    return store;
+  }());
   return directory;
 }
 
@@ -152,7 +117,7 @@ struct Floor {
   void load(std::uint16_t n) {
     int fd = open(kSalesFileName, O_RDWR);
     if (fd < 0) return;
-    if (lseek(fd, static_cast<off_t>(kSalesHeaderSize + sizeof(Invoice) * n), SEEK_SET) < 0 ||
+    if (lseek(fd, static_cast<off_t>(invoiceOffset(n)), SEEK_SET) < 0 ||
         read(fd, invoice, sizeof invoice) != static_cast<ssize_t>(sizeof invoice)) {
       close(fd);
       return;
@@ -228,6 +193,10 @@ class SteppingBackend : public ScreenBackend {
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override { screen_.present(screen, cursor); }
   void dropPendingKeys() override {}
+  bool usable(std::string* why) const override { return screen_.usable(why); }
+  void shutdown() override { screen_.shutdown(); }
+  bool failed() const override { return screen_.failed(); }
+  const std::string& failure() const override { return screen_.failure(); }
   KeyCode readKey() override {
     const bool first = steps_ == 0;
     if (!state_.KeepRunning()) {
@@ -387,7 +356,7 @@ BENCHMARK_CAPTURE(viewerPgDnTerminal, xterm_256color, "xterm-256color")->Repetit
 BENCHMARK_CAPTURE(viewerPgDnTerminal, memory_10000_steps, "tmux-256color", true)->Iterations(10000);
 
 // The bytes the terminal back end sends for the viewer's own screens on
-// this store (app/viewer_traffic.h): the first invoice, PgDn, a bar move, a
+// this store (testing/viewer_traffic.h): the first invoice, PgDn, a bar move, a
 // one-row scroll each way and a full repaint.
 void viewerTerminalBytes(benchmark::State& state, const char* terminalType) {
   if (!store().ok()) {

@@ -1,12 +1,12 @@
 // The bytes the terminal back end sends an operator's terminal for the
 // viewer's typical screen changes, under the terminal types operators use
-// most, counted exactly in a pseudo-terminal (see screen/terminal_traffic.h).
+// most, counted exactly in a pseudo-terminal (see testing/terminal_traffic.h).
 // The screens are synthetic; app_pgdn_bench counts the viewer's own.
 // Each benchmark runs once; its counters are byte counts, not rates.
 #include <benchmark/benchmark.h>
 
 #include "bench/traffic_counters.h"
-#include "screen/terminal_traffic.h"
+#include "testing/terminal_traffic.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "store/category.h"
 #include "store/file_stream.h"
 #include "store/store_config.h"
+#include "testing/scratch_directory.h"
 
 namespace tesselink {
 namespace {
@@ -26,16 +27,8 @@ constexpr std::size_t kFullFileBytes = sizeof(CategoryHeader) + sizeof(CatalogIt
 // A scratch directory holding CAT.000 with kMaxItems items, made once and
 // worked in for the whole run (categories are found in the current directory).
 void makeFullCategory() {
+  static const testing::ScratchDirectory directory("tesselink-bench");
   static const bool made = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::filesystem::current_path(pattern);
-    std::atexit([] {
-      std::error_code ignored;
-      const std::filesystem::path directory = std::filesystem::current_path(ignored);
-      std::filesystem::current_path(directory.parent_path(), ignored);
-      std::filesystem::remove_all(directory, ignored);
-    });
     CategoryHeader header;
     std::strcpy(header.name, "Full");
     header.itemCount = kMaxItems;

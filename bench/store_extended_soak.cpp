@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "store/extended.h"
-#include "store/extended_operands.h"
+#include "testing/extended_operands.h"
 
 #if TESSELINK_HAVE_NATIVE_EXTENDED
 

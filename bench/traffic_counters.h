@@ -1,5 +1,5 @@
 // The counters of a terminal traffic benchmark: the bytes each step of
-// screen/terminal_traffic.h sends through the terminal back end, counted
+// testing/terminal_traffic.h sends through the terminal back end, counted
 // once in a pseudo-terminal (the counts are exact, not rates).
 #ifndef TESSELINK_BENCH_TRAFFIC_COUNTERS_H_
 #define TESSELINK_BENCH_TRAFFIC_COUNTERS_H_
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "screen/terminal_traffic.h"
+#include "testing/terminal_traffic.h"
 
 namespace traffic_counters {
 

@@ -11,7 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "testing/scratch_directory.h"
 
 namespace tesselink::fuzzing {
 
@@ -21,15 +25,54 @@ inline void require(bool condition) {
 
 // Makes a fresh directory named after `prefix` and works in it; it is
 // removed when the fuzzer exits. The store's files are named relative to the
-// current directory, so each input is written there.
+// current directory, so each input is written there. Called once, from
+// LLVMFuzzerInitialize.
 inline void enterScratchDirectory(const char* prefix) {
-  static std::string path;
-  path = std::string("/tmp/") + prefix + "-XXXXXX";
-  if (::mkdtemp(path.data()) == nullptr || ::chdir(path.c_str()) != 0) std::abort();
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  });
+  static const testing::ScratchDirectory directory(prefix);
+}
+
+// libFuzzer reads its command line only after LLVMFuzzerInitialize, and
+// takes the paths on it (corpus directories, the dictionary, where crash
+// files go) relative to the current directory. For a target that leaves that
+// directory this makes each relative path absolute against the directory the
+// fuzzer was started in, and sends crash files there when no
+// -artifact_prefix is given, so that they outlive the scratch directory as
+// they would without it. Call it before enterScratchDirectory. The program's
+// own name must stay as given (libFuzzer stops if it changes), so -jobs and
+// -fork, which start it again, want it started by its absolute path.
+inline void anchorArguments(int* argc, char*** argv) {
+  static std::vector<std::string> arguments;
+  static std::vector<char*> pointers;
+  std::error_code error;
+  const std::filesystem::path start = std::filesystem::current_path(error);
+  if (error) std::abort();
+  const auto anchored = [&start](std::string_view path) {
+    if (path.empty() || path.front() == '/') return std::string(path);
+    return (start / path).string();
+  };
+
+  bool hasArtifactPrefix = false;
+  arguments.assign(1, (*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
+    const std::string_view argument = (*argv)[i];
+    std::string rewritten(argument);
+    if (argument.empty() || argument.front() != '-') {
+      rewritten = anchored(argument);
+    } else {
+      for (const std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+        if (argument.starts_with(flag)) rewritten = std::string(flag) + anchored(argument.substr(flag.size()));
+      }
+      hasArtifactPrefix = hasArtifactPrefix || argument.starts_with("-artifact_prefix=");
+    }
+    arguments.push_back(rewritten);
+  }
+  if (!hasArtifactPrefix) arguments.push_back("-artifact_prefix=" + start.string() + "/");
+
+  pointers.clear();
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size());
+  *argv = pointers.data();
 }
 
 // Replaces the file `name` with exactly `size` bytes of `data`.

@@ -185,8 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(count == 0 ? result == 0 : result < count);
   } else {
     check(result == -1);
-    check(lastKey == tesselink::kKeyEsc || lastKey == tesselink::kKeyF2 ||
-          lastKey == tesselink::kKeyPgUp || lastKey == tesselink::kKeyPgDn);
+    check(tesselink::isPickListLeavingKey(lastKey));
     check(error == (lastKey == tesselink::kKeyEsc ? tesselink::kToolkitEscPressed
                                                   : tesselink::kToolkitOk));
   }

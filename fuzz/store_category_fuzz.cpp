@@ -29,7 +29,8 @@ void checkSlots(const Category& category) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tesselink::fuzzing::anchorArguments(argc, argv);
   tesselink::fuzzing::enterScratchDirectory("tesselink-category-fuzz");
   return 0;
 }

@@ -10,7 +10,8 @@
 using tesselink::fuzzing::require;
 using tesselink::fuzzing::writeWholeFile;
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  tesselink::fuzzing::anchorArguments(argc, argv);
   tesselink::fuzzing::enterScratchDirectory("tesselink-numbered-text-fuzz");
   return 0;
 }

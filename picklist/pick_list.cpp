@@ -284,26 +284,18 @@ std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top
   const bool canMove = list.count > 0 && list.rows > 0 && list.innerWidth > 0;
   for (;;) {
     const KeyCode key = toolkit.readKey();
-    switch (key) {
-      case kKeyEnter:
-        toolkit.closeWindow();
-        toolkit.setToolkitError(kToolkitOk);
-        return list.current;
-      case kKeyEsc:
-        toolkit.closeWindow();
-        toolkit.setToolkitError(kToolkitEscPressed);
-        lastKey = key;
-        return -1;
-      case kKeyF2:
-      case kKeyPgUp:
-      case kKeyPgDn:
-        toolkit.closeWindow();
-        lastKey = key;
-        return -1;
-      default:
-        if (canMove) actOnKey(list, canvas, key);
-        break;
+    if (key == kKeyEnter) {
+      toolkit.closeWindow();
+      toolkit.setToolkitError(kToolkitOk);
+      return list.current;
     }
+    if (isPickListLeavingKey(key)) {
+      toolkit.closeWindow();
+      if (key == kKeyEsc) toolkit.setToolkitError(kToolkitEscPressed);
+      lastKey = key;
+      return -1;
+    }
+    if (canMove) actOnKey(list, canvas, key);
   }
 }
 

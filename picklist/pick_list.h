@@ -7,12 +7,24 @@
 #ifndef TESSELINK_PICKLIST_PICK_LIST_H_
 #define TESSELINK_PICKLIST_PICK_LIST_H_
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 
+#include "screen/screen_types.h"
 #include "screen/toolkit.h"
 
 namespace tesselink {
+
+// The keys that leave the list without a choice: pickList returns -1 and
+// leaves the key in lastKey for its caller to act on (see the endings
+// below). Enter, which chooses, is not one of them.
+inline constexpr std::array<KeyCode, 4> kPickListLeavingKeys = {kKeyEsc, kKeyF2, kKeyPgUp, kKeyPgDn};
+
+constexpr bool isPickListLeavingKey(KeyCode key) {
+  return std::find(kPickListLeavingKeys.begin(), kPickListLeavingKeys.end(), key) != kPickListLeavingKeys.end();
+}
 
 // Opens a window over screen rows top..bottom and columns left..right with
 // toolkit.openWindow(boxType, borderAttr, windowAttr), shows `items` in it
@@ -65,6 +77,7 @@ namespace tesselink {
 //   Esc          result -1; toolkitError 1; lastKey 0x011B.
 //   F2, PgUp, PgDn
 //                result -1; toolkitError 0; lastKey the key.
+//                (Esc, F2, PgUp and PgDn are kPickListLeavingKeys.)
 //   longest text wider than the interior
 //                no window; result -1; toolkitError 8; lastKey unchanged.
 //   openWindow fails

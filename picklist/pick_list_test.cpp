@@ -10,14 +10,10 @@
 
 #include "picklist/pick_list_state.h"
 #include "screen/headless_backend.h"
+#include "testing/recording_backend.h"
+#include "testing/toolkit_test_access.h"
 
 namespace tesselink {
-
-// Lets a test run the toolkit out of memory.
-struct WindowToolkitTestAccess {
-  static void failAllocations(WindowToolkit& toolkit) { toolkit.failAllocations_ = true; }
-};
-
 namespace {
 
 using picklist::PickList;
@@ -89,23 +85,6 @@ const Layout kOneColumn{9, 3, 17, -1, kBoxNone, 8, 9, 8, {0}};
 // One row of three columns.
 const Layout kOneRow{9, 3, 9, 77, kBoxNone, 75, 1, 20, {4, 27, 50}};
 
-// What the operator saw each time the list waited for a key, and how many
-// cells the toolkit had written by then.
-struct Frame {
-  ScreenBuffer screen;
-  std::uint64_t cellWrites;
-};
-
-class RecordingBackend : public HeadlessBackend {
- public:
-  KeyCode readKey() override {
-    frames.push_back({presentedScreen(), toolkit->cellWrites()});
-    return HeadlessBackend::readKey();
-  }
-  const WindowToolkit* toolkit = nullptr;
-  std::vector<Frame> frames;
-};
-
 struct Outcome {
   std::int16_t result;
   std::uint16_t toolkitError;
@@ -126,7 +105,7 @@ std::string firstDifference(const ScreenBuffer& expected, const ScreenBuffer& ac
   return "";
 }
 
-class PickListTest : public testing::Test {
+class PickListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     backend.toolkit = &toolkit;
@@ -148,7 +127,7 @@ class PickListTest : public testing::Test {
     const ScreenBuffer before = toolkit.screen();
     const int windows = toolkit.windowCount();
     const WindowHandle active = toolkit.activeWindow();
-    backend.frames.clear();
+    backend.clearRecord();
     backend.pushKeys(keys);
     const std::int16_t result =
         pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
@@ -159,10 +138,10 @@ class PickListTest : public testing::Test {
     return {result, toolkit.toolkitError(), lastKey};
   }
 
-  // Checks every interior cell of a frame: the entries first..first +
+  // Checks every interior cell of a screen: the entries first..first +
   // pageSize - 1 in their slots (blank once the list has ended), the bar on
   // `current`, blanks in the window attribute everywhere else.
-  static void expectPage(const Frame& frame, const Layout& layout, const Items& items,
+  static void expectPage(const ScreenBuffer& screen, const Layout& layout, const Items& items,
                          int first, int current) {
     const int border = layout.boxType == kBoxNone ? 0 : 1;
     const int columns = static_cast<int>(layout.slots.size());
@@ -179,14 +158,14 @@ class PickListTest : public testing::Test {
       }
       const int screenRow = layout.top + border + row;
       const int screenColumn = layout.left + border;
-      EXPECT_EQ(screenText(frame.screen, screenRow, screenColumn, layout.innerWidth), chars)
+      EXPECT_EQ(screenText(screen, screenRow, screenColumn, layout.innerWidth), chars)
           << "window row " << row;
-      EXPECT_EQ(screenAttributes(frame.screen, screenRow, screenColumn, layout.innerWidth), attrs)
+      EXPECT_EQ(screenAttributes(screen, screenRow, screenColumn, layout.innerWidth), attrs)
           << "window row " << row;
     }
   }
 
-  RecordingBackend backend;
+  testing::RecordingBackend backend;
   WindowToolkit toolkit{backend};
   KeyCode lastKey = 0;
 };
@@ -244,10 +223,10 @@ TEST(PickListLayout, IndexOperationsCutAtTheListEnd) {
 TEST_F(PickListTest, InvoiceListLaysThreeColumnsOutAtFourTwentySevenAndFifty) {
   const Items items = Items::numbered(11, 20);
   EXPECT_EQ(run(items, kInvoiceList, 0, {kKeyEnter}).result, 0);
-  ASSERT_EQ(backend.frames.size(), 1u);
-  expectPage(backend.frames[0], kInvoiceList, items, 0, 0);
+  ASSERT_EQ(backend.screens.size(), 1u);
+  expectPage(backend.screens[0], kInvoiceList, items, 0, 0);
   // Five cells stay free on the right of the last slot.
-  EXPECT_EQ(screenText(backend.frames[0].screen, 9, 3 + 70, 5), "     ");
+  EXPECT_EQ(screenText(backend.screens[0], 9, 3 + 70, 5), "     ");
 }
 
 TEST_F(PickListTest, LongTextsGiveOneColumnAfterTheirGap) {
@@ -255,7 +234,7 @@ TEST_F(PickListTest, LongTextsGiveOneColumnAfterTheirGap) {
   const Items items(texts);
   const Layout layout{9, 3, 17, 77, kBoxNone, 75, 9, 60, {7}};
   EXPECT_EQ(run(items, layout, 1, {kKeyEnter}).result, 1);
-  expectPage(backend.frames[0], layout, items, 0, 1);
+  expectPage(backend.screens[0], layout, items, 0, 1);
 }
 
 TEST_F(PickListTest, RightMinusOneSizesTheWindowToTheLongestText) {
@@ -263,10 +242,10 @@ TEST_F(PickListTest, RightMinusOneSizesTheWindowToTheLongestText) {
   // A single-line border from column 10: 10 + 2 + 6 - 1 = 17.
   const Layout layout{2, 10, 8, -1, kBoxSingle, 6, 5, 6, {0}};
   EXPECT_EQ(run(items, layout, 0, {kKeyEnter}).result, 0);
-  const ScreenBuffer& screen = backend.frames[0].screen;
+  const ScreenBuffer& screen = backend.screens[0];
   EXPECT_EQ(screenText(screen, 2, 10, 8), "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xBF");
   EXPECT_EQ(screenText(screen, 8, 10, 8), "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
-  expectPage(backend.frames[0], layout, items, 0, 0);
+  expectPage(backend.screens[0], layout, items, 0, 0);
 }
 
 // Every key of the input loop, in one column and in three, followed by the
@@ -372,8 +351,8 @@ TEST_F(PickListTest, KeysMoveTheBarAndScrollByRows) {
     const Outcome outcome = run(items, *c.layout, c.initial, keys);
     EXPECT_EQ(outcome.result, c.current);
     EXPECT_EQ(outcome.toolkitError, kToolkitOk);
-    ASSERT_EQ(backend.frames.size(), keys.size());
-    expectPage(backend.frames.back(), *c.layout, items, c.first, c.current);
+    ASSERT_EQ(backend.screens.size(), keys.size());
+    expectPage(backend.screens.back(), *c.layout, items, c.first, c.current);
   }
 }
 
@@ -412,9 +391,9 @@ TEST_F(PickListTest, CellWritesOfBarMovesScrollsAndJumps) {
     keys.push_back(c.key);
     keys.push_back(kKeyEnter);
     run(items, *c.layout, c.initial, keys);
-    ASSERT_EQ(backend.frames.size(), keys.size());
+    ASSERT_EQ(backend.screens.size(), keys.size());
     const std::size_t measured = c.before.size();
-    EXPECT_EQ(backend.frames[measured + 1].cellWrites - backend.frames[measured].cellWrites,
+    EXPECT_EQ(backend.cellWrites[measured + 1] - backend.cellWrites[measured],
               c.cells);
   }
 }
@@ -451,10 +430,10 @@ TEST_F(PickListTest, FirstLetterSearchWrapsAndComparesOtherBytesExactly) {
     std::vector<KeyCode> keys = c.keys;
     keys.push_back(kKeyEnter);
     EXPECT_EQ(run(items, layout, c.initial, keys).result, c.current);
-    expectPage(backend.frames.back(), layout, items, 0, c.current);
+    expectPage(backend.screens.back(), layout, items, 0, c.current);
     // A key that finds nothing new draws nothing, not even the bar again.
     if (c.current == c.initial) {
-      EXPECT_EQ(backend.frames.back().cellWrites, backend.frames.front().cellWrites);
+      EXPECT_EQ(backend.cellWrites.back(), backend.cellWrites.front());
     }
   }
 }
@@ -465,8 +444,8 @@ TEST_F(PickListTest, SearchOutsideTheShownPartDrawsTheEntrysPage) {
   const Items items(texts);
   const Layout layout{9, 3, 17, -1, kBoxNone, 6, 9, 6, {0}};
   EXPECT_EQ(run(items, layout, 0, {charKey('t'), kKeyEnter}).result, 25);
-  expectPage(backend.frames.back(), layout, items, 21, 25);
-  EXPECT_EQ(backend.frames[1].cellWrites - backend.frames[0].cellWrites, 9u * 6u);
+  expectPage(backend.screens.back(), layout, items, 21, 25);
+  EXPECT_EQ(backend.cellWrites[1] - backend.cellWrites[0], 9u * 6u);
 }
 
 TEST_F(PickListTest, SpaceBarWalksAndWrapsThroughTextsThatBeginWithABlank) {
@@ -539,7 +518,7 @@ TEST_F(PickListTest, TextAsWideAsTheInteriorFitsOneMoreIsRefusedWithoutAWindow) 
       EXPECT_EQ(outcome.result, 1);
       EXPECT_EQ(outcome.toolkitError, kToolkitOk);
       EXPECT_EQ(opened, 1);
-      expectPage(backend.frames[0], c.layout, items, 0, 1);
+      expectPage(backend.screens[0], c.layout, items, 0, 1);
     } else {
       EXPECT_EQ(outcome.result, -1);
       EXPECT_EQ(outcome.toolkitError, kToolkitTextTooLong);
@@ -627,11 +606,11 @@ TEST_F(PickListTest, NothingToMoveToLeavesOnlyTheEndingKeys) {
     std::vector<KeyCode> keys = moves;
     keys.push_back(kKeyEnter);
     EXPECT_EQ(run(items, c.layout, c.initial, keys).result, c.result);
-    ASSERT_EQ(backend.frames.size(), keys.size());
-    for (std::size_t k = 1; k < backend.frames.size(); ++k) {
-      EXPECT_EQ(backend.frames[k].cellWrites, backend.frames[0].cellWrites) << "key " << k;
+    ASSERT_EQ(backend.screens.size(), keys.size());
+    for (std::size_t k = 1; k < backend.screens.size(); ++k) {
+      EXPECT_EQ(backend.cellWrites[k], backend.cellWrites[0]) << "key " << k;
     }
-    if (c.layout.rows > 0) expectPage(backend.frames[0], c.layout, items, 0, -1);
+    if (c.layout.rows > 0) expectPage(backend.screens[0], c.layout, items, 0, -1);
   }
 }
 

@@ -1,8 +1,15 @@
 // The narrow interface between the window toolkit and what actually shows
 // the screen and delivers keys. The headless back end (tests) and the
 // terminal back end (ncursesw) both implement it; the toolkit knows neither.
+//
+// The toolkit calls present(), readKey() and dropPendingKeys(). The program
+// asks the rest: whether the back end can carry it at all before its first
+// screen, and, once it is done, hands the display back and asks whether the
+// back end lost the operator on the way.
 #ifndef TESSELINK_SCREEN_BACKEND_H_
 #define TESSELINK_SCREEN_BACKEND_H_
+
+#include <string>
 
 #include "screen/screen_types.h"
 
@@ -22,6 +29,22 @@ class ScreenBackend {
 
   // Discards keys that were typed but not yet read.
   virtual void dropPendingKeys() = 0;
+
+  // Whether the back end can show the screen and read keys at all. When it
+  // cannot: false, with a one-line reason in `*why` (when not null). Looks
+  // only: shows nothing, reads no key and changes nothing, so it may be
+  // asked before the first screen.
+  virtual bool usable(std::string* why) const = 0;
+
+  // Hands the display back in its normal state. Idempotent; a later
+  // present() or readKey() takes it again.
+  virtual void shutdown() = 0;
+
+  // True once the back end has lost the operator while in use (its display
+  // could not be taken, or its input ended); every readKey() since has
+  // returned Esc. failure() is then the reason, one line; empty otherwise.
+  virtual bool failed() const = 0;
+  virtual const std::string& failure() const = 0;
 };
 
 }  // namespace tesselink

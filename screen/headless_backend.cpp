@@ -1,5 +1,7 @@
 #include "screen/headless_backend.h"
 
+#include <utility>
+
 namespace tesselink {
 
 HeadlessBackend::HeadlessBackend(std::initializer_list<KeyCode> keys) : script_(keys) {}
@@ -19,6 +21,10 @@ void HeadlessBackend::typeAhead(std::initializer_list<KeyCode> keys) {
   typedAhead_.insert(typedAhead_.end(), keys.begin(), keys.end());
 }
 
+void HeadlessBackend::makeUnusable(std::string why) { unusableReason_ = std::move(why); }
+
+void HeadlessBackend::endInputAfterScript(std::string why) { inputEndReason_ = std::move(why); }
+
 void HeadlessBackend::present(const ScreenBuffer& screen, const CursorState& cursor) {
   presented_ = screen;
   presentedCursor_ = cursor;
@@ -30,6 +36,7 @@ KeyCode HeadlessBackend::readKey() {
   std::deque<KeyCode>& source = typedAhead_.empty() ? script_ : typedAhead_;
   if (source.empty()) {
     ++exhaustedReads_;
+    if (!inputEndReason_.empty()) failure_ = inputEndReason_;
     return kKeyEsc;
   }
   const KeyCode key = source.front();
@@ -41,6 +48,14 @@ void HeadlessBackend::dropPendingKeys() {
   ++dropCount_;
   typedAhead_.clear();
 }
+
+bool HeadlessBackend::usable(std::string* why) const {
+  if (unusableReason_.empty()) return true;
+  if (why != nullptr) *why = unusableReason_;
+  return false;
+}
+
+void HeadlessBackend::shutdown() { ++shutdownCount_; }
 
 namespace {
 

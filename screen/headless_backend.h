@@ -7,6 +7,10 @@
 // are "already typed": readKey() takes them before the script, and
 // dropPendingKeys() discards them. Once both are used up, readKey() returns
 // Esc and counts it, so a program under test always comes to an end.
+//
+// It is usable and never fails unless a test says otherwise: makeUnusable()
+// and endInputAfterScript() stand for a program started without a terminal
+// and for a terminal lost while browsing.
 #ifndef TESSELINK_SCREEN_HEADLESS_BACKEND_H_
 #define TESSELINK_SCREEN_HEADLESS_BACKEND_H_
 
@@ -36,9 +40,20 @@ class HeadlessBackend : public ScreenBackend {
   // script, and dropPendingKeys discards them.
   void typeAhead(std::initializer_list<KeyCode> keys);
 
+  // From now on usable() is false with `why` as its reason.
+  void makeUnusable(std::string why);
+  // Once the typed-ahead keys and the script are used up, the input counts
+  // as ended: the read that finds none returns Esc and sets failed(), with
+  // `why` as the failure.
+  void endInputAfterScript(std::string why);
+
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
   KeyCode readKey() override;
   void dropPendingKeys() override;
+  bool usable(std::string* why) const override;
+  void shutdown() override;  // counts the call, changes nothing else
+  bool failed() const override { return !failure_.empty(); }
+  const std::string& failure() const override { return failure_; }
 
   // How often present() was called, and what it was given last (a blank
   // 0x07 screen with the cursor at (0, 0) before the first call).
@@ -52,6 +67,7 @@ class HeadlessBackend : public ScreenBackend {
   int keysRead() const { return keysRead_; }
   int exhaustedReads() const { return exhaustedReads_; }
   int dropCount() const { return dropCount_; }
+  int shutdownCount() const { return shutdownCount_; }
   std::size_t pendingKeys() const { return typedAhead_.size() + script_.size(); }
 
  private:
@@ -63,6 +79,10 @@ class HeadlessBackend : public ScreenBackend {
   int keysRead_ = 0;
   int exhaustedReads_ = 0;
   int dropCount_ = 0;
+  int shutdownCount_ = 0;
+  std::string unusableReason_;  // empty while usable
+  std::string inputEndReason_;  // empty while the input never ends
+  std::string failure_;
 };
 
 // The character bytes of `width` cells of `row` from `column` on, cut at the

@@ -30,6 +30,38 @@ TEST(HeadlessBackend, DroppingPendingKeysKeepsTheScript) {
   EXPECT_EQ(backend.exhaustedReads(), 0);
 }
 
+TEST(HeadlessBackend, IsUsableAndNeverFailsUnlessToldOtherwise) {
+  HeadlessBackend backend{kKeyPgDn};
+  std::string why = "untouched";
+  EXPECT_TRUE(backend.usable(&why));
+  EXPECT_EQ(why, "untouched");
+  backend.readKey();
+  backend.readKey();
+  EXPECT_FALSE(backend.failed());
+  EXPECT_EQ(backend.failure(), "");
+
+  backend.makeUnusable("no terminal");
+  EXPECT_FALSE(backend.usable(nullptr));
+  EXPECT_FALSE(backend.usable(&why));
+  EXPECT_EQ(why, "no terminal");
+}
+
+TEST(HeadlessBackend, InputThatEndsFailsOnlyOnceEveryKeyIsRead) {
+  HeadlessBackend backend{kKeyPgDn};
+  backend.typeAhead({kKeyF2});
+  backend.endInputAfterScript("input ended");
+  EXPECT_EQ(backend.readKey(), kKeyF2);
+  EXPECT_EQ(backend.readKey(), kKeyPgDn);
+  EXPECT_FALSE(backend.failed()) << "keys were still waiting";
+  EXPECT_EQ(backend.readKey(), kKeyEsc);
+  EXPECT_TRUE(backend.failed());
+  EXPECT_EQ(backend.failure(), "input ended");
+  backend.shutdown();
+  backend.shutdown();
+  EXPECT_EQ(backend.shutdownCount(), 2);
+  EXPECT_TRUE(backend.failed()) << "handing the screen back forgets no failure";
+}
+
 TEST(HeadlessBackend, KeepsTheLastPresentedScreenAndCursor) {
   HeadlessBackend backend;
   EXPECT_EQ(backend.presentedScreen(), ScreenBuffer{});

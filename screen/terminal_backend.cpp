@@ -82,7 +82,7 @@ TerminalBackend::TerminalBackend() = default;
 
 TerminalBackend::~TerminalBackend() { shutdown(); }
 
-bool TerminalBackend::terminalUsable(std::string* why) {
+bool TerminalBackend::usable(std::string* why) const {
   return probeTerminal(kInputFd, kOutputFd, std::getenv("TERM"), why);
 }
 

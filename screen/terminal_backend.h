@@ -15,7 +15,7 @@
 // with the terminal's scrolling region instead of writing them again; a
 // full repaint clears in the terminal's default colours, so it costs under
 // 4 KB even where the entry has no background-colour erase. The bytes each
-// typical change costs are counted in screen/terminal_traffic.h.
+// typical change costs are counted in testing/terminal_traffic.h.
 //
 // Keys are read as raw bytes and decoded here rather than by ncurses'
 // keypad mode: that knows only the one encoding terminfo lists for each
@@ -50,7 +50,7 @@ namespace tesselink {
 // `columns` below 80x25, word-wrapped to its width and cut to its height.
 std::vector<std::string> smallTerminalNotice(int rows, int columns);
 
-class TerminalBackend : public ScreenBackend {
+class TerminalBackend final : public ScreenBackend {
  public:
   // Reads nothing and changes nothing yet.
   TerminalBackend();
@@ -63,7 +63,7 @@ class TerminalBackend : public ScreenBackend {
   // terminfo entry that can address the cursor; otherwise false with a
   // one-line reason in `*why` (when not null). A small window is no reason:
   // the back end shows its notice there. Looks, changes nothing.
-  static bool terminalUsable(std::string* why);
+  bool usable(std::string* why) const override;
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
 
@@ -77,12 +77,12 @@ class TerminalBackend : public ScreenBackend {
   // on a terminal without one, the screen cleared), cooked mode, cursor
   // shown, colours reset, signal handlers removed. Idempotent; a later
   // present() or readKey() takes the terminal again.
-  void shutdown();
+  void shutdown() override;
 
   // Set when the terminal could not be taken or its input ended; the
   // reason is one line.
-  bool failed() const { return !failure_.empty(); }
-  const std::string& failure() const { return failure_; }
+  bool failed() const override { return !failure_.empty(); }
+  const std::string& failure() const override { return failure_; }
 
  private:
   struct Glyph {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/pty_test_support.h"
 #include "screen/terminfo_probe.h"
+#include "testing/pseudo_terminal.h"
 
 namespace tesselink {
 namespace {

@@ -12,41 +12,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "testing/pseudo_terminal.h"
+
 namespace tesselink {
 namespace {
 
-// A pseudo-terminal pair: the slave stands in for the operator's terminal,
-// the master reads what the program wrote to it.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-  }
-  ~Pty() {
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
-  bool ok() const { return master_ >= 0 && slave_ >= 0; }
-  int slave() const { return slave_; }
-
-  // What has been written to the terminal so far (waits up to 2 s for the
-  // first byte only, so a lost write fails instead of hanging).
-  std::string output() const {
-    std::string text;
-    pollfd ready{master_, POLLIN, 0};
-    if (poll(&ready, 1, 2000) <= 0) return text;
-    char buffer[256];
-    const ssize_t got = read(master_, buffer, sizeof buffer);
-    if (got > 0) text.assign(buffer, static_cast<std::size_t>(got));
-    return text;
-  }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-};
+using testing::Pty;
 
 bool isCooked(int fd) {
   termios modes{};

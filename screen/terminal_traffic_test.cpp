@@ -1,8 +1,6 @@
 // What the terminal back end sends for the viewer's screen changes: few
 // bytes, and exactly the right picture once a terminal emulator (tmux) has
 // drawn them.
-#include "screen/terminal_traffic.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "screen/cp437.h"
+#include "testing/terminal_traffic.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {

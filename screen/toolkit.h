@@ -142,6 +142,10 @@ class WindowToolkit {
   // Number of open windows.
   int windowCount() const;
 
+  // The back end the screen is shown on, for the program to ask whether it
+  // can be used, to hand it back and to ask whether it failed.
+  ScreenBackend& backend() const { return backend_; }
+
   // What the screen holds now, whether or not it has been shown yet.
   const ScreenBuffer& screen() const { return screen_; }
   const CursorState& cursor() const { return cursor_; }
@@ -151,7 +155,7 @@ class WindowToolkit {
 
  private:
   struct Window;
-  friend struct WindowToolkitTestAccess;  // lets tests run out of memory
+  friend struct WindowToolkitTestAccess;  // testing/toolkit_test_access.h
 
   ToolkitErrorCode succeed() { return toolkitError_ = kToolkitOk; }
   ToolkitErrorCode fail(ToolkitErrorCode code) { return toolkitError_ = code; }

@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "screen/headless_backend.h"
+#include "testing/toolkit_test_access.h"
 
 namespace tesselink {
-
-// Reaches the two things a test cannot bring about from outside: running out
-// of memory and running through every handle.
-struct WindowToolkitTestAccess {
-  static void failAllocations(WindowToolkit& toolkit) { toolkit.failAllocations_ = true; }
-  static void setNextHandle(WindowToolkit& toolkit, WindowHandle handle) {
-    toolkit.nextHandle_ = handle;
-  }
-};
-
 namespace {
 
 struct Rect {

@@ -10,19 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "store/catalog_rename.h"
-#include "store/category_test_support.h"
+#include "testing/category_fixtures.h"
 
 namespace tesselink {
 namespace {
 
 using testing::bytesOf;
+using testing::kDefaultItemBytes;
 using testing::makeHeader;
 using testing::readFile;
 using testing::ScratchDirectory;
 using testing::taggedItem;
 using testing::writeFile;
-
-const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
 std::string recordAt(const std::string& file, int index) {
   return file.substr(sizeof(CategoryHeader) + sizeof(CatalogItem) * index, sizeof(CatalogItem));

@@ -9,19 +9,18 @@
 
 #include <gtest/gtest.h>
 
-#include "store/category_test_support.h"
+#include "testing/category_fixtures.h"
 
 namespace tesselink {
 namespace {
 
 using testing::bytesOf;
+using testing::kDefaultItemBytes;
 using testing::makeHeader;
 using testing::readFile;
 using testing::ScratchDirectory;
 using testing::taggedItem;
 using testing::writeFile;
-
-const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
 // The whole file of a category: header, then one record per item.
 std::string categoryBytes(const CategoryHeader& header, const std::vector<CatalogItem>& items) {

@@ -2,26 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 
 #include "store/extended.h"
+#include "testing/extended_bits_text.h"
+#include "testing/file_bytes.h"
 
 namespace tesselink {
 namespace {
 
-std::string show(Extended value) {
-  const ExtendedBits bits = extendedBits(value);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", bits.signExponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
+std::string show(Extended value) { return testing::bitsText(extendedBits(value)); }
 
 std::string show(ExtendedBits bits) { return show(extendedFromBits(bits)); }
 
@@ -53,12 +49,6 @@ Extended belowPowerOfTwo(int exponent) {
   return extendedFromBits({~0ULL, static_cast<std::uint16_t>(kExtendedBias + exponent - 1)});
 }
 
-std::array<unsigned char, 10> bytesOf(const DecimalNumber& number) {
-  std::array<unsigned char, 10> bytes;
-  std::memcpy(bytes.data(), &number, sizeof number);
-  return bytes;
-}
-
 #define EXPECT_RECORD(number, expectedMantissa, expectedCode) \
   do {                                                        \
     const DecimalNumber copy = (number);                      \
@@ -66,14 +56,23 @@ std::array<unsigned char, 10> bytesOf(const DecimalNumber& number) {
     EXPECT_EQ(copy.exponentCode, (expectedCode));             \
   } while (false)
 
+// A value and the record the writer gives it with unlimited decimals.
+struct Encoding {
+  const char* what;
+  Extended x;
+  std::int64_t mantissa;
+  std::uint16_t code;
+};
+
+void expectEncodings(std::span<const Encoding> cases) {
+  for (const Encoding& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
+  }
+}
+
 TEST(DecimalNumber, WritesTheResultsTable) {
-  struct Case {
-    const char* what;
-    Extended x;
-    std::int64_t mantissa;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  const Encoding cases[] = {
       {"0", static_cast<Extended>(0), 0, 0},
       {"-0", -static_cast<Extended>(0), 0, 0},
       {"1", static_cast<Extended>(1), 1000000000000000000, 129},
@@ -85,21 +84,17 @@ TEST(DecimalNumber, WritesTheResultsTable) {
       {"10^30", static_cast<Extended>(1000000000000000) * static_cast<Extended>(1000000000000000),
        1000000000000000000, 159},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
-  }
+  expectEncodings(cases);
   SCOPED_TRACE("19.99 to 2 places");
   EXPECT_RECORD(encode(ratio(1999, 100), 2), 1999, 145);
 }
 
 TEST(DecimalNumber, StoresOneAndMinusTwoAndAHalfAsTheirBytes) {
-  const std::array<unsigned char, 10> one = {0x00, 0x00, 0x64, 0xA7, 0xB3, 0xB6, 0xE0, 0x0D, 0x81, 0x00};
-  const std::array<unsigned char, 10> minusTwoAndAHalf = {0x00, 0x00, 0x27, 0x16, 0x53,
-                                                          0xD2, 0x87, 0xFC, 0x82, 0x00};
-  EXPECT_EQ(bytesOf(encode(static_cast<Extended>(1))), one);
-  EXPECT_EQ(bytesOf(encode(ratio(-5, 2))), minusTwoAndAHalf);
-  EXPECT_EQ(bytesOf(encode(static_cast<Extended>(0))), (std::array<unsigned char, 10>{}));
+  const std::string one("\x00\x00\x64\xA7\xB3\xB6\xE0\x0D\x81\x00", 10);
+  const std::string minusTwoAndAHalf("\x00\x00\x27\x16\x53\xD2\x87\xFC\x82\x00", 10);
+  EXPECT_EQ(testing::bytesOf(encode(static_cast<Extended>(1))), one);
+  EXPECT_EQ(testing::bytesOf(encode(ratio(-5, 2))), minusTwoAndAHalf);
+  EXPECT_EQ(testing::bytesOf(encode(static_cast<Extended>(0))), std::string(10, '\0'));
 
   DecimalNumber fromBytes;
   std::memcpy(&fromBytes, minusTwoAndAHalf.data(), sizeof fromBytes);
@@ -172,13 +167,7 @@ TEST(DecimalNumber, ReadsEveryKindOfRecord) {
 }
 
 TEST(DecimalNumber, WritesSpecialsAndSaturatesAtTheEdgesOfTheFormat) {
-  struct Case {
-    const char* what;
-    Extended x;
-    std::int64_t mantissa;
-    std::uint16_t code;
-  };
-  const Case cases[] = {
+  const Encoding cases[] = {
       {"+infinity", extendedInfinity(false), 1, 1},
       {"-infinity", extendedInfinity(true), -1, 1},
       {"not-a-number", extendedQuietNaN(), 0, 2},
@@ -189,10 +178,7 @@ TEST(DecimalNumber, WritesSpecialsAndSaturatesAtTheEdgesOfTheFormat) {
       {"a denormal", extendedFromBits({0x0000000012345678ULL, 0}), 0, 0},
       {"a negative denormal", extendedFromBits({0x4000000000000000ULL, 0x8000}), 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_RECORD(encode(c.x), c.mantissa, c.code);
-  }
+  expectEncodings(cases);
   EXPECT_EQ(encode(belowPowerOfTwo(419)).exponentCode, 255);
   EXPECT_EQ(encode(-belowPowerOfTwo(419)).exponentCode, 255);
   EXPECT_EQ(encode(powerOfTwo(-421)).exponentCode, 3);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/test_support.h"
+#include "testing/store_files.h"
 
 namespace tesselink {
 namespace {

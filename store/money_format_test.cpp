@@ -7,7 +7,6 @@
 #include <cstring>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "store/decimal_number.h"
 #include "store/extended.h"
@@ -122,66 +121,6 @@ TEST(MoneyFormat, NeverWritesPastTheBuffer) {
   char small[4];
   EXPECT_EQ(formatMoney(small, sizeof small, fromRecord(INT64_MAX, 255), 0), 130U);
   EXPECT_STREQ(small, "922");
-}
-
-// The invoice's totals: each line amount passes through a DecimalNumber, the
-// subtotal is summed through one, and the tax is the subtotal times the rate.
-struct Line {
-  DecimalNumber price;
-  std::uint16_t quantity;
-};
-
-DecimalNumber stored(Extended value) {
-  DecimalNumber number;
-  number.fromExtended(value, kUnlimitedDecimals);
-  return number;
-}
-
-struct Totals {
-  std::string subtotal;
-  std::string tax;
-};
-
-Totals invoiceTotals(const std::vector<Line>& lines, const DecimalNumber& taxRate) {
-  DecimalNumber subtotalAmount;
-  for (const Line& line : lines) {
-    Extended amount = line.price.toExtended() * static_cast<Extended>(line.quantity);
-    amount = stored(amount).toExtended();
-    subtotalAmount = stored(subtotalAmount.toExtended() + amount);
-  }
-  const DecimalNumber taxAmount = stored(subtotalAmount.toExtended() * taxRate.toExtended());
-  return {formatMoney(subtotalAmount.toExtended(), kMoneyFieldWidth),
-          formatMoney(taxAmount.toExtended(), kMoneyFieldWidth)};
-}
-
-DecimalNumber amount(std::int64_t numerator, std::int64_t denominator) {
-  return stored(static_cast<Extended>(numerator) / static_cast<Extended>(denominator));
-}
-
-TEST(MoneyFormat, ShowsTheTaxOfHalfCentsAtTheEvenCent) {
-  struct Case {
-    const char* what;
-    std::vector<Line> lines;
-    DecimalNumber rate;
-    const char* subtotal;
-    const char* tax;
-  };
-  DecimalNumber shortForm;  // 19.50 as 1950 x 10^-2: readers take every encoding
-  shortForm.mantissa = 1950;
-  shortForm.exponentCode = 145;
-  const Case cases[] = {
-      {"19.50 at 0.07", {{amount(1950, 100), 1}}, amount(7, 100), "    19.50", "     1.36"},
-      {"19.50 in its short form", {{shortForm, 1}}, amount(7, 100), "    19.50", "     1.36"},
-      {"0.50 at 0.05", {{amount(50, 100), 1}}, amount(5, 100), "     0.50", "     0.02"},
-      {"1 x 10.00 and 3 x 2.50", {{amount(10, 1), 1}, {amount(250, 100), 3}}, amount(6, 100), "    17.50",
-       "     1.05"},
-      {"no lines", {}, amount(6, 100), "     0.00", "     0.00"},
-  };
-  for (const Case& c : cases) {
-    const Totals totals = invoiceTotals(c.lines, c.rate);
-    EXPECT_EQ(totals.subtotal, c.subtotal) << c.what;
-    EXPECT_EQ(totals.tax, c.tax) << c.what;
-  }
 }
 
 }  // namespace

@@ -8,17 +8,13 @@
 #include <type_traits>
 
 #include "store/extended.h"
-#include "store/extended_operands.h"
+#include "testing/extended_bits_text.h"
+#include "testing/extended_operands.h"
 
 namespace tesselink {
 namespace {
 
-std::string show(ExtendedBits bits) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04x:%016llx", bits.signExponent,
-                static_cast<unsigned long long>(bits.significand));
-  return text;
-}
+std::string show(ExtendedBits bits) { return testing::bitsText(bits); }
 
 SoftExtended soft(std::uint16_t signExponent, std::uint64_t significand) {
   return SoftExtended::fromBits(significand, signExponent);

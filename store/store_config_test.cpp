@@ -8,25 +8,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "store/test_support.h"
+#include "testing/store_files.h"
 
 namespace tesselink {
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
-Bytes bytesOf(const StoreConfig& config) {
-  Bytes bytes(sizeof config);
-  std::memcpy(bytes.data(), &config, sizeof config);
-  return bytes;
-}
+using Bytes = std::string;
+using testing::bytesOf;
 
 Bytes defaultBytes() {
   Bytes bytes(300, 0);
@@ -36,36 +27,20 @@ Bytes defaultBytes() {
 
 // Bytes 0, 1, 2, ... wrapping at 251, so that every offset holds its own value.
 Bytes pattern(std::size_t size) {
-  Bytes bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(i % 251 + 1);
+  Bytes bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i % 251 + 1);
   return bytes;
 }
 
+// QZ.CNF in a fresh directory, named by its path.
 class StoreConfigFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string templ = ::testing::TempDir() + "store_config_XXXXXX";
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    directory_ = templ;
-    path_ = directory_ + "/QZ.CNF";
-  }
-  void TearDown() override {
-    ::unlink(path_.c_str());
-    ::rmdir(directory_.c_str());
-  }
-
-  void writeFile(const Bytes& bytes) {
-    std::ofstream file(path_, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  Bytes readFile() const {
-    std::ifstream file(path_, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  void writeFile(const Bytes& bytes) { testing::writeFile(path_, bytes); }
+  Bytes readFile() const { return testing::readFile(path_).value_or(""); }
   bool fileExists() const { return ::access(path_.c_str(), F_OK) == 0; }
 
-  std::string directory_;
-  std::string path_;
+  testing::TemporaryDirectory directory_{"store_config"};
+  std::string path_ = (directory_.path() / "QZ.CNF").string();
 };
 
 TEST(StoreConfig, IsBuiltWithZerosAndTheDefaultPaymentMethods) {
@@ -109,7 +84,7 @@ TEST_F(StoreConfigFile, ShortAndLongFilesFillTheRecordFromTheStart) {
 TEST(StoreConfigFileModes, ReadOnlyFileIsTreatedAsMissing) {
   TESSELINK_EXPECT_UNPRIVILEGED([] {
     const Bytes contents = pattern(300);
-    testing::writeFile(kConfigFileName, std::string(contents.begin(), contents.end()));
+    testing::writeFile(kConfigFileName, contents);
     if (::chmod(kConfigFileName, 0444) != 0) return false;
     StoreConfig config;
     readConfig(config);

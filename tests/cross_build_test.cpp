@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "store/test_support.h"
 #include "testing/built_program.h"
+#include "testing/store_files.h"
 #include "testing/tmux_session.h"
 #include "tools/demo_store.h"
 

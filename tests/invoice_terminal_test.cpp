@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,8 +16,8 @@
 #include "app/printout.h"
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
-#include "store/test_support.h"
 #include "testing/built_program.h"
+#include "testing/store_files.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {
@@ -27,11 +26,6 @@ namespace {
 using testing::TmuxSession;
 
 const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -93,7 +87,7 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   tmux.sendKeys("F2");
   ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return std::filesystem::exists(printer + "/page"); }))
       << "lp never got the page";
-  const std::string page = readAll(printer + "/page");
+  const std::string page = testing::readFile(printer + "/page").value_or("");
   EXPECT_EQ(page.rfind("INVOICE #:        10002\r\n", 0), 0u) << page;
   EXPECT_EQ(page, expectedPage(store, 1));
   EXPECT_EQ(tmux.screen(), afterWindow) << "printing leaves the screen as it was";

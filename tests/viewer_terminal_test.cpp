@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,8 @@
 #include "app/invoice.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/file_bytes.h"
+#include "testing/scratch_directory.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {
@@ -28,38 +29,26 @@ const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 // A fresh directory with a small store: three invoices numbered 1000 to 1002.
 class StoreDirectory {
  public:
-  StoreDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~StoreDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  void writeSales(int count) {
-    std::string bytes{static_cast<char>(count), 0, 0, 0, 0, 0};
+  void writeSales(std::uint16_t count) {
+    std::string bytes = testing::bytesOf(SalesFileHeader{count});
     for (int i = 0; i < count; ++i) {
       Invoice invoice{};
       invoice.invoiceNumber = 1000 + i;
       setFieldText(invoice.customerName, "Ana Lima");
-      bytes.append(reinterpret_cast<const char*>(&invoice), sizeof invoice);
+      bytes += testing::bytesOf(invoice);
     }
     write(kSalesFileName, bytes);
   }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(file(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(file(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  void write(const std::string& name, const std::string& bytes) const { testing::writeFile(file(name), bytes); }
+  // The file's bytes; "" when it is missing.
+  std::string read(const std::string& name) const { return testing::readFile(file(name)).value_or(""); }
 
  private:
-  std::string path_;
+  testing::TemporaryDirectory directory_{"tesselink-e2e"};
+  std::string path_ = directory_.path().string();
 };
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -250,11 +239,22 @@ TEST(CommandLineRun, StoreDirectoryThatCannotBeEnteredEndsWithTwo) {
             "tesselink: cannot enter the store directory '" + store.file(kSalesFileName) + "': Not a directory");
 }
 
-TEST(CommandLineRun, ExportSaysItIsNotAvailableYet) {
+TEST(CommandLineRun, ExportWritesToStandardOutputAndNeedsTheSalesFile) {
   StoreDirectory store;
-  store.writeSales(1);
-  EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 2);
-  EXPECT_EQ(store.read("stderr.txt"), "tesselink: export is not available yet\n");
+  store.writeSales(2);
+  EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 0);
+  EXPECT_EQ(store.read("stderr.txt"), "");
+  const std::string out = store.read("stdout.txt");
+  EXPECT_EQ(out.rfind("{\"invoice\":0,\"number\":1000,", 0), 0u) << out;
+  EXPECT_TRUE(contains(out, "\n{\"invoice\":1,\"number\":1001,")) << out;
+  // From elsewhere, with -C, and without the sales file: its message and 1.
+  EXPECT_EQ(runWithoutTerminal(store, {"export", "-C", store.path()}, "/"), 0);
+  EXPECT_EQ(firstLine(store.read("stdout.txt")), "invoice,number,date,name,address,city,state,zip,phone,payment,"
+                                                 "card_type,card_number,expiration,line,category,item,item_name,"
+                                                 "quantity,unit_price,subtotal,tax,total\r");
+  std::filesystem::remove(store.file(kSalesFileName));
+  EXPECT_EQ(runWithoutTerminal(store, {"export"}), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: QZSALES.DAT file not found.\n");
   EXPECT_EQ(store.read("stdout.txt"), "");
 }
 

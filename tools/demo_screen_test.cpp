@@ -2,13 +2,12 @@
 // today, so the picture stays true as the screen changes.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "testing/built_program.h"
+#include "testing/file_bytes.h"
 
 namespace {
 
@@ -28,8 +27,8 @@ TEST(DemoScreen, ReadmePictureIsTheRenderedScreen) {
   EXPECT_NE(rendered.find("INVOICE #:    10001"), std::string::npos) << rendered;
   EXPECT_NE(rendered.find("Subtotal:"), std::string::npos) << rendered;
 
-  std::ifstream in(std::string(TESSELINK_SOURCE_DIR) + "/README.md", std::ios::binary);
-  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string readme =
+      ::tesselink::testing::readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
   const std::string opening = "<!-- demo_screen -->\n```text\n";
   const std::size_t start = readme.find(opening);
   ASSERT_NE(start, std::string::npos) << "README.md has no demo_screen picture";

@@ -380,16 +380,14 @@ DemoStore buildDemoStore() {
 
 namespace {
 
-// Writes QZSALES.DAT: invoiceCount (unsigned 16-bit), 4 zero bytes, then the
-// 567-byte records. The file is created and never truncated.
+// Writes QZSALES.DAT: the header with invoiceCount and 4 zero bytes, then
+// the 567-byte records. The file is created and never truncated.
 bool writeSalesFile(const std::vector<Invoice>& invoices) {
   if (invoices.size() > 65535) return false;
   FileStream sales;
   if (!sales.openOrCreate(kSalesFileName)) return false;
-  const auto count = static_cast<std::uint16_t>(invoices.size());
-  const unsigned char header[kSalesHeaderSize] = {static_cast<unsigned char>(count & 0xFF),
-                                                  static_cast<unsigned char>(count >> 8), 0, 0, 0, 0};
-  bool written = sales.write(header, sizeof header);
+  const SalesFileHeader header{static_cast<std::uint16_t>(invoices.size())};
+  bool written = sales.write(&header, sizeof header);
   for (const Invoice& invoice : invoices) written = written && sales.write(&invoice, sizeof invoice);
   sales.close();
   return written;

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -19,34 +18,16 @@
 #include "screen/cp437.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/file_bytes.h"
+#include "testing/scratch_directory.h"
 
 namespace tesselink::demo {
 namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Record>
-std::string bytesOf(const Record& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
-
-// A fresh directory under the temporary one, removed afterwards.
-class TemporaryDirectory {
- public:
-  TemporaryDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "tesselink-demo-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ::tesselink::testing::bytesOf;
+using ::tesselink::testing::TemporaryDirectory;
 
 // Runs the generator (by default the one of this build) on `directory`; its
 // exit status, or -1.
@@ -62,9 +43,7 @@ int runGenerator(const fs::path& directory,
 std::map<std::string, std::string> filesIn(const fs::path& directory) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(directory)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[entry.path().filename().string()] =
-        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    files[entry.path().filename().string()] = ::tesselink::testing::readFile(entry.path().string()).value_or("");
   }
   return files;
 }
@@ -153,10 +132,10 @@ TEST_F(GeneratedStore, FilesHoldExactlyWhatTheGeneratorMeant) {
   FileStream sales;
   ASSERT_TRUE(sales.openExisting(kSalesFileName));
   EXPECT_EQ(sales.size(), kSalesHeaderSize + sizeof(Invoice) * expected_.invoices.size());
-  unsigned char header[kSalesHeaderSize] = {};
-  ASSERT_EQ(sales.read(header, sizeof header), sizeof header);
-  EXPECT_EQ(header[0] | header[1] << 8, static_cast<int>(expected_.invoices.size()));
-  EXPECT_EQ(header[2] | header[3] | header[4] | header[5], 0);
+  SalesFileHeader header{};
+  ASSERT_EQ(sales.read(&header, sizeof header), sizeof header);
+  EXPECT_EQ(static_cast<int>(header.invoiceCount), static_cast<int>(expected_.invoices.size()));
+  EXPECT_EQ(header.unread[0] | header.unread[1] | header.unread[2] | header.unread[3], 0);
   for (std::size_t n = 0; n < expected_.invoices.size(); ++n) {
     Invoice invoice{};
     ASSERT_EQ(sales.read(&invoice, sizeof invoice), sizeof invoice);

@@ -1,16 +1,20 @@
 // Helpers for the tests of the category files and their upkeep: record
 // fixtures on top of the store's general test helpers.
-#ifndef TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
-#define TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
+#ifndef TESSELINK_TESTING_CATEGORY_FIXTURES_H_
+#define TESSELINK_TESTING_CATEGORY_FIXTURES_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "store/category.h"
-#include "store/test_support.h"
 #include "store/text_field.h"
+#include "testing/store_files.h"
 
 namespace tesselink::testing {
+
+// The bytes of a default item, as an empty slot reads and is written.
+inline const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
 inline CategoryHeader makeHeader(std::string_view name, std::uint16_t itemCount,
                                  std::string_view firstNote = "") {
@@ -32,4 +36,4 @@ inline CatalogItem taggedItem(std::string_view tag) {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_STORE_CATEGORY_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_CATEGORY_FIXTURES_H_

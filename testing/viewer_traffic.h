@@ -1,5 +1,5 @@
 // Test support: the viewer's own screens for the terminal traffic steps of
-// screen/terminal_traffic.h, so that what the terminal back end sends is
+// testing/terminal_traffic.h, so that what the terminal back end sends is
 // counted on the invoice screen and pick list as they are drawn, not only on
 // screens shaped like them. Used by the viewer's traffic test (which holds
 // the counts for tmux-256color) and by the PgDn benchmark, which reports
@@ -10,15 +10,15 @@
 // invoice with its list, PgDn to the next invoice, Down (a bar move), Down
 // to the last shown row and once more (the list scrolls up a row), Up back
 // to the first shown row and once more (it scrolls down a row).
-#ifndef TESSELINK_APP_VIEWER_TRAFFIC_H_
-#define TESSELINK_APP_VIEWER_TRAFFIC_H_
+#ifndef TESSELINK_TESTING_VIEWER_TRAFFIC_H_
+#define TESSELINK_TESTING_VIEWER_TRAFFIC_H_
 
 #include <vector>
 
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
-#include "screen/terminal_traffic.h"
 #include "screen/toolkit.h"
+#include "testing/terminal_traffic.h"
 
 namespace tesselink::testing {
 
@@ -64,4 +64,4 @@ inline std::vector<TrafficFrame> viewerTrafficFrames() {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_APP_VIEWER_TRAFFIC_H_
+#endif  // TESSELINK_TESTING_VIEWER_TRAFFIC_H_

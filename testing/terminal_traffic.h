@@ -9,8 +9,8 @@
 // columns 3 to 77, in 0x31 with its 0x0E bar, each entry 75 characters wide.
 // They are built through the window toolkit the way the viewer and the pick
 // list build them, then handed to the back end's present() in order.
-#ifndef TESSELINK_SCREEN_TERMINAL_TRAFFIC_H_
-#define TESSELINK_SCREEN_TERMINAL_TRAFFIC_H_
+#ifndef TESSELINK_TESTING_TERMINAL_TRAFFIC_H_
+#define TESSELINK_TESTING_TERMINAL_TRAFFIC_H_
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "screen/headless_backend.h"
-#include "screen/pty_test_support.h"
 #include "screen/terminal_backend.h"
 #include "screen/toolkit.h"
+#include "testing/pseudo_terminal.h"
 
 namespace tesselink::testing {
 
@@ -259,4 +259,4 @@ inline TrafficRun runTraffic(const std::vector<TrafficFrame>& frames, const char
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_SCREEN_TERMINAL_TRAFFIC_H_
+#endif  // TESSELINK_TESTING_TERMINAL_TRAFFIC_H_

@@ -1,9 +1,9 @@
-// Helpers for tests of the store's files: a scratch directory to work in,
-// whole-file byte access, record-to-bytes conversion, a way to check what
-// an unprivileged user meets (root ignores file modes), and files that are
-// not regular files with a bounded run to meet them in.
-#ifndef TESSELINK_STORE_TEST_SUPPORT_H_
-#define TESSELINK_STORE_TEST_SUPPORT_H_
+// Helpers for tests of the store's files: a scratch directory to work in and
+// whole-file byte access (from scratch_directory.h and file_bytes.h), a way
+// to check what an unprivileged user meets (root ignores file modes), and
+// files that are not regular files with a bounded run to meet them in.
+#ifndef TESSELINK_TESTING_STORE_FILES_H_
+#define TESSELINK_TESTING_STORE_FILES_H_
 
 #include <array>
 #include <csignal>
@@ -29,49 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/file_bytes.h"
+#include "testing/scratch_directory.h"
+
 namespace tesselink::testing {
-
-// Makes a fresh directory and works in it for the life of the object; the
-// store's files are always named relative to the current directory.
-class ScratchDirectory {
- public:
-  ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-cat-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
-inline void writeFile(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The file's bytes, or nothing when it is not a regular file or cannot be read.
-inline std::optional<std::string> readFile(const std::string& name) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(name, ignored)) return std::nullopt;
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-template <typename Record>
-std::string bytesOf(const Record& record) {
-  return std::string(reinterpret_cast<const char*>(&record), sizeof record);
-}
 
 // Runs `check` in a fresh directory as an unprivileged user, so that file
 // modes count: as root in a child process that gives up root first (root
@@ -241,4 +202,4 @@ inline void expectWithEveryOddFile(const std::vector<std::string>& names, const 
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_STORE_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_STORE_FILES_H_

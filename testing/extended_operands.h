@@ -3,8 +3,8 @@
 // make rounding hard (few significant bits, so that exact results land on or
 // next to a tie; exponents that cancel, overflow or underflow) and including
 // every special pattern the format holds.
-#ifndef TESSELINK_STORE_EXTENDED_OPERANDS_H_
-#define TESSELINK_STORE_EXTENDED_OPERANDS_H_
+#ifndef TESSELINK_TESTING_EXTENDED_OPERANDS_H_
+#define TESSELINK_TESTING_EXTENDED_OPERANDS_H_
 
 #include <cstdint>
 #include <random>
@@ -125,4 +125,4 @@ class ExtendedOperands {
 
 }  // namespace tesselink
 
-#endif  // TESSELINK_STORE_EXTENDED_OPERANDS_H_
+#endif  // TESSELINK_TESTING_EXTENDED_OPERANDS_H_

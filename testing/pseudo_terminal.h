@@ -1,10 +1,10 @@
 // Test support: a pseudo-terminal, and a forked child that runs code with
 // the pty's slave as its standard input and output while the parent collects
-// every byte it sends to the terminal. Used by the terminal back end's tests
-// and by the benchmark that counts the bytes it sends; not part of any
-// library.
-#ifndef TESSELINK_SCREEN_PTY_TEST_SUPPORT_H_
-#define TESSELINK_SCREEN_PTY_TEST_SUPPORT_H_
+// every byte it sends to the terminal. Used by the tests of the terminal back
+// end and its signal handling, and by the benchmarks that count the bytes it
+// sends; not part of any library.
+#ifndef TESSELINK_TESTING_PSEUDO_TERMINAL_H_
+#define TESSELINK_TESTING_PSEUDO_TERMINAL_H_
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +17,8 @@
 
 namespace tesselink::testing {
 
+// A pseudo-terminal pair of `rows` x `columns`: the slave stands in for the
+// operator's terminal, the master reads what the program wrote to it.
 class Pty {
  public:
   explicit Pty(int rows = 25, int columns = 80) {
@@ -41,6 +43,19 @@ class Pty {
   void closeSlave() {
     close(slave_);
     slave_ = -1;
+  }
+
+  // What has been written to the terminal so far, as one read gives it
+  // (waits up to 2 s for the first byte only, so a lost write fails instead
+  // of hanging).
+  std::string output() const {
+    std::string text;
+    pollfd ready{master_, POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) return text;
+    char buffer[256];
+    const ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) text.assign(buffer, static_cast<std::size_t>(got));
+    return text;
   }
 
  private:
@@ -110,4 +125,4 @@ inline void say(int fd, const std::string& text) {
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_SCREEN_PTY_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_PSEUDO_TERMINAL_H_

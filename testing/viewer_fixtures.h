@@ -2,8 +2,8 @@
 // directory, a viewer run over the headless back end that keeps every
 // screen shown, a recording `lp` first on PATH, and expected screens kept as
 // readable files in app/testdata.
-#ifndef TESSELINK_APP_APP_TEST_SUPPORT_H_
-#define TESSELINK_APP_APP_TEST_SUPPORT_H_
+#ifndef TESSELINK_TESTING_VIEWER_FIXTURES_H_
+#define TESSELINK_TESTING_VIEWER_FIXTURES_H_
 
 #include <sys/stat.h>
 
@@ -25,18 +25,17 @@
 #include "app/viewer.h"
 #include "screen/headless_backend.h"
 #include "store/category.h"
+#include "store/money_format.h"
 #include "store/store_config.h"
-#include "store/test_support.h"
 #include "store/text_field.h"
+#include "testing/recording_backend.h"
+#include "testing/store_files.h"
 
 namespace tesselink::testing {
 
 // A sales file: the count, four unread header bytes, then the records.
 inline std::string salesFile(std::uint16_t count, const std::vector<Invoice>& records) {
-  std::string bytes;
-  bytes.push_back(static_cast<char>(count & 0xFF));
-  bytes.push_back(static_cast<char>(count >> 8));
-  bytes.append("\xAA\xBB\xCC\xDD", 4);
+  std::string bytes = bytesOf(SalesFileHeader{count, {0xAA, 0xBB, 0xCC, 0xDD}});
   for (const Invoice& record : records) bytes += bytesOf(record);
   return bytes;
 }
@@ -170,19 +169,12 @@ inline std::vector<Invoice> writeInvoiceStore() {
   return invoices;
 }
 
-// Keeps every screen the viewer showed, one per key wait.
-class RecordingBackend : public HeadlessBackend {
- public:
-  using HeadlessBackend::HeadlessBackend;
-  void present(const ScreenBuffer& screen, const CursorState& cursor) override {
-    HeadlessBackend::present(screen, cursor);
-    screens.push_back(screen);
-  }
-  std::vector<ScreenBuffer> screens;
-};
-
+// A viewer over a back end that keeps every screen it showed, one per key
+// wait.
 struct ViewerRun {
-  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {}
+  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {
+    backend.toolkit = &toolkit;
+  }
   RecordingBackend backend;
   WindowToolkit toolkit;
   Viewer viewer;
@@ -198,6 +190,45 @@ struct ViewerRun {
   }
 };
 
+// The invoice number and the subtotal, tax and total of one invoice as the
+// screen shows them: the number from interior row 0, column 17, the amounts
+// from screen rows 18 to 20 behind their labels at column 58, blanks left off.
+struct ShownTotals {
+  std::string number;
+  std::string subtotal;
+  std::string tax;
+  std::string total;
+};
+
+inline std::string withoutBlanks(std::string text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// What the viewer over the headless back end shows for each of the first
+// `count` invoices of the store in the current directory, stepping through
+// them with PgDn.
+inline std::vector<ShownTotals> shownTotals(int count) {
+  ViewerRun run({});
+  for (int i = 1; i < count; ++i) run.backend.pushKeys({kKeyPgDn});
+  run.backend.pushKeys({kKeyEsc});
+  std::vector<ShownTotals> shown;
+  if (run.viewer.run() != 0) return shown;
+  constexpr int kAmountColumn = 58;
+  constexpr int kLabelWidth = 11;
+  const auto amount = [](const ScreenBuffer& screen, int row) {
+    return withoutBlanks(screenText(screen, row, kAmountColumn + kLabelWidth, kMoneyFieldWidth));
+  };
+  // One screen per key wait: invoice i is the one shown at wait i.
+  for (const ScreenBuffer& screen : run.backend.screens) {
+    if (static_cast<int>(shown.size()) == count) break;
+    shown.push_back({withoutBlanks(screenText(screen, 1, 18, 10)), amount(screen, 18), amount(screen, 19),
+                     amount(screen, 20)});
+  }
+  return shown;
+}
+
 // An `lp` of our own, first on PATH for the life of the object, that keeps
 // each page it reads as page0, page1, ... in its directory, and notes where
 // its standard output went.
@@ -205,9 +236,6 @@ class RecordingLp {
  public:
   // With `installed` false the directory stays empty: no lp on PATH at all.
   explicit RecordingLp(bool installed = true) : previousPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tesselink-lp-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory_ = pattern;
     if (installed) {
       const std::string script = directory_ + "/lp";
       std::ofstream(script) << "#!/bin/sh\n"
@@ -223,11 +251,7 @@ class RecordingLp {
     }
     ::setenv("PATH", installed ? (directory_ + ":" + previousPath_).c_str() : directory_.c_str(), 1);
   }
-  ~RecordingLp() {
-    ::setenv("PATH", previousPath_.c_str(), 1);
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
+  ~RecordingLp() { ::setenv("PATH", previousPath_.c_str(), 1); }
   RecordingLp(const RecordingLp&) = delete;
   RecordingLp& operator=(const RecordingLp&) = delete;
 
@@ -244,7 +268,8 @@ class RecordingLp {
  private:
   std::string file(const char* kind, std::size_t n) const { return directory_ + "/" + kind + std::to_string(n); }
   std::string previousPath_;
-  std::string directory_;
+  TemporaryDirectory scratch_{"tesselink-lp"};
+  std::string directory_ = scratch_.path().string();
 };
 
 // The whole screen as the expected-screen files hold it.
@@ -290,4 +315,4 @@ inline void expectScreen(const ScreenBuffer& screen, const std::string& name, co
 
 }  // namespace tesselink::testing
 
-#endif  // TESSELINK_APP_APP_TEST_SUPPORT_H_
+#endif  // TESSELINK_TESTING_VIEWER_FIXTURES_H_
