@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/traffic_limits.h"
 #include "testing/viewer_fixtures.h"
 #include "screen/headless_backend.h"
 
@@ -87,20 +88,10 @@ TEST(ViewerTraffic, TmuxStepsOfTheInvoiceScreenCostNoMoreThanToday) {
   writeTwoFullInvoices();
   const TrafficRun run = testing::runTraffic(testing::viewerTrafficFrames(), "tmux-256color");
   ASSERT_TRUE(run.ok);
-  struct Case {
-    testing::TrafficStep step;
-    std::size_t atMost;
-  };
-  const Case cases[] = {
+  testing::expectTrafficWithin(run, {
       {testing::kFirstFrame, 3070}, {testing::kNextInvoice, 796}, {testing::kBarMove, 197},
       {testing::kScrollDown, 246},  {testing::kScrollUp, 250},    {testing::kFullRepaint, 2998},
-  };
-  for (const Case& c : cases) {
-    EXPECT_LE(run.bytes[c.step], c.atMost) << testing::kTrafficStepNames[c.step];
-    EXPECT_GT(run.bytes[c.step], 0u) << testing::kTrafficStepNames[c.step];
-  }
-  EXPECT_LE(run.bytes[testing::kFullRepaint], 4096u);
-  EXPECT_LE(run.bytes[testing::kBarMove], 250u);
+  });
 }
 
 }  // namespace

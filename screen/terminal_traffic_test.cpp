@@ -13,6 +13,7 @@
 
 #include "screen/cp437.h"
 #include "testing/terminal_traffic.h"
+#include "testing/traffic_limits.h"
 #include "testing/tmux_session.h"
 
 namespace tesselink {
@@ -32,20 +33,10 @@ using testing::TrafficRun;
 TEST(TerminalTraffic, TmuxStepsCostNoMoreThanToday) {
   const TrafficRun run = testing::runTraffic(testing::trafficFrames(), "tmux-256color");
   ASSERT_TRUE(run.ok);
-  struct Case {
-    testing::TrafficStep step;
-    std::size_t atMost;
-  };
-  const Case cases[] = {
+  testing::expectTrafficWithin(run, {
       {testing::kFirstFrame, 3069}, {testing::kNextInvoice, 719}, {testing::kBarMove, 196},
       {testing::kScrollDown, 245},  {testing::kScrollUp, 249},    {testing::kFullRepaint, 2972},
-  };
-  for (const Case& c : cases) {
-    EXPECT_LE(run.bytes[c.step], c.atMost) << testing::kTrafficStepNames[c.step];
-    EXPECT_GT(run.bytes[c.step], 0u) << testing::kTrafficStepNames[c.step];
-  }
-  EXPECT_LE(run.bytes[testing::kFullRepaint], 4096u);
-  EXPECT_LE(run.bytes[testing::kBarMove], 250u);
+  });
 }
 
 // tmux's capture of a pane with its colours (capture-pane -e) read back
