@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "export/store_export.h"
 
 namespace tesselink {
 
@@ -28,8 +29,6 @@ enum class Command {
   kVersion,     // print versionText() to standard output, exit 0
   kUsageError,  // print the error and usageText() to standard error, exit 2
 };
-
-enum class ExportFormat { kCsv, kJsonl };
 
 struct CommandLine {
   Command command = Command::kView;

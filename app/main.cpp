@@ -9,25 +9,10 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/store_export.h"
-#include "app/viewer.h"
-#include "screen/terminal_backend.h"
-#include "screen/toolkit.h"
+#include "app/commands.h"
+#include "app/exit_status.h"
 
 using namespace tesselink;
-
-namespace {
-
-int view() {
-  // The terminal is not touched until the first key wait, so the message of
-  // a missing sales file lands on the operator's own screen and stays there.
-  TerminalBackend terminal;
-  WindowToolkit toolkit(terminal);
-  Viewer viewer(toolkit);
-  return viewer.run();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line =
@@ -52,5 +37,5 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
-  return line.command == Command::kExport ? exportStore(line.format) : view();
+  return line.command == Command::kExport ? exportCommand(line) : viewCommand(line);
 }

@@ -24,7 +24,7 @@ inline tesselink::demo::DemoStore fullCategories(int categoryCount, tesselink::d
   demo::DemoStore store;
   store.config.paymentMethods = kPayCheck | kPayCreditCard;
   setFieldText(store.config.homeState, "PA");
-  store.config.taxRate = demo::centsAsDecimal(6);
+  store.config.taxRate = centsToDecimal(6);
   for (int c = 0; c < categoryCount; ++c) {
     demo::DemoCategory category;
     setFieldText(category.header.name, "Category " + std::to_string(c));
@@ -32,7 +32,7 @@ inline tesselink::demo::DemoStore fullCategories(int categoryCount, tesselink::d
       const int cents = random.between(99, 99999);
       category.items.push_back(makeCatalogItem(
           "Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
-          {"First note line.", "Second note line.", "", ""}, demo::centsAsDecimal(cents)));
+          {"First note line.", "Second note line.", "", ""}, centsToDecimal(cents)));
       category.priceCents.push_back(cents);
     }
     category.header.itemCount = kMaxItems;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "store/extended.h"
+#include "number/extended.h"
 #include "testing/extended_operands.h"
 
 #if TESSELINK_HAVE_NATIVE_EXTENDED

@@ -5,38 +5,63 @@
 # keeps the dependencies pointing one way.
 #
 # A row is a top-level folder, a colon, and the project folders its files may
-# include. Dependencies point one way: screen, date and store include only
-# themselves, picklist adds screen, and app may use every library. The
-# programs and tests around the libraries (tools, tests, bench, fuzz) may use
-# them all, and tests, benchmarks and fuzz targets may build stores with the demo
-# generator of tools/.
+# include. Dependencies point one way, from the program down to the files:
+#
+#   base      code page 437 text and writing whole buffers; includes nothing
+#   date      calendar rules and date values
+#   number    DecimalNumber, Extended and the money format
+#   store     the store's files: file streams, QZ.CNF, the CAT.nnn category
+#             files and their upkeep
+#   sales     the sales file QZSALES.DAT: its records, reading and writing
+#             them, resolving an invoice's lines against the categories
+#   invoice   the invoice model: what one invoice shows, its totals and texts
+#   screen    the window toolkit and its headless back end
+#   terminal  the terminal back end on ncursesw, the only one to link it
+#   picklist  the pick list, on the toolkit
+#   viewer    the viewer's views: the browse loop, the invoice screen, the
+#             item window and the printout
+#   export    the export's view: the store's invoices as CSV and JSON lines
+#   app       the program: main, the command line, the exit statuses and one
+#             file per command
+#
+# The programs and tests around the libraries (tools, tests, bench, fuzz)
+# may use them all; tools/ holds the demo store generator, which never needs
+# the terminal, and tests, benchmarks and fuzz targets may build stores with
+# it.
 #
 # testing/ is the home of test-support headers shared across modules: any
 # module's test files may include it, a library file never may. Its own
 # headers may use every library, since only tests reach them.
 #
 # What a row governs: every .h and .cpp file below the folder, in subfolders
-# too. Test files, *_test.cpp and *test_support.h, belong to their folder and
-# follow its row, and may also include the folders of
-# TESSELINK_TEST_ONLY_FOLDERS. An include counts when its first path part is
-# a folder of the table, in quotes or angle brackets; one without a folder
-# (a header beside the file) and system and library headers always pass. A
-# top-level folder that holds sources but has no row fails the check, so a
-# new folder gets its rule when it is made.
+# too. Test files (*_test.cpp) belong to their folder and follow its row,
+# and may also include the folders of TESSELINK_TEST_ONLY_FOLDERS. An
+# include counts when its first path part is a folder of the table, in
+# quotes or angle brackets; one without a folder (a header beside the file)
+# and system and library headers always pass. A top-level folder that holds
+# sources but has no row fails the check, so a new folder gets its rule when
+# it is made.
 set(TESSELINK_LAYERS
-  "screen:   screen"
+  "base:     base"
   "date:     date"
-  "store:    store"
+  "number:   number"
+  "store:    store number base"
+  "sales:    sales store number date base"
+  "invoice:  invoice sales store number date base"
+  "screen:   screen"
+  "terminal: terminal screen base"
   "picklist: picklist screen"
-  "app:      app picklist screen date store"
-  "testing:  testing app picklist screen date store"
-  "tools:    tools app picklist screen date store"
-  "tests:    tests testing tools app picklist screen date store"
-  "bench:    bench testing tools app picklist screen date store"
-  "fuzz:     fuzz testing tools app picklist screen date store"
+  "viewer:   viewer invoice sales store number date base picklist screen"
+  "export:   export invoice sales store number date base"
+  "app:      app viewer export invoice sales store number date base picklist screen terminal"
+  "testing:  testing app viewer export invoice sales store number date base picklist screen terminal"
+  "tools:    tools viewer export invoice sales store number date base picklist screen"
+  "tests:    tests testing tools app viewer export invoice sales store number date base picklist screen terminal"
+  "bench:    bench testing tools app viewer export invoice sales store number date base picklist screen terminal"
+  "fuzz:     fuzz testing tools app viewer export invoice sales store number date base picklist screen terminal"
 )
 set(TESSELINK_TEST_ONLY_FOLDERS testing)
-set(TESSELINK_TEST_FILE_REGEX "(_test\\.cpp|test_support\\.h)$")
+set(TESSELINK_TEST_FILE_REGEX "_test\\.cpp$")
 
 # tesselink_layering_violations(ROOT OUT_VAR)
 #

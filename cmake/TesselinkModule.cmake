@@ -28,6 +28,11 @@ function(tesselink_module name)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE tesselink_${name} ${ARG_TEST_DEPS}
                           GTest::gtest GTest::gtest_main GTest::gmock)
+    # The viewer's screen tests (and every test that shares their fixtures,
+    # testing/viewer_fixtures.h) compare with the readable expected screens
+    # kept in viewer/testdata.
+    target_compile_definitions(${name}_tests PRIVATE
+                               TESSELINK_VIEWER_TESTDATA="${PROJECT_SOURCE_DIR}/viewer/testdata")
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          DISCOVERY_TIMEOUT 60

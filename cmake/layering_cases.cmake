@@ -11,28 +11,45 @@ include("${CMAKE_CURRENT_LIST_DIR}/Layering.cmake")
 
 # file | the line it holds | verdict
 set(cases
-  # A library includes its own folder and system headers; nothing above it.
+  # A library includes its own folder, those below it and system headers;
+  # nothing above it or beside it.
   [[store/own.cpp|#include "store/category.h"|allowed]]
+  [[store/down.cpp|#include "number/decimal_number.h"|allowed]]
   [[store/system.cpp|#include <cstdint>|allowed]]
   [[store/beside.cpp|#include "category.h"|allowed]]
-  [[store/upward.cpp|#include "app/viewer.h"|refused]]
-  [[store/angled.cpp|#include <app/viewer.h>|refused]]
+  [[store/upward.cpp|#include "sales/invoice.h"|refused]]
+  [[store/angled.cpp|#include <viewer/viewer.h>|refused]]
   [[store/spaced.cpp|  #  include   "screen/toolkit.h"|refused]]
   [[store/commented.cpp|// #include "app/viewer.h"|allowed]]
   [[store/sub/nested.h|#include "picklist/pick_list.h"|refused]]
+  [[number/upward.cpp|#include "store/category.h"|refused]]
   [[screen/sideways.cpp|#include "date/calendar_date.h"|refused]]
+  [[screen/upward.cpp|#include "terminal/terminal_backend.h"|refused]]
   [[date/sideways.cpp|#include "store/category.h"|refused]]
   [[screen/gtest_user.cpp|#include <gtest/gtest.h>|allowed]]
-  # picklist adds screen; app may use every library but not the tools.
+  [[sales/down.cpp|#include "store/category.h"|allowed]]
+  [[sales/upward.cpp|#include "invoice/invoice_summary.h"|refused]]
+  [[terminal/down.cpp|#include "screen/backend.h"|allowed]]
+  [[terminal/sideways.cpp|#include "store/category.h"|refused]]
+  # picklist adds screen; the views use the model but not the terminal nor
+  # each other; app may use every library but not the tools.
   [[picklist/down.cpp|#include "screen/toolkit.h"|allowed]]
   [[picklist/sideways.cpp|#include "store/category.h"|refused]]
   [[picklist/upward.h|#include "app/viewer.h"|refused]]
+  [[viewer/model.cpp|#include "invoice/invoice_summary.h"|allowed]]
+  [[viewer/terminal.cpp|#include "terminal/terminal_backend.h"|refused]]
+  [[export/model.cpp|#include "invoice/invoice_summary.h"|allowed]]
+  [[export/viewer.cpp|#include "viewer/viewer.h"|refused]]
+  [[export/toolkit.cpp|#include "screen/toolkit.h"|refused]]
   [[app/down.cpp|#include "picklist/pick_list.h"|allowed]]
   [[app/store_user.cpp|#include "store/category.h"|allowed]]
+  [[app/terminal_user.cpp|#include "terminal/terminal_backend.h"|allowed]]
   [[app/tool_user.cpp|#include "tools/demo_store.h"|refused]]
+  [[tools/terminal.cpp|#include "terminal/terminal_backend.h"|refused]]
   # Test files follow their folder's row, and may also use testing/.
   [[screen/pty_test.cpp|#include "testing/pseudo_terminal.h"|allowed]]
-  [[store/category_test_support.h|#include "testing/scratch_folder.h"|allowed]]
+  [[store/category_helper_test.cpp|#include "testing/scratch_folder.h"|allowed]]
+  [[store/category_test_support.h|#include "testing/scratch_folder.h"|refused]]
   [[screen/pty.cpp|#include "testing/pseudo_terminal.h"|refused]]
   [[screen/upward_test.cpp|#include "app/viewer.h"|refused]]
   [[testing/pseudo_terminal.h|#include "screen/backend.h"|allowed]]

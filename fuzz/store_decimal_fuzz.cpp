@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "store/decimal_number.h"
-#include "store/extended.h"
-#include "store/money_format.h"
+#include "number/decimal_number.h"
+#include "number/extended.h"
+#include "number/money_format.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "store/decimal_number.h"
-#include "store/extended.h"
+#include "number/decimal_number.h"
+#include "number/extended.h"
 #include "store/file_stream.h"
 #include "store/store_config.h"
 

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/write_all.h"
+
 namespace tesselink {
 
 FileStream::~FileStream() { close(); }
@@ -77,18 +79,8 @@ std::size_t FileStream::readSome(void* buffer, std::size_t size) {
 
 bool FileStream::write(const void* buffer, std::size_t size) {
   if (!good()) return false;
-  const auto* in = static_cast<const unsigned char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd_, in + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  if (writeAll(fd_, buffer, size) != 0) failed_ = true;
+  return !failed_;
 }
 
 std::optional<std::uint64_t> FileStream::size() const {

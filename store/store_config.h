@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/decimal_number.h"
+#include "number/decimal_number.h"
 
 namespace tesselink {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "store/extended.h"
+#include "number/extended.h"
 
 namespace tesselink::testing {
 

@@ -10,7 +10,7 @@
 #include <random>
 #include <utility>
 
-#include "store/extended.h"
+#include "number/extended.h"
 
 namespace tesselink {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "screen/headless_backend.h"
-#include "screen/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 #include "screen/toolkit.h"
 #include "testing/pseudo_terminal.h"
 

@@ -1,7 +1,7 @@
 // Helpers for the viewer's tests: a small store written into the scratch
 // directory, a viewer run over the headless back end that keeps every
 // screen shown, a recording `lp` first on PATH, and expected screens kept as
-// readable files in app/testdata.
+// readable files in viewer/testdata.
 #ifndef TESSELINK_TESTING_VIEWER_FIXTURES_H_
 #define TESSELINK_TESTING_VIEWER_FIXTURES_H_
 
@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/invoice.h"
-#include "app/screen_picture.h"
-#include "app/viewer.h"
+#include "sales/invoice.h"
+#include "sales/sales_file.h"
+#include "base/cp437.h"
+#include "viewer/screen_picture.h"
+#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "store/category.h"
-#include "store/money_format.h"
+#include "number/money_format.h"
 #include "store/store_config.h"
 #include "store/text_field.h"
 #include "testing/recording_backend.h"
@@ -35,9 +37,7 @@ namespace tesselink::testing {
 
 // A sales file: the count, four unread header bytes, then the records.
 inline std::string salesFile(std::uint16_t count, const std::vector<Invoice>& records) {
-  std::string bytes = bytesOf(SalesFileHeader{count, {0xAA, 0xBB, 0xCC, 0xDD}});
-  for (const Invoice& record : records) bytes += bytesOf(record);
-  return bytes;
+  return salesFileBytes(count, records, {0xAA, 0xBB, 0xCC, 0xDD});
 }
 
 inline void writeSales(const std::vector<Invoice>& invoices) {
@@ -45,11 +45,7 @@ inline void writeSales(const std::vector<Invoice>& invoices) {
 }
 
 // An amount as the store keeps it: cents / 100, stored with unlimited decimals.
-inline DecimalNumber cents(std::int64_t amount) {
-  DecimalNumber number;
-  number.fromExtended(static_cast<Extended>(amount) / static_cast<Extended>(100), kUnlimitedDecimals);
-  return number;
-}
+inline DecimalNumber cents(std::int64_t amount) { return centsToDecimal(amount); }
 
 inline CatalogItem item(std::string_view name, std::int64_t priceCents,
                         const std::array<std::string_view, kNoteLines>& notes = {}) {
@@ -184,8 +180,7 @@ struct ViewerRun {
   void showFirstInvoice() {
     ASSERT_TRUE(viewer.startUp());
     toolkit.clearScreen(0x00);
-    viewer.mainWindow = toolkit.openWindow(0, 0, kScreenRows - 1, kScreenColumns - 1, kBoxDouble, 0x1F, 0x1F);
-    toolkit.setWindowTitle("Tesselink by Halvik", kTitleCentred, 0x0C);
+    viewer.openMainWindow();
     viewer.drawInvoice();
   }
 };
@@ -214,7 +209,7 @@ inline std::vector<ShownTotals> shownTotals(int count) {
   for (int i = 1; i < count; ++i) run.backend.pushKeys({kKeyPgDn});
   run.backend.pushKeys({kKeyEsc});
   std::vector<ShownTotals> shown;
-  if (run.viewer.run() != 0) return shown;
+  if (run.viewer.run() != Viewer::Ending::kLeft) return shown;
   constexpr int kAmountColumn = 58;
   constexpr int kLabelWidth = 11;
   const auto amount = [](const ScreenBuffer& screen, int row) {
@@ -283,14 +278,14 @@ inline std::string screenPicture(const ScreenBuffer& screen) {
 inline std::string listEntries(const Viewer& viewer) {
   std::string text = "list entries (lineTexts, each between bars):\n";
   int slot = 0;
-  for (; slot < kLineTextSlots && !viewer.lineTexts[slot].empty(); ++slot) {
-    text += "|" + cp437ToUtf8(viewer.lineTexts[slot]) + "|\n";
+  for (; slot < kLineTextSlots && !viewer.lineTexts()[slot].empty(); ++slot) {
+    text += "|" + cp437ToUtf8(viewer.lineTexts()[slot]) + "|\n";
   }
   text += "slot " + std::to_string(slot) + " is empty and ends the list\n";
   return text;
 }
 
-// Compares `screen` with app/testdata/NAME.txt, whose first lines, up to
+// Compares `screen` with viewer/testdata/NAME.txt, whose first lines, up to
 // "characters:", say what it shows. With TESSELINK_UPDATE_SCREENS=1 in the
 // environment the file is rewritten from `screen` under `description`
 // instead, for a developer to read and check before committing (a check
@@ -299,7 +294,7 @@ inline std::string listEntries(const Viewer& viewer) {
 // an invoice screen, say.
 inline void expectScreen(const ScreenBuffer& screen, const std::string& name, const std::string& description,
                          const std::string& extra = "") {
-  const std::string path = std::string(TESSELINK_APP_TESTDATA) + "/" + name + ".txt";
+  const std::string path = std::string(TESSELINK_VIEWER_TESTDATA) + "/" + name + ".txt";
   const std::string picture = screenPicture(screen) + extra;
   const char* update = std::getenv("TESSELINK_UPDATE_SCREENS");
   if (update && std::string(update) == "1" && !description.empty()) {

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-#include "app/viewer.h"
+#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "screen/toolkit.h"
 #include "testing/terminal_traffic.h"
@@ -57,7 +57,7 @@ inline std::vector<TrafficFrame> viewerTrafficFrames() {
   FrameBackend backend(keys);
   WindowToolkit toolkit(backend);
   Viewer viewer(toolkit);
-  if (!viewer.startUp() || viewer.invoiceCount < 2) return {};
+  if (!viewer.startUp() || viewer.invoiceCount() < 2) return {};
   viewer.browseAndShutDown();  // Esc once the keys are used up
   return std::move(backend.frames);
 }

@@ -14,8 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/viewer_fixtures.h"
-#include "app/invoice_export.h"
-#include "app/screen_picture.h"
+#include "export/invoice_export.h"
+#include "base/cp437.h"
+#include "viewer/screen_picture.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/tmux_session.h"

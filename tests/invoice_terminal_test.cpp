@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/invoice_summary.h"
-#include "app/printout.h"
-#include "app/viewer.h"
+#include "invoice/invoice_summary.h"
+#include "viewer/printout.h"
+#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "testing/built_program.h"
 #include "testing/store_files.h"
@@ -40,8 +40,7 @@ std::string expectedPage(const std::string& directory, std::uint16_t index) {
   std::string page;
   if (viewer.startUp()) {
     viewer.loadInvoice(index);
-    page = invoicePage(*viewer.currentInvoice, viewer.lineItems, viewer.storeConfig,
-                       computeInvoiceTotals(*viewer.currentInvoice, viewer.lineItems, viewer.storeConfig));
+    page = invoicePage(makeInvoiceView(viewer.currentInvoice(), viewer.lineItems(), viewer.storeConfig()));
   }
   std::filesystem::current_path(previous);
   return page;

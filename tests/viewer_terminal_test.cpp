@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/invoice.h"
+#include "sales/invoice.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/file_bytes.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/screen_picture.h"
-#include "app/viewer.h"
+#include "viewer/screen_picture.h"
+#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "screen/toolkit.h"
 #include "tools/demo_store.h"

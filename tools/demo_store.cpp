@@ -16,49 +16,14 @@
 #include <unistd.h>
 
 #include "date/calendar_date.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
 #include "store/catalog_maintenance.h"
-#include "store/extended.h"
+#include "number/extended.h"
 #include "store/file_stream.h"
 #include "store/text_field.h"
+#include "sales/sales_file.h"
 
 namespace tesselink::demo {
-
-// An amount of whole cents as a stored decimal, the way the store keeps its
-// amounts: cents / 100 in Extended, written with the unlimited decimals.
-DecimalNumber centsAsDecimal(std::int64_t cents) {
-  DecimalNumber number;
-  number.fromExtended(static_cast<Extended>(cents) / static_cast<Extended>(100), kUnlimitedDecimals);
-  return number;
-}
-
-namespace {
-
-
-// The seeds hold UTF-8 for readability; the store holds code page 437. Each
-// character beyond ASCII becomes its code page byte, or '?' where the code
-// page has none; a sequence cut short by the end of the text is dropped.
-std::string toCodePage437(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out += utf8[i++];
-      continue;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (i + length > utf8.size()) break;
-    char32_t character = lead & (0x7FU >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      character = character << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3FU);
-    }
-    i += length;
-    out += static_cast<char>(unicodeToCp437(character).value_or('?'));
-  }
-  return out;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- catalogue
 
@@ -155,7 +120,7 @@ std::vector<CategorySeed> catalogueSeeds() {
 }
 
 std::string storedItemName(const ItemSeed& seed) {
-  std::string name = toCodePage437(seed.name);
+  std::string name = utf8ToCp437(seed.name);
   if (seed.form == NameForm::kPadded && name.size() < kDemoItemNameWidth) name.resize(kDemoItemNameWidth, ' ');
   return name;
 }
@@ -171,12 +136,12 @@ std::vector<DemoCategory> buildCatalogue() {
     setFieldText(category.header.notes[1], "Prices checked with the suppliers' spring lists.");
     for (const ItemSeed& item : seed.items) {
       const std::string name = storedItemName(item);
-      const std::string description = toCodePage437(item.description);
-      const std::string detail = toCodePage437(item.detail);
+      const std::string description = utf8ToCp437(item.description);
+      const std::string detail = utf8ToCp437(item.detail);
       const std::string stock = "Stock number " + std::to_string(1000 + 37 * categories.size()) + "-" +
                                 std::to_string(category.items.size() + 1) + ".";
       category.items.push_back(makeCatalogItem(name, {description, detail, stock, ""},
-                                               centsAsDecimal(item.priceCents)));
+                                               centsToDecimal(item.priceCents)));
       category.priceCents.push_back(item.priceCents);
     }
     category.header.itemCount = static_cast<std::uint16_t>(category.items.size());
@@ -270,7 +235,7 @@ DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategor
   }
   std::int64_t taxCents = 0;
   if (fieldText(invoice.state) == kHomeState) taxCents = (subtotalCents * taxPercent + 50) / 100;
-  return centsAsDecimal(subtotalCents + taxCents);
+  return centsToDecimal(subtotalCents + taxCents);
 }
 
 void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCategory>& categories,
@@ -326,7 +291,7 @@ std::vector<Invoice> buildInvoices(const std::vector<DemoCategory>& categories) 
     // draw in the same order to write the same bytes.
     const std::string_view firstName = random.pick(kFirstNames);
     const std::string_view lastName = random.pick(kLastNames);
-    setFieldText(invoice.customerName, toCodePage437(std::string(firstName) + " " + std::string(lastName)));
+    setFieldText(invoice.customerName, utf8ToCp437(std::string(firstName) + " " + std::string(lastName)));
     const int houseNumber = random.between(10, 9899);
     const std::string_view street = random.pick(kStreets);
     setFieldText(invoice.address, std::to_string(houseNumber) + " " + std::string(street));
@@ -369,7 +334,7 @@ DemoStore buildDemoStore() {
   setFieldText(store.config.homeState, kHomeState);
   for (int k = 0; k < kCardNameCount; ++k) setFieldText(store.config.cardNames[k], kCardNames[k]);
   store.config.paymentMethods = kPayCheck | kPayCod | kPayMoneyOrder | kPayCash | kPayCreditCard;
-  store.config.taxRate = centsAsDecimal(kTaxPercent);  // 6 / 100
+  store.config.taxRate = centsToDecimal(kTaxPercent);  // 6 / 100
   store.categories = buildCatalogue();
   store.invoices = buildInvoices(store.categories);
   // What the upkeep leaves: one category created per entry, the last current.
@@ -379,19 +344,6 @@ DemoStore buildDemoStore() {
 }
 
 namespace {
-
-// Writes QZSALES.DAT: the header with invoiceCount and 4 zero bytes, then
-// the 567-byte records. The file is created and never truncated.
-bool writeSalesFile(const std::vector<Invoice>& invoices) {
-  if (invoices.size() > 65535) return false;
-  FileStream sales;
-  if (!sales.openOrCreate(kSalesFileName)) return false;
-  const SalesFileHeader header{static_cast<std::uint16_t>(invoices.size())};
-  bool written = sales.write(&header, sizeof header);
-  for (const Invoice& invoice : invoices) written = written && sales.write(&invoice, sizeof invoice);
-  sales.close();
-  return written;
-}
 
 // The size a file must have once written, to tell a complete store from one
 // cut short by a full disk.

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/invoice.h"
+#include "sales/invoice.h"
 #include "store/category.h"
 #include "store/store_config.h"
 
@@ -72,10 +72,6 @@ class DemoRandom {
  private:
   std::uint64_t state_;
 };
-
-// An amount of whole cents as a stored decimal, the way the store keeps its
-// amounts: cents / 100 in Extended, written with the unlimited decimals.
-DecimalNumber centsAsDecimal(std::int64_t cents);
 
 // The stored total of `invoice` over `categories`: the subtotal plus the tax
 // at taxPercent for the home state, rounded to the cent half a cent up, as the

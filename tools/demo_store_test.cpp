@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "date/julian_day.h"
-#include "screen/cp437.h"
+#include "base/cp437.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/file_bytes.h"
@@ -218,45 +218,23 @@ TEST(DemoStoreContent, LooksLikeARealStore) {
   }
 }
 
-// A code page 437 text in UTF-8, through the screen's code page table. Every
-// character of the code page lies below U+10000: two or three bytes.
-std::string utf8Of(std::string_view cp437) {
-  std::string out;
-  for (const char byte : cp437) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x80) {
-      out += byte;
-      continue;
-    }
-    const char32_t character = cp437ToUnicode(code);
-    if (character < 0x800) {
-      out += static_cast<char>(0xC0 | character >> 6);
-    } else {
-      out += static_cast<char>(0xE0 | character >> 12);
-      out += static_cast<char>(0x80 | (character >> 6 & 0x3F));
-    }
-    out += static_cast<char>(0x80 | (character & 0x3F));
-  }
-  return out;
-}
-
 TEST(DemoStoreContent, TextsAreTheCataloguesInCodePage437) {
   const DemoStore store = buildDemoStore();
   const std::vector<CategorySeed> seeds = catalogueSeeds();
   ASSERT_EQ(seeds.size(), store.categories.size());
   for (std::size_t c = 0; c < seeds.size(); ++c) {
     const DemoCategory& category = store.categories[c];
-    EXPECT_EQ(utf8Of(fieldText(category.header.name)), seeds[c].name);
-    EXPECT_EQ(utf8Of(fieldText(category.header.notes[0])), seeds[c].note);
+    EXPECT_EQ(cp437ToUtf8(fieldText(category.header.name)), seeds[c].name);
+    EXPECT_EQ(cp437ToUtf8(fieldText(category.header.notes[0])), seeds[c].note);
     ASSERT_EQ(category.items.size(), seeds[c].items.size());
     for (std::size_t i = 0; i < category.items.size(); ++i) {
       const ItemSeed& seed = seeds[c].items[i];
       const CatalogItem& item = category.items[i];
       std::string_view name = fieldText(item.name);
       name = name.substr(0, name.find_last_not_of(' ') + 1);  // the padding
-      EXPECT_EQ(utf8Of(name), seed.name) << "category " << c << " item " << i;
-      EXPECT_EQ(utf8Of(fieldText(item.notes[0])), seed.description) << seed.name;
-      EXPECT_EQ(utf8Of(fieldText(item.notes[1])), seed.detail) << seed.name;
+      EXPECT_EQ(cp437ToUtf8(name), seed.name) << "category " << c << " item " << i;
+      EXPECT_EQ(cp437ToUtf8(fieldText(item.notes[0])), seed.description) << seed.name;
+      EXPECT_EQ(cp437ToUtf8(fieldText(item.notes[1])), seed.detail) << seed.name;
     }
   }
 }

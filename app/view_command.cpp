@@ -1,0 +1,36 @@
+// The viewer command: the viewer over the terminal back end.
+#include <cstdio>
+#include <string>
+
+#include "app/commands.h"
+#include "app/exit_status.h"
+#include "screen/toolkit.h"
+#include "terminal/terminal_backend.h"
+
+namespace tesselink {
+
+int viewStore(Viewer& viewer) {
+  std::string why;
+  switch (viewer.run(&why)) {
+    case Viewer::Ending::kLeft:
+      return kExitOk;
+    case Viewer::Ending::kSalesFileMissing:
+      return kExitSalesFileMissing;
+    case Viewer::Ending::kNoScreen:
+    case Viewer::Ending::kScreenLost:
+      break;
+  }
+  std::fprintf(stderr, "tesselink: %s\n", why.c_str());
+  return kExitUsage;
+}
+
+int viewCommand(const CommandLine&) {
+  // The terminal is not touched until the first key wait, so the message of
+  // a missing sales file lands on the operator's own screen and stays there.
+  TerminalBackend terminal;
+  WindowToolkit toolkit(terminal);
+  Viewer viewer(toolkit);
+  return viewStore(viewer);
+}
+
+}  // namespace tesselink

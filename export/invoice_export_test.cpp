@@ -1,0 +1,453 @@
+#include "export/invoice_export.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "testing/viewer_fixtures.h"
+#include "export/store_export.h"
+#include "store/text_field.h"
+
+namespace tesselink {
+namespace {
+
+using nlohmann::json;
+using testing::addLine;
+using testing::bytesOf;
+using testing::customerInvoice;
+using testing::readFile;
+using testing::salesFile;
+using testing::ScratchDirectory;
+using testing::shownTotals;
+using testing::writeCategory;
+using testing::writeFile;
+using testing::writeInvoiceStore;
+using testing::writeSales;
+using testing::writeSettings;
+
+// What one export wrote and returned.
+struct ExportRun {
+  ExportResult status = ExportResult::kWriteFailed;
+  std::string output;
+  std::string errors;
+};
+
+// Exports the store in the current directory into two files beside it.
+ExportRun runExport(ExportFormat format, ExportTarget target = {}) {
+  const int output = ::open("export.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const int errors = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  target.output = output;
+  target.error = errors;
+  ExportRun run;
+  run.status = exportStore(format, target);
+  ::close(output);
+  ::close(errors);
+  run.output = readFile("export.out").value_or("<none>");
+  run.errors = readFile("export.err").value_or("<none>");
+  return run;
+}
+
+std::vector<json> jsonLines(const std::string& text) {
+  std::vector<json> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+  return lines;
+}
+
+// The CSV records of `text`, each without its CR LF. The tests' stores hold
+// no line ends in their texts, so a record is a line.
+std::vector<std::string> csvRecords(const std::string& text) {
+  std::vector<std::string> records;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    records.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last record has no CR LF";
+  return records;
+}
+
+std::string csvHeader() {
+  std::string header;
+  appendCsvHeader(header);
+  return header.substr(0, header.size() - 2);
+}
+
+TEST(ExportCsv, QuotesTheFieldsThatNeedItAndDoublesTheirQuotes) {
+  struct Case {
+    std::string_view field;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Ana Lima", "Ana Lima"},
+      {" 5/97", " 5/97"},
+      {"Lantern, battery", "\"Lantern, battery\""},
+      {"Climbing rose 'Cr\xC3\xA8me'", "Climbing rose 'Cr\xC3\xA8me'"},
+      {"12\" ruler", "\"12\"\" ruler\""},
+      {"\"", "\"\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"line\nfeed", "\"line\nfeed\""},
+      {"carriage\rreturn", "\"carriage\rreturn\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x,";
+    appendCsvField(out, c.field);
+    EXPECT_EQ(out, "x," + std::string(c.written)) << c.field;
+  }
+  EXPECT_EQ(csvHeader(),
+            "invoice,number,date,name,address,city,state,zip,phone,payment,card_type,card_number,expiration,"
+            "line,category,item,item_name,quantity,unit_price,subtotal,tax,total");
+}
+
+TEST(ExportDate, IsIso8601ForAGregorianDateOfFourDigitsAndTheStoredNumbersOtherwise) {
+  struct Case {
+    int year;
+    unsigned month;
+    unsigned day;
+    std::string_view csv;
+  };
+  const Case cases[] = {
+      {1993, 1, 6, "1993-01-06"},
+      {2000, 2, 29, "2000-02-29"},
+      {1582, 10, 15, "1582-10-15"},  // the first Gregorian day
+      {9999, 12, 31, "9999-12-31"},
+      {1993, 2, 30, "2/30/1993"},    // no such day
+      {1900, 2, 29, "2/29/1900"},
+      {1993, 13, 1, "13/1/1993"},
+      {0, 0, 0, "0/0/0"},            // a zeroed record
+      {1582, 10, 14, "10/14/1582"},  // the module's Julian days of the change
+      {1582, 10, 4, "10/4/1582"},
+      {1066, 10, 14, "10/14/1066"},  // a Julian date, which ISO 8601 would misread
+      {-44, 3, 15, "3/15/-44"},
+      {10000, 1, 1, "1/1/10000"},    // valid for the module, past four digits
+      {25000, 12, 31, "12/31/25000"},
+      {-32768, 255, 255, "255/255/-32768"},
+  };
+  for (const Case& c : cases) {
+    StoredDate stored;
+    stored.year = static_cast<std::int16_t>(c.year);
+    stored.month = static_cast<std::uint8_t>(c.month);
+    stored.day = static_cast<std::uint8_t>(c.day);
+    stored.julianDay = 123;  // never consulted
+    const ExportedDate date = exportedDate(stored);
+    EXPECT_EQ(csvDate(date), c.csv);
+    EXPECT_EQ(date.iso.has_value(), c.csv.find('-') == 4) << c.csv;
+    EXPECT_EQ(date.year, c.year);
+    EXPECT_EQ(date.month, c.month);
+    EXPECT_EQ(date.day, c.day);
+  }
+}
+
+TEST(StoreExport, TotalsAreWhatTheScreenShowsInBothFormats) {
+  ScratchDirectory directory;
+  const std::vector<Invoice> invoices = writeInvoiceStore();
+  const std::vector<testing::ShownTotals> shown = shownTotals(static_cast<int>(invoices.size()));
+  ASSERT_EQ(shown.size(), invoices.size());
+
+  const ExportRun jsonl = runExport(ExportFormat::kJsonl);
+  EXPECT_EQ(jsonl.status, ExportResult::kWritten);
+  EXPECT_EQ(jsonl.errors, "");
+  const std::vector<json> objects = jsonLines(jsonl.output);
+  ASSERT_EQ(objects.size(), invoices.size());
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    SCOPED_TRACE("invoice " + std::to_string(i));
+    EXPECT_EQ(objects[i]["invoice"], i);
+    EXPECT_EQ(std::to_string(objects[i]["number"].get<unsigned>()), shown[i].number);
+    EXPECT_EQ(objects[i]["subtotal"], shown[i].subtotal);
+    EXPECT_EQ(objects[i]["tax"], shown[i].tax);
+    EXPECT_EQ(objects[i]["total"], shown[i].total);
+  }
+
+  // Every CSV record of an invoice carries its totals.
+  const ExportRun csv = runExport(ExportFormat::kCsv);
+  EXPECT_EQ(csv.status, ExportResult::kWritten);
+  const std::vector<std::string> records = csvRecords(csv.output);
+  ASSERT_EQ(records.size(), 1u + 6 + 1 + 1 + 50);
+  EXPECT_EQ(records[0], csvHeader());
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const std::size_t index = std::stoul(records[r]);
+    ASSERT_LT(index, shown.size());
+    EXPECT_TRUE(records[r].ends_with("," + shown[index].subtotal + "," + shown[index].tax + "," +
+                                     shown[index].total))
+        << records[r];
+  }
+}
+
+TEST(StoreExport, WritesTheFieldsCardsAndResolvedLinesOfEachInvoice) {
+  ScratchDirectory directory;
+  writeInvoiceStore();
+  const std::vector<json> objects = jsonLines(runExport(ExportFormat::kJsonl).output);
+  ASSERT_EQ(objects.size(), 4u);
+
+  const json& card = objects[0];
+  EXPECT_EQ(card["number"], 10001);
+  EXPECT_EQ(card["date"], "1993-12-05");
+  EXPECT_EQ(card["name"], "Robert O'Brien");
+  EXPECT_EQ(card["address"], "1659 Elm Court");
+  EXPECT_EQ(card["city"], "Philadelphia");
+  EXPECT_EQ(card["state"], "PA");
+  EXPECT_EQ(card["zip"], "19178");
+  EXPECT_EQ(card["phone"], "(215) 555-0857");
+  EXPECT_EQ(card["payment"], "Credit Card");
+  EXPECT_EQ(card["card"], (json{{"type", "Discover"}, {"number", "6011 1506 0651"}, {"expiration", " 5/97"}}));
+  ASSERT_EQ(card["lines"].size(), 6u);
+  EXPECT_EQ(card["lines"][1], (json{{"category", 0}, {"item", 1}, {"item_name", "Paint brush, 2 in"},
+                                    {"quantity", 3}, {"unit_price", "2.50"}}));
+  EXPECT_EQ(card["lines"][3]["item_name"], std::string(testing::kFittingName));
+  EXPECT_EQ(card["lines"][3]["unit_price"], "1234.50");
+  // A category without a file and an index past the category's end both
+  // give the default item.
+  EXPECT_EQ(card["lines"][4], (json{{"category", 7}, {"item", 0}, {"item_name", ""}, {"quantity", 1},
+                                    {"unit_price", "0.00"}}));
+  EXPECT_EQ(card["lines"][5], (json{{"category", 0}, {"item", 9}, {"item_name", ""}, {"quantity", 4},
+                                    {"unit_price", "0.00"}}));
+
+  // Card fields left in a record not paid by card are not exported.
+  EXPECT_EQ(objects[1]["payment"], "Check");
+  EXPECT_TRUE(objects[1]["card"].is_null());
+  EXPECT_EQ(objects[1]["name"], "James Schr\xC3\xB6" "der");
+  EXPECT_EQ(objects[1]["lines"][0]["item_name"], "Pi\xC3\xB1" "ata cookie cutters, 6 shapes");
+  EXPECT_EQ(objects[2]["payment"], "Money Order");
+  EXPECT_EQ(objects[2]["lines"], json::array());
+  EXPECT_EQ(objects[3]["lines"].size(), 50u);
+
+  const std::vector<std::string> records = csvRecords(runExport(ExportFormat::kCsv).output);
+  ASSERT_EQ(records.size(), 59u);
+  EXPECT_EQ(records[1],
+            "0,10001,1993-12-05,Robert O'Brien,1659 Elm Court,Philadelphia,PA,19178,(215) 555-0857,Credit Card,"
+            "Discover,6011 1506 0651, 5/97,0,0,0,\"Claw hammer, 16 oz, fibreglass handle\",1,10.00," +
+                objects[0]["subtotal"].get<std::string>() + "," + objects[0]["tax"].get<std::string>() +
+                ",99.99");
+  EXPECT_EQ(records[7], "1,10002,1993-12-05,James Schr\xC3\xB6" "der,1659 Elm Court,Buffalo,NY,19178,"
+                        "(215) 555-0857,Check,,,,0,1,1,\"Pi\xC3\xB1" "ata cookie cutters, 6 shapes\",2,4.95,9.90,0.00,9.90");
+  // The invoice without lines: one record, its six line columns empty.
+  EXPECT_EQ(records[8], "2,10003,1993-12-05,Ana Lima,1659 Elm Court,Philadelphia,PA,19178,(215) 555-0857,"
+                        "Money Order,,,,,,,,,,0.00,0.00,0.00");
+  EXPECT_TRUE(records[58].starts_with("3,10004,")) << records[58];
+  EXPECT_NE(records[58].find(",49,1,"), std::string::npos) << records[58];
+}
+
+// A record with everything a file may hold wrong, and its neighbour cut
+// short by the end of the file.
+TEST(StoreExport, BrokenRecordsAreExportedWithTheScreensMends) {
+  ScratchDirectory directory;
+  writeSettings(testing::storeSettings());
+  writeCategory(0, {testing::item("Claw hammer", 1000)});
+
+  Invoice broken = customerInvoice(77, "", "PA");
+  // Every field full to its width, with no NUL: read to the width, no further.
+  std::memset(broken.customerName, 'N', sizeof broken.customerName);
+  broken.customerName[0] = '\x01';  // control bytes show as their symbols
+  broken.customerName[1] = '\x0A';
+  broken.customerName[2] = '\x0D';
+  broken.customerName[3] = '\x7F';
+  broken.customerName[4] = '\xFF';
+  broken.customerName[5] = ',';
+  broken.customerName[6] = '"';
+  std::memcpy(broken.state, "PAX", 3);
+  broken.paymentFlags = 0xE0 | kPayCreditCard;
+  broken.cardType = 9;  // names no card of the store
+  std::memset(broken.cardNumber, '9', sizeof broken.cardNumber);
+  broken.expirationMonth = 255;
+  broken.expirationYear = 0;
+  broken.date = {};
+  broken.date.month = 2;
+  broken.date.day = 30;
+  broken.date.year = 1993;
+  for (auto& line : broken.lines) line = {0, 0, 2};
+  broken.lineCount = 999;  // counts as 50
+
+  Invoice cut = customerInvoice(78, "Ana Lima", "PA");
+  addLine(cut, 0, 0, 1);
+  cut.lineCount = 40;  // the lines behind the end of the file read as zeros: 40 lines of item 0
+  std::string bytes = salesFile(3, {broken, cut});
+  bytes.resize(kSalesHeaderSize + sizeof(Invoice) + 300);  // ends inside record 1's lines
+  writeFile(kSalesFileName, bytes);
+
+  const std::vector<testing::ShownTotals> shown = shownTotals(2);
+  ASSERT_EQ(shown.size(), 2u);
+  const ExportRun run = runExport(ExportFormat::kJsonl);
+  EXPECT_EQ(run.status, ExportResult::kWritten);
+  EXPECT_EQ(run.errors, "tesselink: QZSALES.DAT ends after 2 of its 3 invoices; the export stops there\n");
+  const std::vector<json> objects = jsonLines(run.output);
+  ASSERT_EQ(objects.size(), 2u);
+
+  const json& first = objects[0];
+  EXPECT_EQ(first["name"], "\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA\xE2\x8C\x82\xC2\xA0,\"" + std::string(61, 'N'));
+  EXPECT_EQ(first["state"], "PAX");
+  EXPECT_EQ(first["date"], (json{{"month", 2}, {"day", 30}, {"year", 1993}}));
+  EXPECT_EQ(first["payment"], "Credit Card");
+  EXPECT_EQ(first["card"], (json{{"type", ""}, {"number", std::string(30, '9')}, {"expiration", "255/ 0"}}));
+  EXPECT_EQ(first["lines"].size(), 50u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(objects[i]["subtotal"], shown[i].subtotal) << i;
+    EXPECT_EQ(objects[i]["tax"], shown[i].tax) << i;
+    EXPECT_EQ(objects[i]["total"], shown[i].total) << i;
+  }
+  EXPECT_EQ(first["subtotal"], "1000.00");
+  EXPECT_EQ(first["tax"], "0.00");  // "PAX" is not the home state
+
+  const json& second = objects[1];
+  EXPECT_EQ(second["number"], 78);
+  EXPECT_EQ(second["lines"].size(), 40u);
+  EXPECT_EQ(second["lines"][39], (json{{"category", 0}, {"item", 0}, {"item_name", "Claw hammer"},
+                                       {"quantity", 0}, {"unit_price", "10.00"}}));
+  EXPECT_EQ(second["total"], "0.00");
+
+  // The CSV quotes the name for its comma and quote.
+  const std::vector<std::string> records = csvRecords(runExport(ExportFormat::kCsv).output);
+  ASSERT_EQ(records.size(), 1u + 50 + 40);
+  EXPECT_TRUE(records[1].starts_with("0,77,2/30/1993,\"\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA\xE2\x8C\x82\xC2\xA0,\"\"N"))
+      << records[1];
+}
+
+TEST(StoreExport, NoInvoicesGiveTheHeaderRecordAloneOrNothing) {
+  ScratchDirectory directory;
+  for (const std::string& sales : {std::string(), std::string(1, '\x01'), salesFile(0, {customerInvoice(1, "A", "PA")})}) {
+    writeFile(kSalesFileName, sales);
+    const ExportRun csv = runExport(ExportFormat::kCsv);
+    const ExportRun jsonl = runExport(ExportFormat::kJsonl);
+    if (sales.size() == 1) {
+      // The count's low byte alone says one invoice; there is none.
+      EXPECT_EQ(jsonl.errors, "tesselink: QZSALES.DAT ends after 0 of its 1 invoices; the export stops there\n");
+    } else {
+      EXPECT_EQ(jsonl.errors, "");
+    }
+    EXPECT_EQ(csv.status, ExportResult::kWritten);
+    EXPECT_EQ(csv.output, csvHeader() + "\r\n");
+    EXPECT_EQ(jsonl.status, ExportResult::kWritten);
+    EXPECT_EQ(jsonl.output, "");
+  }
+}
+
+TEST(StoreExport, SalesFileThatCannotBeOpenedEndsWithItsMessage) {
+  ScratchDirectory directory;
+  const ExportRun run = runExport(ExportFormat::kCsv);
+  EXPECT_EQ(run.status, ExportResult::kSalesFileMissing);
+  EXPECT_EQ(run.errors, "tesselink: QZSALES.DAT file not found.\n");
+  EXPECT_EQ(run.output, "");
+
+  testing::expectWithEveryOddFile({kSalesFileName}, [] {
+    const ExportRun odd = runExport(ExportFormat::kJsonl);
+    return odd.status == ExportResult::kSalesFileMissing && odd.errors == "tesselink: QZSALES.DAT file not found.\n" &&
+           odd.output.empty();
+  });
+  // The other files, odd, count as missing: the defaults, the default item.
+  testing::expectWithEveryOddFile({kConfigFileName, "CAT.000"}, [] {
+    Invoice invoice = customerInvoice(5, "Ana Lima", "PA");
+    addLine(invoice, 0, 0, 2);
+    writeSales({invoice});
+    const ExportRun odd = runExport(ExportFormat::kCsv);
+    return odd.status == ExportResult::kWritten && odd.output.ends_with(",0,0,0,,2,0.00,0.00,0.00,0.00\r\n");
+  });
+}
+
+TEST(StoreExport, WriteErrorEndsTheExportWithItsMessageAndStatus3) {
+  ScratchDirectory directory;
+  writeInvoiceStore();
+
+  ExportTarget full;
+  full.output = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full.output, 0);
+  full.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(exportStore(ExportFormat::kCsv, full), ExportResult::kWriteFailed);
+  ::close(full.output);
+  ::close(full.error);
+  EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: No space left on device\n");
+
+  // A pipe whose reader has gone: with SIGPIPE ignored, as the command
+  // does, the write fails with EPIPE.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ::close(pipeFds[0]);
+  ExportTarget closed;
+  closed.output = pipeFds[1];
+  closed.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(exportStore(ExportFormat::kJsonl, closed), ExportResult::kWriteFailed);
+  ::close(pipeFds[1]);
+  ::close(closed.error);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: Broken pipe\n");
+}
+
+TEST(StoreExport, ProgressLineComesAfterASecondAndEndsWithTheCount) {
+  ScratchDirectory directory;
+  std::vector<Invoice> invoices(300, customerInvoice(1, "Ana Lima", "PA"));
+  writeSales(invoices);
+
+  // Each reading of the clock finds it 0.4 s later: the start, then at 64,
+  // 128, 192 and 256 invoices.
+  const auto slowClock = [] {
+    auto ticks = std::make_shared<int>(0);
+    return [ticks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(400 * (*ticks)++)); };
+  };
+  ExportTarget slow;
+  slow.showProgress = true;
+  slow.now = slowClock();
+  EXPECT_EQ(runExport(ExportFormat::kJsonl, slow).errors,
+            "\rtesselink: exported 192 of 300 invoices\rtesselink: exported 256 of 300 invoices"
+            "\rtesselink: exported 300 of 300 invoices\n");
+
+  ExportTarget quiet = slow;
+  quiet.showProgress = false;
+  quiet.now = slowClock();
+  EXPECT_EQ(runExport(ExportFormat::kJsonl, quiet).errors, "");
+
+  ExportTarget fast;
+  fast.showProgress = true;
+  fast.now = [] { return std::chrono::steady_clock::time_point(); };
+  EXPECT_EQ(runExport(ExportFormat::kJsonl, fast).errors, "");
+}
+
+// Items from the cache equal those of the viewer's own load into one
+// Category, whatever was loaded before, and each file is read once.
+TEST(CategoryCache, GivesTheViewersItemsAndReadsEachCategoryOnce) {
+  ScratchDirectory directory;
+  writeCategory(0, {testing::item("Claw hammer", 1000), testing::item("Paint brush", 250)});
+  // 1 has no file; 2 is a header cut short; 3 ends inside its second item;
+  // 4 claims 250 items and holds 3.
+  writeFile(categoryFileName(2), "Short");
+  {
+    CategoryHeader header;
+    header.itemCount = 5;
+    const std::string whole = bytesOf(header) + bytesOf(testing::item("Garden hose", 2299));
+    writeFile(categoryFileName(3), whole + bytesOf(testing::item("Rake", 1599)).substr(0, 70));
+    header.itemCount = 250;
+    writeFile(categoryFileName(4), bytesOf(header) + bytesOf(testing::item("A", 1)) + bytesOf(testing::item("B", 2)) +
+                                       bytesOf(testing::item("C", 3)));
+  }
+  StoreConfig config;
+  CategoryCache cache(config);
+  StoreConfig viewerConfig;
+  FileStream viewerStream;
+  Category viewerCategory;
+  const std::pair<std::uint16_t, std::uint16_t> requests[] = {
+      {0, 1}, {4, 2}, {2, 0}, {0, 0}, {3, 1}, {1, 0}, {3, 4}, {4, 99}, {4, 100}, {2, 3}, {0, 7}, {3, 0}, {4, 0}};
+  for (const auto& [number, index] : requests) {
+    loadCategory(viewerStream, viewerConfig, viewerCategory, number);
+    EXPECT_EQ(bytesOf(cache.item(number, index)), bytesOf(itemAt(viewerCategory, index)))
+        << "category " << number << " item " << index;
+  }
+  EXPECT_EQ(cache.loads(), 5u);
+
+  // A cache that fills up starts afresh and still gives the same items.
+  for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxCachedCategories; ++number) {
+    EXPECT_EQ(bytesOf(cache.item(number, 0)), bytesOf(CatalogItem{}));
+  }
+  EXPECT_EQ(fieldText(cache.item(0, 1).name), "Paint brush");
+  EXPECT_EQ(fieldText(cache.item(4, 2).name), "C");
+}
+
+}  // namespace
+}  // namespace tesselink

@@ -1,0 +1,124 @@
+#include "invoice/invoice_summary.h"
+
+#include <cstdio>
+
+#include "number/money_format.h"
+#include "store/text_field.h"
+
+namespace tesselink {
+
+namespace {
+
+// A value as the store keeps it: through a DecimalNumber and back.
+DecimalNumber stored(Extended value) {
+  DecimalNumber number;
+  number.fromExtended(value, kUnlimitedDecimals);
+  return number;
+}
+
+// "%3u" of a quantity.
+std::string quantityText(std::uint16_t quantity) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%3u", unsigned{quantity});
+  return text;
+}
+
+}  // namespace
+
+InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems,
+                                   const StoreConfig& config) {
+  InvoiceTotals totals;
+  totals.totalValue = invoice.total.toExtended();
+  for (int i = 0; i < usedLineCount(invoice); ++i) {
+    const Extended unit = lineItems[i].price.toExtended();
+    const Extended amount = stored(unit * static_cast<Extended>(invoice.lines[i].quantity)).toExtended();
+    totals.subtotalAmount = stored(totals.subtotalAmount.toExtended() + amount);
+  }
+  if (isTaxed(invoice, config)) {
+    totals.taxAmount = stored(totals.subtotalAmount.toExtended() * config.taxRate.toExtended());
+  }
+  totals.taxValue = totals.taxAmount.toExtended();
+  totals.subtotalValue = totals.subtotalAmount.toExtended();
+  totals.paymentText = paymentMethodText(invoice);
+  if (paidByCard(invoice)) totals.expirationText = cardExpirationText(invoice);
+  return totals;
+}
+
+bool isTaxed(const Invoice& invoice, const StoreConfig& config) {
+  return fieldText(invoice.state) == fieldText(config.homeState);
+}
+
+std::string paymentMethodText(const Invoice& invoice) {
+  if (paidByCard(invoice)) return "Credit Card";
+  if (invoice.paymentFlags & kPayCheck) return "Check";
+  if (invoice.paymentFlags & kPayCod) return "COD";
+  if (invoice.paymentFlags & kPayMoneyOrder) return "Money Order";
+  if (invoice.paymentFlags & kPayCash) return "Cash";
+  return "";
+}
+
+bool paidByCard(const Invoice& invoice) { return (invoice.paymentFlags & kPayCreditCard) != 0; }
+
+std::string cardExpirationText(const Invoice& invoice) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%2u/%2u", unsigned{invoice.expirationMonth},
+                unsigned{invoice.expirationYear});
+  return text;
+}
+
+std::string_view cardTypeName(const Invoice& invoice, const StoreConfig& config) {
+  const std::uint16_t cardType = invoice.cardType;
+  if (cardType >= kCardNameCount) return {};
+  return fieldText(config.cardNames[cardType]);
+}
+
+std::string invoiceNumberText(const Invoice& invoice) {
+  return std::to_string(static_cast<unsigned long>(invoice.invoiceNumber));
+}
+
+std::string invoiceDateText(const Invoice& invoice) {
+  const StoredDate date = invoice.date;
+  char text[40];
+  // The year is signed in the record but written with "%u", as the store does.
+  std::snprintf(text, sizeof text, "%u/%u/%u", unsigned{date.month}, unsigned{date.day},
+                static_cast<unsigned>(int{date.year}));
+  return text;
+}
+
+std::string cityLineText(const Invoice& invoice) {
+  std::string text(fieldText(invoice.city));
+  text += ", ";
+  text += fieldText(invoice.state);
+  text += "  ";
+  text += fieldText(invoice.zip);
+  return text;
+}
+
+std::string summaryText(std::string_view label, Extended value) {
+  return std::string(label) + formatMoney(value, kMoneyFieldWidth);
+}
+
+std::string listLineText(const CatalogItem& item, std::uint16_t quantity) {
+  const std::string rest = " " + quantityText(quantity) + "   " + formatMoney(item.price.toExtended(), kMoneyFieldWidth);
+  const std::string_view name = fieldText(item.name);
+  const std::size_t fixed = 1 + rest.size();  // the blank before the name, and the rest
+  const std::size_t room = fixed < kListLineWidth ? kListLineWidth - fixed : 0;
+  std::string text = " ";
+  text += name.substr(0, room);
+  text += rest;
+  return cutText(std::move(text), kListLineWidth);
+}
+
+std::string printLineText(const CatalogItem& item, std::uint16_t quantity) {
+  std::string text = " ";
+  text += fieldText(item.name);
+  text += " " + quantityText(quantity) + " " + formatMoney(item.price.toExtended(), kMoneyFieldWidth);
+  return text;
+}
+
+std::string cutText(std::string text, std::size_t length) {
+  if (text.size() > length) text.resize(length);
+  return text;
+}
+
+}  // namespace tesselink

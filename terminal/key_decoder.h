@@ -1,0 +1,108 @@
+// Terminal input bytes turned into PC key codes.
+//
+// Terminals send special keys as escape sequences, and not all in the same
+// way, so the decoder knows the common encodings itself rather than trusting
+// the terminfo entry alone:
+//   - xterm and VTE: ESC [ A..D, ESC [ H / F, ESC [ 5~ / 6~, F2 as ESC O Q,
+//     modifiers as a second parameter (ESC [ 1;5A is Ctrl-Up);
+//   - application cursor mode (xterm, tmux after smkx): ESC O A..D, ESC O H/F;
+//   - tmux, screen and the Linux console: Home ESC [ 1~, End ESC [ 4~;
+//   - rxvt: Home ESC [ 7~, End ESC [ 8~, modifiers as the final byte
+//     (~ plain, $ Shift, ^ Ctrl, @ Ctrl-Shift), Shift-arrows ESC [ a..d,
+//     Ctrl-arrows ESC O a..d;
+//   - the Linux console: F1-F5 as ESC [ [ A..E (F2 is ESC [ [ B);
+//   - vt220-style function keys ESC [ 11~ .. ESC [ 24~, and the keypad in
+//     application mode, ESC O M (Enter) and ESC O j..y.
+// Any other whole CSI (ESC [ ... final) or SS3 (ESC O x) sequence is
+// swallowed: an unknown key never reads as Esc followed by stray letters.
+// ESC followed by a plain key is that key with Alt, as terminals send it.
+//
+// A lone ESC byte is the Esc key only once the input stays quiet for the
+// escape delay; the owner of the clock calls settle() then.
+//
+// Printable keys give the character in the low byte and the US keyboard's
+// scan code in the high byte ('a' 0x1E61, 'A' 0x1E41, Space 0x3920). UTF-8
+// input of a character that code page 437 has gives that byte with scan
+// code 0, as the PC's Alt+keypad entry does.
+#ifndef TESSELINK_TERMINAL_KEY_DECODER_H_
+#define TESSELINK_TERMINAL_KEY_DECODER_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/screen_types.h"
+
+namespace tesselink {
+
+// The escape delay in milliseconds: 25, or the ESCDELAY environment value
+// when that is a whole number from 0 to 10000 (`value` may be null).
+int escapeDelayMilliseconds(const char* value);
+
+// The PC key code of a single input byte outside any sequence, 0 for none
+// (ESC itself, and bytes of 0x80 and above).
+KeyCode keyForByte(std::uint8_t byte);
+
+class KeyDecoder {
+ public:
+  // Adds a sequence from the terminal's own description (terminfo's key
+  // strings) that the built-in encodings do not already give as `key`.
+  // Only sequences that start with ESC and have at most kMaxSequence bytes
+  // are taken; an added sequence wins over the built-in reading.
+  void addSequence(std::string_view bytes, KeyCode key);
+
+  // Takes the next input byte; appends the keys it completes to `keys`.
+  void feed(std::uint8_t byte, std::vector<KeyCode>& keys);
+
+  // The input stayed quiet for the escape delay: a pending lone ESC becomes
+  // Esc, ESC [ and ESC O become Alt-[ and Alt-O, and a cut-off sequence is
+  // dropped.
+  void settle(std::vector<KeyCode>& keys);
+
+  // True while bytes are held waiting for the rest of a sequence.
+  bool pending() const { return state_ != State::kGround; }
+
+  // Forgets any partial sequence.
+  void reset();
+
+  static constexpr std::size_t kMaxSequence = 16;
+
+ private:
+  enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3, kUtf8 };
+
+  void ground(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void escape(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void csi(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void csiLinux(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void ss3(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void utf8(std::uint8_t byte, std::vector<KeyCode>& keys);
+  bool parameter(std::uint8_t byte);
+  bool matchAdded(std::vector<KeyCode>& keys);
+
+  struct Added {
+    std::string bytes;
+    KeyCode key;
+  };
+  std::vector<Added> added_;
+
+  State state_ = State::kGround;
+  std::string sequence_;              // bytes since ESC, for added sequences
+  std::array<int, 4> parameters_{};   // numeric CSI/SS3 parameters
+  int parameterCount_ = 0;
+  bool privateMarker_ = false;        // <, =, > or ? opened the parameters
+  bool intermediate_ = false;         // an intermediate byte was seen
+  bool altPrefix_ = false;            // ESC ESC: Alt with the key that follows
+  int sequenceBytes_ = 0;             // bytes after ESC [ or ESC O
+  char32_t codePoint_ = 0;            // UTF-8 character so far
+  int continuationBytes_ = 0;         // UTF-8 bytes still to come
+};
+
+// Decodes a whole byte string, settling at its end (as if the input then
+// stayed quiet). For tests and for checking terminfo's strings.
+std::vector<KeyCode> decodeKeys(std::string_view bytes);
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_TERMINAL_KEY_DECODER_H_

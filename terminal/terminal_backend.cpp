@@ -1,0 +1,372 @@
+#include "terminal/terminal_backend.h"
+
+#include <errno.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string_view>
+
+#include "base/cp437.h"
+#include "base/write_all.h"
+#include "terminal/curses_output.h"
+#include "terminal/terminfo_probe.h"
+
+// Last: curses.h defines macros with common names (erase, move, clear ...).
+#include <curses.h>
+
+namespace tesselink {
+namespace {
+
+constexpr int kInputFd = STDIN_FILENO;
+constexpr int kOutputFd = STDOUT_FILENO;
+
+std::string_view capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+SCREEN* asScreen(void* screen) { return static_cast<SCREEN*>(screen); }
+
+}  // namespace
+
+std::vector<std::string> smallTerminalNotice(int rows, int columns) {
+  const std::string text = "This window is " + std::to_string(columns) + "x" + std::to_string(rows) +
+                           ". Tesselink needs 80x25: please make the window larger.";
+  std::vector<std::string> lines;
+  if (rows <= 0 || columns <= 0) return lines;
+  std::string line;
+  std::size_t at = 0;
+  while (at < text.size() && static_cast<int>(lines.size()) < rows) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t width = static_cast<std::size_t>(columns);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > width) {  // a word wider than the window is cut into pieces
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  if (static_cast<int>(lines.size()) > rows) lines.resize(static_cast<std::size_t>(rows));
+  return lines;
+}
+
+TerminalBackend::TerminalBackend() = default;
+
+TerminalBackend::~TerminalBackend() { shutdown(); }
+
+bool TerminalBackend::usable(std::string* why) const {
+  return probeTerminal(kInputFd, kOutputFd, std::getenv("TERM"), why);
+}
+
+bool TerminalBackend::start() {
+  if (started_) return true;
+  if (failed()) return false;
+  if (isatty(kInputFd) != 1 || isatty(kOutputFd) != 1 || tcgetattr(kOutputFd, &shellModes_) != 0) {
+    failure_ = "standard input and output are not a terminal";
+    return false;
+  }
+  // The character set only: numbers elsewhere must keep the C locale's point.
+  std::setlocale(LC_CTYPE, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  // Handlers first, so that ncurses leaves these signals to us.
+  if (!signals_.install(kOutputFd, shellModes_)) {
+    failure_ = "the terminal's signal handlers could not be installed";
+    return false;
+  }
+  std::fflush(stdout);  // anything printed before goes out ahead of the screen
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    signals_.uninstall();
+    failure_ = "the terminal could not be started";
+    return false;
+  }
+  screen_ = screen;
+  set_term(screen);
+  started_ = true;
+  captureRestoreBytes();
+
+  cbreak();  // keeps ISIG: Ctrl-C, Ctrl-Z and Ctrl-\ stay signals
+  noecho();
+  nonl();    // Enter arrives as CR, not translated to LF
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // draw every update whole, even while keys are waiting
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  termios modes{};
+  if (tcgetattr(kInputFd, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);  // Ctrl-S and Ctrl-Q are keys
+    tcsetattr(kInputFd, TCSANOW, &modes);
+    def_prog_mode();
+  }
+  escapeDelayMs_ = escapeDelayMilliseconds(std::getenv("ESCDELAY"));
+  prepareGlyphs();
+  prepareColours();
+  prepareKeys();
+  holdOutputUntilEachUpdateEnds();
+  cursorVisibility_ = -1;
+  shownValid_ = false;
+  updateSize();
+  redrawAll();
+  return true;
+}
+
+void TerminalBackend::captureRestoreBytes() {
+  // These bytes are written directly, not through tputs, so without the
+  // delays some entries (vt100) put into them.
+  const std::string leave = withoutPadding(capability("rmcup"));
+  hasAlternateScreen_ = !leave.empty();
+  clearBytes_ = withoutPadding(capability("clear"));
+  signals_.setRestoreBytes(composeRestoreBytes(withoutPadding(capability("sgr0")),
+                                               withoutPadding(capability("op")), clearBytes_, leave,
+                                               withoutPadding(capability("cnorm"))));
+}
+
+void TerminalBackend::prepareGlyphs() {
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto cp437 = static_cast<std::uint8_t>(byte);
+    const auto unicode = static_cast<wchar_t>(cp437ToUnicode(cp437));
+    Glyph& glyph = glyphs_[static_cast<std::size_t>(byte)];
+    glyph = Glyph{};
+    if (utf8_ && wcwidth(unicode) == 1) {
+      glyph.wide = unicode;
+      continue;
+    }
+    const NarrowGlyph narrow = cp437Narrow(cp437);
+    if (narrow.lineDrawing != 0) {
+      glyph.lineDrawing = narrow.lineDrawing;
+      continue;
+    }
+    // A locale such as ISO 8859-1 still has the accented letters.
+    char encoded[MB_LEN_MAX];
+    std::mbstate_t state{};
+    const bool encodable = unicode >= 0x80 && wcrtomb(encoded, unicode, &state) != static_cast<std::size_t>(-1) &&
+                           wcwidth(unicode) == 1;
+    glyph.wide = encodable ? unicode : static_cast<wchar_t>(narrow.ascii);
+  }
+}
+
+void TerminalBackend::prepareColours() {
+  colours_ = ColourScheme{};
+  if (!has_colors() || start_color() != OK) return;
+  // Pair 0 becomes the terminal's own default colours, which it is drawn in
+  // anyway. Only then may ncurses clear with the terminal's erase sequences
+  // on an entry without background-colour erase (tmux-256color,
+  // screen-256color); otherwise it clears by writing every blank, some
+  // 2,000 bytes that the blue frame then writes over again.
+  use_default_colors();
+  colours_ = chooseColourScheme(COLORS, COLOR_PAIRS);
+  for (int pair = 1; pair < colours_.pairCount(); ++pair) {
+    const ColourPair colours = pairColours(pair, colours_);
+    init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
+              static_cast<short>(colours.background));
+  }
+}
+
+void TerminalBackend::prepareKeys() {
+  // The entry's own strings, for a terminal whose keys the built-in
+  // encodings do not cover.
+  struct Named {
+    const char* name;
+    KeyCode key;
+  };
+  const Named named[] = {
+      {"kcuu1", kKeyUp},   {"kcud1", kKeyDown}, {"kcub1", kKeyLeft}, {"kcuf1", kKeyRight},
+      {"khome", kKeyHome}, {"kend", kKeyEnd},   {"kpp", kKeyPgUp},   {"knp", kKeyPgDn},
+      {"kf2", kKeyF2},     {"kent", kKeyEnter},
+  };
+  decoder_ = KeyDecoder{};
+  for (const Named& entry : named) decoder_.addSequence(capability(entry.name), entry.key);
+}
+
+void TerminalBackend::updateSize() {
+  winsize size{};
+  if (ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  rows_ = LINES;
+  columns_ = COLS;
+  tooSmall_ = rows_ < kScreenRows || columns_ < kScreenColumns;
+}
+
+void TerminalBackend::present(const ScreenBuffer& screen, const CursorState& cursor) {
+  latest_ = screen;
+  latestCursor_ = cursor;
+  if (!start()) return;
+  if (tooSmall_) return;  // the notice stays until the window fits
+  drawChangedCells(!shownValid_);
+  placeCursor();
+  finishScreen();
+}
+
+void TerminalBackend::redrawAll() {
+  werase(stdscr);
+  if (tooSmall_) {
+    drawNotice();
+  } else {
+    drawChangedCells(true);
+    placeCursor();
+  }
+  clearok(curscr, TRUE);  // the terminal's contents are unknown: repaint them all
+  finishScreen();
+}
+
+void TerminalBackend::drawChangedCells(bool everything) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell cell = latest_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+      if (everything || !(cell == shown_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])) {
+        drawCell(row, column, cell);
+      }
+    }
+  }
+  shown_ = latest_;
+  shownValid_ = true;
+}
+
+void TerminalBackend::drawCell(int row, int column, Cell cell) {
+  const CellStyle style = styleForAttribute(cell.attribute, colours_);
+  attr_t attributes = A_NORMAL;
+  if (style.bold) attributes |= A_BOLD;
+  if (style.reverse) attributes |= A_REVERSE;
+  const Glyph& glyph = glyphs_[cell.character];
+  if (glyph.lineDrawing != 0) {
+    // acs_map holds the terminal's own line-drawing character, or ncurses'
+    // ASCII stand-in ('+', '-', '|') where the terminal has none.
+    mvwaddch(stdscr, row, column,
+             NCURSES_ACS(glyph.lineDrawing) | attributes | static_cast<chtype>(COLOR_PAIR(style.pair)));
+    return;
+  }
+  const wchar_t text[2] = {glyph.wide, L'\0'};
+  cchar_t character;
+  setcchar(&character, text, attributes, static_cast<short>(style.pair), nullptr);
+  mvwadd_wch(stdscr, row, column, &character);
+}
+
+void TerminalBackend::drawNotice() {
+  const std::vector<std::string> lines = smallTerminalNotice(rows_, columns_);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    mvwaddnstr(stdscr, static_cast<int>(i), 0, lines[i].c_str(), columns_);
+  }
+  // The toolkit's screen is no longer on the terminal.
+  shownValid_ = false;
+  setCursorVisible(false);
+}
+
+void TerminalBackend::placeCursor() {
+  const int row = latestCursor_.row < 0 ? 0 : latestCursor_.row >= kScreenRows ? kScreenRows - 1 : latestCursor_.row;
+  const int column = latestCursor_.column < 0                ? 0
+                     : latestCursor_.column >= kScreenColumns ? kScreenColumns - 1
+                                                              : latestCursor_.column;
+  wmove(stdscr, row, column);
+  // A hidden cursor may stay wherever the last change left it: moving it
+  // back would cost bytes on every update for nothing the operator sees.
+  leaveok(stdscr, latestCursor_.visible ? FALSE : TRUE);
+  setCursorVisible(latestCursor_.visible);
+}
+
+void TerminalBackend::setCursorVisible(bool visible) {
+  const int wanted = visible ? 1 : 0;
+  if (wanted == cursorVisibility_) return;
+  curs_set(wanted);
+  cursorVisibility_ = wanted;
+}
+
+void TerminalBackend::finishScreen() { wrefresh(stdscr); }
+
+KeyCode TerminalBackend::readKey() {
+  if (!start()) return kKeyEsc;
+  while (keys_.empty()) {
+    if (failed()) return kKeyEsc;
+    handleSignalEvents();
+    readInput(decoder_.pending() ? escapeDelayMs_ : -1);
+  }
+  const KeyCode key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalBackend::readInput(int timeoutMs) {
+  pollfd ready[2] = {{kInputFd, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
+  const int count = poll(ready, 2, timeoutMs);
+  if (count < 0) {
+    if (errno != EINTR && errno != EAGAIN) failure_ = "the terminal's input could not be read";
+    return;
+  }
+  std::vector<KeyCode> keys;
+  if (count == 0) {  // quiet for the escape delay
+    decoder_.settle(keys);
+  } else if (ready[0].revents != 0) {
+    std::uint8_t buffer[256];
+    const ssize_t got = read(kInputFd, buffer, sizeof buffer);
+    if (got > 0) {
+      for (ssize_t i = 0; i < got; ++i) decoder_.feed(buffer[i], keys);
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      failure_ = "the terminal's input has ended";
+    }
+  }
+  keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+void TerminalBackend::handleSignalEvents() {
+  const TerminalSignals::Events events = signals_.takeEvents();
+  if (events.suspendRequested) suspend();
+  if (events.continued) {
+    // Whoever stopped us may have changed the modes meanwhile.
+    reset_prog_mode();
+  }
+  if (events.resized || events.suspendRequested || events.continued) {
+    updateSize();
+    redrawAll();
+  }
+}
+
+void TerminalBackend::suspend() {
+  endwin();
+  if (!hasAlternateScreen_) (void)writeAll(kOutputFd, clearBytes_);
+  cursorVisibility_ = -1;  // endwin showed it
+  signals_.stopProcess();
+  reset_prog_mode();
+}
+
+void TerminalBackend::dropPendingKeys() {
+  keys_.clear();
+  if (!started_) return;
+  decoder_.reset();
+  tcflush(kInputFd, TCIFLUSH);
+}
+
+void TerminalBackend::shutdown() {
+  if (!started_) return;
+  endwin();
+  if (!hasAlternateScreen_) (void)writeAll(kOutputFd, clearBytes_);
+  delscreen(asScreen(screen_));
+  screen_ = nullptr;
+  signals_.uninstall();
+  started_ = false;
+  keys_.clear();
+  decoder_.reset();
+}
+
+}  // namespace tesselink

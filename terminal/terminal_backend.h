@@ -1,0 +1,138 @@
+// The screen back end for a real terminal, on ncursesw.
+//
+// Nothing touches the terminal until the toolkit first shows the screen or
+// waits for a key: a program that stops before that (the viewer with its
+// sales file missing) leaves the operator's screen exactly as it was, with
+// its message readable. The first present() or readKey() then takes the
+// terminal: the locale's character set, the alternate screen, character-at-
+// a-time input without echo, colours, and the signal handlers.
+//
+// The 80x25 screen is drawn from the terminal's top-left corner, every code
+// page 437 byte as its Unicode character (line-drawing and ASCII stand-ins
+// where the locale is not UTF-8), attributes in CGA colour order. Only the
+// cells that changed since the last present() are sent, and only then.
+// ncurses finds rows that moved (a list scrolled by a row) and moves them
+// with the terminal's scrolling region instead of writing them again; a
+// full repaint clears in the terminal's default colours, so it costs under
+// 4 KB even where the entry has no background-colour erase. The bytes each
+// typical change costs are counted in testing/terminal_traffic.h.
+//
+// Keys are read as raw bytes and decoded here rather than by ncurses'
+// keypad mode: that knows only the one encoding terminfo lists for each
+// key, times a lone Esc with its own clock, and turns unknown sequences into
+// Esc plus letters. The decoder (key_decoder.h) knows every common encoding
+// and swallows the rest; this back end feeds it and keeps the Esc clock.
+//
+// A resize redraws the screen; a terminal smaller than 80x25 shows a short
+// notice asking for a larger window instead, keys still work, and the
+// screen comes back once it fits. Ctrl-Z hands the terminal back, stops,
+// and redraws on resume. Ending and crash signals restore the terminal
+// before the program ends (terminal_signals.h).
+#ifndef TESSELINK_TERMINAL_TERMINAL_BACKEND_H_
+#define TESSELINK_TERMINAL_TERMINAL_BACKEND_H_
+
+#include <termios.h>
+
+#include <array>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "screen/backend.h"
+#include "terminal/colour_map.h"
+#include "terminal/key_decoder.h"
+#include "screen/screen_types.h"
+#include "terminal/terminal_signals.h"
+
+namespace tesselink {
+
+// The notice shown instead of the screen in a terminal of `rows` x
+// `columns` below 80x25, word-wrapped to its width and cut to its height.
+std::vector<std::string> smallTerminalNotice(int rows, int columns);
+
+class TerminalBackend final : public ScreenBackend {
+ public:
+  // Reads nothing and changes nothing yet.
+  TerminalBackend();
+  ~TerminalBackend() override;  // shutdown()
+
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // True when standard input and output are terminals and TERM names a
+  // terminfo entry that can address the cursor; otherwise false with a
+  // one-line reason in `*why` (when not null). A small window is no reason:
+  // the back end shows its notice there. Looks, changes nothing.
+  bool usable(std::string* why) const override;
+
+  void present(const ScreenBuffer& screen, const CursorState& cursor) override;
+
+  // Blocks for the next key. Returns Esc when the terminal cannot be taken
+  // or its input has ended (hang-up); failed() then tells which.
+  KeyCode readKey() override;
+
+  void dropPendingKeys() override;
+
+  // Hands the terminal back in its normal state: alternate screen left (or,
+  // on a terminal without one, the screen cleared), cooked mode, cursor
+  // shown, colours reset, signal handlers removed. Idempotent; a later
+  // present() or readKey() takes the terminal again.
+  void shutdown() override;
+
+  // Set when the terminal could not be taken or its input ended; the
+  // reason is one line.
+  bool failed() const override { return !failure_.empty(); }
+  const std::string& failure() const override { return failure_; }
+
+ private:
+  struct Glyph {
+    wchar_t wide = L' ';
+    char lineDrawing = 0;  // alternate-set letter, used instead of `wide`
+  };
+
+  bool start();
+  void prepareGlyphs();
+  void prepareColours();
+  void prepareKeys();
+  void captureRestoreBytes();
+  void handleSignalEvents();
+  void suspend();
+  void updateSize();
+  void redrawAll();
+  void drawChangedCells(bool everything);
+  void drawCell(int row, int column, Cell cell);
+  void drawNotice();
+  void placeCursor();
+  void setCursorVisible(bool visible);
+  void finishScreen();
+  void readInput(int timeoutMs);
+
+  bool started_ = false;
+  void* screen_ = nullptr;  // ncurses SCREEN*, kept opaque to stay out of this header
+  std::string failure_;
+  termios shellModes_{};
+  TerminalSignals signals_;
+  std::string clearBytes_;     // terminfo clear
+  bool hasAlternateScreen_ = false;
+
+  bool utf8_ = false;
+  std::array<Glyph, 256> glyphs_{};
+  ColourScheme colours_{};
+
+  KeyDecoder decoder_;
+  int escapeDelayMs_ = 25;
+  std::deque<KeyCode> keys_;
+
+  int rows_ = 0;
+  int columns_ = 0;
+  bool tooSmall_ = false;
+  ScreenBuffer latest_{};
+  CursorState latestCursor_{};
+  ScreenBuffer shown_{};
+  bool shownValid_ = false;  // shown_ is what the terminal holds
+  int cursorVisibility_ = -1;  // as last set with curs_set, -1 unknown
+};
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_TERMINAL_TERMINAL_BACKEND_H_

@@ -1,0 +1,231 @@
+#include "terminal/terminal_backend.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "terminal/terminfo_probe.h"
+#include "testing/pseudo_terminal.h"
+
+namespace tesselink {
+namespace {
+
+using testing::Pty;
+using testing::runOnPty;
+using testing::say;
+using testing::ChildRun;
+
+TEST(TerminfoProbe, TellsUsableTerminalsFromUnusableOnes) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  int notTerminal[2];
+  ASSERT_EQ(pipe(notTerminal), 0);
+  struct Case {
+    int input;
+    int output;
+    const char* type;
+    bool usable;
+    std::string reasonPart;
+  };
+  const Case cases[] = {
+      {pty.slave(), pty.slave(), "xterm", true, ""},
+      {pty.slave(), pty.slave(), "linux", true, ""},
+      {pty.slave(), pty.slave(), "vt100", true, ""},
+      {pty.slave(), pty.slave(), "dumb", false, "cannot address the cursor"},
+      {pty.slave(), pty.slave(), "no-such-terminal-type", false, "no terminfo entry"},
+      {pty.slave(), pty.slave(), "", false, "TERM is not set"},
+      {pty.slave(), pty.slave(), nullptr, false, "TERM is not set"},
+      {notTerminal[0], pty.slave(), "xterm", false, "standard input is not a terminal"},
+      {pty.slave(), notTerminal[1], "xterm", false, "standard output is not a terminal"},
+  };
+  for (const Case& c : cases) {
+    std::string why = "unchanged";
+    EXPECT_EQ(probeTerminal(c.input, c.output, c.type, &why), c.usable) << (c.type ? c.type : "(null)");
+    if (c.usable) {
+      EXPECT_EQ(why, "unchanged");
+    } else {
+      EXPECT_NE(why.find(c.reasonPart), std::string::npos) << why;
+      EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+  }
+  close(notTerminal[0]);
+  close(notTerminal[1]);
+}
+
+TEST(TerminfoProbe, PaddingIsLeftOutOfBytesWrittenDirectly) {
+  struct Case {
+    std::string_view capability;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},  // vt100 clear
+      {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},       // vt100 sgr0
+      {"$<5.5*/>\x1b[K$<3/>x$<1*>", "\x1b[Kx"},
+      {"\x1b[?1049l", "\x1b[?1049l"},
+      // Not a delay: kept as written.
+      {"$<>", "$<>"}, {"$<5", "$<5"}, {"$<x>", "$<x>"}, {"$<5*x>", "$<5*x>"}, {"$$<1>", "$"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(withoutPadding(c.capability), c.expected) << c.capability;
+  }
+}
+
+TEST(SmallTerminalNotice, FitsTheWindowItAppearsIn) {
+  struct Case {
+    int rows;
+    int columns;
+  };
+  const Case cases[] = {{24, 80}, {25, 79}, {10, 40}, {3, 20}, {1, 12}, {2, 5}, {0, 0}};
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = smallTerminalNotice(c.rows, c.columns);
+    EXPECT_LE(static_cast<int>(lines.size()), std::max(c.rows, 0));
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(static_cast<int>(line.size()), c.columns) << c.rows << "x" << c.columns;
+      EXPECT_FALSE(line.empty());
+      joined += line + " ";
+    }
+    if (c.rows >= 10 && c.columns >= 40) {
+      EXPECT_NE(joined.find("80x25"), std::string::npos) << joined;
+      EXPECT_NE(joined.find(std::to_string(c.columns) + "x" + std::to_string(c.rows)), std::string::npos);
+      EXPECT_NE(joined.find("larger."), std::string::npos) << joined;
+    }
+  }
+  EXPECT_EQ(smallTerminalNotice(24, 80).size(), 1u);
+}
+
+TEST(TerminalBackend, TakesTheTerminalOnlyWhenFirstShownAndGivesItBack) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "Hi", "\x1b[6~q\x1bOQ", [](int report) {
+    TerminalBackend backend;
+    say(STDOUT_FILENO, "<constructed>");
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{0xC9, 0x1F};
+    screen[0][1] = Cell{'H', 0x1E};
+    screen[0][2] = Cell{'i', 0x1E};
+    screen[0][3] = Cell{0x82, 0x07};
+    backend.present(screen, CursorState{1, 1, false});
+    for (int i = 0; i < 3; ++i) say(report, std::to_string(backend.readKey()) + " ");
+    say(STDOUT_FILENO, "<before shutdown>");
+    backend.shutdown();
+    backend.shutdown();
+    say(STDOUT_FILENO, "<after shutdown>");
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output.find("<constructed>"), 0u) << "constructing must not write: " << run.output;
+  const std::size_t enter = run.output.find("\x1b[?1049h");
+  const std::size_t leave = run.output.find("\x1b[?1049l");
+  ASSERT_NE(enter, std::string::npos) << "alternate screen not entered";
+  ASSERT_NE(leave, std::string::npos) << "alternate screen not left";
+  EXPECT_LT(enter, run.output.find("╔"));
+  EXPECT_NE(run.output.find("Hi"), std::string::npos);
+  EXPECT_NE(run.output.find("é"), std::string::npos);
+  EXPECT_LT(run.output.find("<before shutdown>"), leave);
+  EXPECT_LT(leave, run.output.find("<after shutdown>"));
+  EXPECT_EQ(run.output.find("\x1b[?1049", leave + 1), std::string::npos) << "a second shutdown writes nothing";
+  EXPECT_EQ(run.report, std::to_string(kKeyPgDn) + " " + std::to_string(0x1071) + " " + std::to_string(kKeyF2) + " ");
+}
+
+TEST(TerminalBackend, SendsOnlyWhatChanged) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "", "", [](int) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    for (auto& row : screen) row.fill(Cell{'.', 0x1F});
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<second>");
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<third>");
+    screen[12][40] = Cell{'Z', 0x1F};
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<end>");
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  const std::size_t second = run.output.find("<second>");
+  const std::size_t third = run.output.find("<third>");
+  const std::size_t end = run.output.find("<end>");
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_NE(third, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_GT(second, 2000u) << "the first present draws the whole screen";
+  EXPECT_EQ(third - second, std::string("<second>").size()) << "an unchanged screen sends nothing";
+  const std::string change = run.output.substr(third + 7, end - third - 7);
+  EXPECT_NE(change.find('Z'), std::string::npos);
+  EXPECT_LT(change.size(), 100u) << "one cell, not the screen: " << ::testing::PrintToString(change);
+}
+
+TEST(TerminalBackend, DelaysOfTheTerminalEntryNeverReachTheScreen) {
+  // vt100's clear and sgr0 carry padding ("$<50>"); it has no alternate
+  // screen, so both ways out write the clear themselves.
+  for (const bool bySignal : {false, true}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    const ChildRun run = runOnPty(pty, "", "", [bySignal](int) {
+      TerminalBackend backend;
+      ScreenBuffer screen{};
+      screen[0][0] = Cell{'Q', 0x1F};
+      backend.present(screen, CursorState{});
+      say(STDOUT_FILENO, "<shown>");
+      if (bySignal) raise(SIGTERM);
+      backend.shutdown();
+    }, "vt100");
+    const std::size_t shown = run.output.find("<shown>");
+    ASSERT_NE(shown, std::string::npos) << bySignal;
+    const std::string ending = run.output.substr(shown);
+    EXPECT_NE(ending.find("\x1b[H\x1b[J"), std::string::npos) << "the screen is cleared";
+    EXPECT_EQ(ending.find("$<"), std::string::npos) << ::testing::PrintToString(ending);
+    EXPECT_EQ(bySignal ? WIFSIGNALED(run.status) : WIFEXITED(run.status), true) << run.status;
+  }
+}
+
+TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndKeysStillWork) {
+  Pty pty(20, 60);
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "larger", "\r", [](int report) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{'Q', 0x1F};
+    backend.present(screen, CursorState{});
+    say(report, std::to_string(backend.readKey()));
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(run.output.find("60x20"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('Q'), std::string::npos) << "the screen waits until the window fits";
+  EXPECT_EQ(run.report, std::to_string(kKeyEnter));
+}
+
+TEST(TerminalBackend, WithoutATerminalNothingIsWrittenAndReadKeyGivesEsc) {
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(output[1], STDOUT_FILENO);
+    TerminalBackend backend;
+    backend.present(ScreenBuffer{}, CursorState{});
+    const bool escAndFailed = backend.readKey() == kKeyEsc && backend.failed();
+    backend.shutdown();
+    _exit(escAndFailed ? 0 : 1);
+  }
+  close(output[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  char buffer[16];
+  EXPECT_EQ(read(output[0], buffer, sizeof buffer), 0) << "nothing may reach a non-terminal";
+  close(output[0]);
+}
+
+}  // namespace
+}  // namespace tesselink

@@ -1,0 +1,75 @@
+#include "viewer/invoice_screen.h"
+
+#include <string_view>
+
+#include "store/text_field.h"
+
+namespace tesselink {
+
+namespace {
+
+constexpr std::uint8_t kLabelAttr = 0x1F;   // bright white on blue
+constexpr std::uint8_t kValueAttr = 0x1E;   // yellow on blue
+constexpr std::uint8_t kHeaderAttr = 0x1C;  // light red on blue
+
+// "Item" from column 1, "Qty" from 60 and "Cost" in 71 to 74: over a list
+// line of a 58-character name the quantity and the price stand under them.
+constexpr std::string_view kColumnHeader =
+    " Item                                                       Qty        Cost";
+static_assert(kColumnHeader.size() == kListLineWidth);
+static_assert(kColumnHeader.find("Qty") == 60 && kColumnHeader.find("Cost") == 71);
+
+constexpr int kValueColumn = 17;
+constexpr int kCardValueColumn = 60;
+constexpr int kSummaryColumn = 57;
+
+}  // namespace
+
+void drawInvoiceScreen(WindowToolkit& toolkit, WindowHandle mainWindow, const InvoiceView& view) {
+  toolkit.activateWindow(mainWindow);
+  toolkit.clearWindow(toolkit.windowAttr());
+  const Invoice& invoice = view.invoice;
+
+  // Every text goes through a buffer of 79 characters, as the screen's are.
+  const auto print = [&toolkit](int row, int column, std::uint8_t attr, std::string_view text) {
+    toolkit.printText(row, column, attr, text.substr(0, kTextBufferLength));
+  };
+  print(0, 3, kLabelAttr, "INVOICE #:");
+  print(0, kValueColumn, kValueAttr, view.numberText);
+  print(0, 40, kLabelAttr, "Date:");
+  print(0, 57, kValueAttr, view.dateText);
+  print(1, 3, kLabelAttr, "Name:");
+  print(1, kValueColumn, kValueAttr, fieldText(invoice.customerName));
+  print(2, 3, kLabelAttr, "Address:");
+  print(2, kValueColumn, kValueAttr, fieldText(invoice.address));
+  print(3, kValueColumn, kValueAttr, view.cityLine);
+  print(4, 3, kLabelAttr, "Phone:");
+  print(4, kValueColumn, kValueAttr, fieldText(invoice.phone));
+
+  if (view.paidByCard) {
+    print(4, 40, kLabelAttr, "Credit Card:");
+    print(4, kCardValueColumn, kValueAttr, view.cardTypeText);
+    print(5, 40, kLabelAttr, "Card #:");
+    print(5, kCardValueColumn, kValueAttr, fieldText(invoice.cardNumber));
+    print(6, 40, kLabelAttr, "Expiration Date:");
+    print(6, kCardValueColumn, kValueAttr, view.totals.expirationText);
+  }
+  print(5, 3, kLabelAttr, "Payment:");
+  print(5, kValueColumn, kValueAttr, view.totals.paymentText);
+  print(21, 3, kLabelAttr, "[PgUp] - Previous Record  [PgDn] - Next Record  [F2] - Print Record");
+  print(22, 3, kLabelAttr, "[ESC] - Quit");
+  print(7, 2, kHeaderAttr, kColumnHeader);
+
+  print(17, kSummaryColumn, kLabelAttr, summaryText(kSubtotalLabel, view.totals.subtotalValue));
+  print(18, kSummaryColumn, kLabelAttr, summaryText(kTaxLabel, view.totals.taxValue));
+  print(19, kSummaryColumn, kLabelAttr, summaryText(kTotalLabel, view.totals.totalValue));
+}
+
+void setListEntries(const InvoiceView& view, LineTexts& lineTexts) {
+  for (int i = 0; i < kLineTextSlots; ++i) {
+    lineTexts[static_cast<std::size_t>(i)] =
+        i < view.lineCount ? listLineText(view.item(i), view.line(i).quantity) : std::string();
+  }
+}
+
+}  // namespace tesselink

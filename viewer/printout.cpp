@@ -1,0 +1,71 @@
+#include "viewer/printout.h"
+
+#include <string_view>
+
+#include "store/text_field.h"
+
+namespace tesselink {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kFormFeed = '\x0C';
+// "Qty" from column 60, "Cost" in columns 69 to 72, over the item lines.
+constexpr std::string_view kColumnHeader =
+    " Item                                                       Qty      Cost";
+static_assert(kColumnHeader.find("Qty") == 60 && kColumnHeader.find("Cost") == 69);
+constexpr std::size_t kRuleWidth = 78;
+// The summary values stand in columns 64 to 72, under the prices.
+constexpr std::size_t kSummaryIndent = 53;
+
+// One field line: the label padded to 18 characters, the value, CR LF.
+void addField(std::string& page, std::string_view label, std::string_view value) {
+  std::string line(label);
+  line.resize(18, ' ');
+  page += line;
+  page += value;
+  page += kLineEnd;
+}
+
+void addSummary(std::string& page, std::string_view label, Extended value) {
+  page += kLineEnd;
+  page.append(kSummaryIndent, ' ');
+  page += summaryText(label, value);
+}
+
+}  // namespace
+
+std::string invoicePage(const InvoiceView& view) {
+  const Invoice& invoice = view.invoice;
+  const InvoiceTotals& totals = view.totals;
+  std::string page;
+  addField(page, "INVOICE #:", view.numberText);
+  addField(page, "Date:", view.dateText);
+  addField(page, "Name:", fieldText(invoice.customerName));
+  addField(page, "Address:", fieldText(invoice.address));
+  addField(page, "", view.cityLine);
+  addField(page, "Phone:", fieldText(invoice.phone));
+  addField(page, "Payment:", totals.paymentText);
+  if (view.paidByCard) {
+    addField(page, "Credit Card:", view.cardTypeText);
+    addField(page, "Card #:", fieldText(invoice.cardNumber));
+    addField(page, "Expiration Date:", totals.expirationText);
+  }
+  page += "\r\n\n";
+  page += kColumnHeader;
+  page += kLineEnd;
+  page.append(kRuleWidth, '-');
+  page += kLineEnd;
+  for (int i = 0; i < view.lineCount; ++i) {
+    page += printLineText(view.item(i), view.line(i).quantity);
+    page += kLineEnd;
+  }
+  addSummary(page, kSubtotalLabel, totals.subtotalValue);
+  addSummary(page, kTaxLabel, totals.taxValue);
+  addSummary(page, kTotalLabel, totals.totalValue);
+  page += kLineEnd;
+  page += kFormFeed;
+  return page;
+}
+
+}  // namespace tesselink

@@ -1,0 +1,172 @@
+#include "viewer/viewer.h"
+
+#include <unistd.h>
+
+#include "picklist/pick_list.h"
+#include "sales/sales_file.h"
+#include "viewer/item_window.h"
+#include "viewer/printer.h"
+#include "viewer/printout.h"
+
+namespace tesselink {
+
+namespace {
+
+// Where the browse loop shows the invoice's lines: screen rows 9 to 17 over
+// the full 75 columns between the main window's borders, no border of its own.
+constexpr std::int16_t kListTop = 9;
+constexpr std::int16_t kListLeft = 3;
+constexpr std::int16_t kListBottom = 17;
+constexpr std::int16_t kListRight = 77;
+constexpr std::int16_t kListAttr = 0x31;  // blue on cyan
+constexpr std::int16_t kBarAttr = 0x0E;   // yellow on black
+
+constexpr std::uint8_t kMainAttr = 0x1F;   // bright white on blue
+constexpr std::uint8_t kTitleAttr = 0x0C;  // light red on black
+constexpr char kTitle[] = "Tesselink by Halvik";
+
+}  // namespace
+
+Viewer::Viewer(WindowToolkit& toolkit) : toolkit_(toolkit) {}
+
+Viewer::Ending Viewer::run(std::string* why) {
+  // Start-up draws nothing that is shown before the first key wait, so the
+  // message of a missing sales file lands on the operator's own screen, with
+  // or without a terminal.
+  if (!startUp()) return Ending::kSalesFileMissing;
+  ScreenBackend& backend = toolkit_.backend();
+  if (!backend.usable(why)) return Ending::kNoScreen;
+  browseAndShutDown();
+  backend.shutdown();
+  // A lost terminal (input ended, or it could not be taken) reads every key
+  // as Esc, so the loop has left; say so rather than end as if asked.
+  if (backend.failed()) {
+    if (why != nullptr) *why = backend.failure();
+    return Ending::kScreenLost;
+  }
+  return Ending::kLeft;
+}
+
+bool Viewer::startUp() {
+  for (std::string& text : lineTexts_) text.clear();
+  currentCategory_ = std::make_unique<Category>();
+  currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
+  readConfig(storeConfig_);
+  if (!readInvoiceCount()) return false;
+  loadInvoice(0);
+  currentInvoiceIndex_ = 0;
+  return true;
+}
+
+int Viewer::browseAndShutDown() {
+  toolkit_.clearScreen(0x00);
+  browseInvoices();
+  toolkit_.closeAllWindows();
+  toolkit_.showTextCursor();
+  toolkit_.clearScreen(0x07);
+  return 0;
+}
+
+void Viewer::openMainWindow() {
+  mainWindow_ = toolkit_.openWindow(0, 0, kScreenRows - 1, kScreenColumns - 1, kBoxDouble, kMainAttr, kMainAttr);
+  toolkit_.setWindowTitle(kTitle, kTitleCentred, kTitleAttr);
+}
+
+bool Viewer::listCouldNotOpen() const {
+  // The list leaves 0 when it ended on F2, PgUp or PgDn and 1 on Esc; any
+  // other code is the reason it could not be shown (an entry too wide, or
+  // its window could not be opened).
+  const std::uint16_t code = toolkit_.toolkitError();
+  return code != kToolkitOk && code != kToolkitEscPressed;
+}
+
+void Viewer::browseInvoices() {
+  openMainWindow();
+
+  bool redraw = true;
+  for (;;) {
+    if (redraw) drawInvoice();
+    redraw = false;
+    toolkit_.hideTextCursor();
+
+    // The list ends at the first empty slot; slot lineCount is always empty.
+    std::array<const char*, kLineTextSlots> items{};
+    for (int i = 0; i < kLineTextSlots && !lineTexts_[i].empty(); ++i) items[i] = lineTexts_[i].c_str();
+
+    const std::int16_t choice = pickList(toolkit_, lastKey_, kListTop, kListLeft, kListBottom, kListRight,
+                                         kBoxNone, kListAttr, kListAttr, kBarAttr, items.data(), 0);
+    if (choice >= 0) {
+      showItemDetail(choice);
+      continue;
+    }
+    KeyCode key = lastKey_;
+    if (listCouldNotOpen()) {
+      // lastKey then still holds the key of an earlier return, and acting on
+      // it again would repeat that move forever. Take the operator's next key
+      // instead; keys other than those that leave the list are ignored.
+      key = toolkit_.readKey();
+      if (!isPickListLeavingKey(key)) continue;
+    }
+    switch (key) {
+      case kKeyF2:
+        printInvoice();
+        break;
+      case kKeyPgUp:
+        if (currentInvoiceIndex_ > 0) {
+          goToInvoice(static_cast<std::uint16_t>(currentInvoiceIndex_ - 1));
+          redraw = true;
+        }
+        break;
+      case kKeyPgDn:
+        if (currentInvoiceIndex_ + 1 < invoiceCount_) {
+          goToInvoice(static_cast<std::uint16_t>(currentInvoiceIndex_ + 1));
+          redraw = true;
+        }
+        break;
+      default:  // Esc, and any key the list ended on without naming it
+        return;
+    }
+  }
+}
+
+bool Viewer::readInvoiceCount() {
+  if (!salesStream_.openExisting(kSalesFileName)) {
+    // Written past the toolkit, straight to standard error, so it lands on
+    // whatever the terminal shows and stays readable after the program ends.
+    toolkit_.clearScreen(0x1F);
+    const ssize_t written = ::write(STDERR_FILENO, kSalesFileMissingMessage, sizeof kSalesFileMissingMessage - 1);
+    (void)written;  // nothing more can be told when standard error fails
+    return false;
+  }
+  invoiceCount_ = tesselink::readInvoiceCount(salesStream_);
+  salesStream_.close();
+  return true;
+}
+
+void Viewer::loadInvoice(std::uint16_t n) {
+  salesStream_.openExisting(kSalesFileName);  // a failed open leaves the stream reading nothing
+  readInvoiceRecord(salesStream_, n, *currentInvoice_);
+  salesStream_.close();
+  resolveInvoiceLines();
+}
+
+void Viewer::goToInvoice(std::uint16_t index) {
+  currentInvoiceIndex_ = index;
+  loadInvoice(index);
+}
+
+void Viewer::resolveInvoiceLines() {
+  tesselink::resolveInvoiceLines(*currentInvoice_, categoryStream_, storeConfig_, *currentCategory_, lineItems_);
+}
+
+void Viewer::drawInvoice() {
+  shown_ = makeInvoiceView(*currentInvoice_, lineItems_, storeConfig_);
+  drawInvoiceScreen(toolkit_, mainWindow_, shown_);
+  setListEntries(shown_, lineTexts_);
+}
+
+void Viewer::showItemDetail(int index) { tesselink::showItemDetail(toolkit_, shown_, index); }
+
+void Viewer::printInvoice() { sendToPrinter(invoicePage(shown_)); }
+
+}  // namespace tesselink
