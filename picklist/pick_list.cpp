@@ -249,7 +249,8 @@ std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top
                       std::int16_t left, std::int16_t bottom, std::int16_t right,
                       std::int16_t boxType, std::int16_t borderAttr, std::int16_t windowAttr,
                       std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen) {
+                      const std::function<void()>& onOpen,
+                      std::span<const KeyCode> extraLeavingKeys) {
   PickList list;
   measureItems(list, items);
   list.normalAttr = windowAttr;
@@ -289,7 +290,7 @@ std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top
       toolkit.setToolkitError(kToolkitOk);
       return list.current;
     }
-    if (isPickListLeavingKey(key)) {
+    if (isPickListLeavingKey(key, extraLeavingKeys)) {
       toolkit.closeWindow();
       if (key == kKeyEsc) toolkit.setToolkitError(kToolkitEscPressed);
       lastKey = key;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "screen/screen_types.h"
 #include "screen/toolkit.h"
@@ -24,6 +25,15 @@ inline constexpr std::array<KeyCode, 4> kPickListLeavingKeys = {kKeyEsc, kKeyF2,
 
 constexpr bool isPickListLeavingKey(KeyCode key) {
   return std::find(kPickListLeavingKeys.begin(), kPickListLeavingKeys.end(), key) != kPickListLeavingKeys.end();
+}
+
+// Whether `key` leaves a list called with `extraLeavingKeys`: one of
+// kPickListLeavingKeys or one the caller named. Enter is never a leaving key,
+// named or not: it chooses.
+constexpr bool isPickListLeavingKey(KeyCode key, std::span<const KeyCode> extraLeavingKeys) {
+  if (key == kKeyEnter) return false;
+  return isPickListLeavingKey(key) ||
+         std::find(extraLeavingKeys.begin(), extraLeavingKeys.end(), key) != extraLeavingKeys.end();
 }
 
 // Opens a window over screen rows top..bottom and columns left..right with
@@ -50,6 +60,15 @@ constexpr bool isPickListLeavingKey(KeyCode key) {
 // list's last rows when fewer remain. `onOpen`, when given, runs once after
 // the window is open and before the entries are drawn.
 //
+// `extraLeavingKeys` names further keys that leave the list, for a caller
+// that acts on more keys than the four above; the caller owns the array and
+// keeps it alive for the call. A named key ends the call as F2 does, before
+// any meaning it has inside the list: a named cursor key does not move the
+// bar, and a named key with a character (Ctrl-G is 0x2207) runs no
+// first-letter search. Naming Enter changes nothing (it still chooses), nor
+// does naming a key of kPickListLeavingKeys. Without names the list acts as
+// described here and nothing else leaves it.
+//
 // Keys (KeyCode values):
 //   Up, Down      the entry one row above or below; moving past the shown
 //                 rows scrolls the window one row. Down on the last shown
@@ -75,7 +94,7 @@ constexpr bool isPickListLeavingKey(KeyCode key) {
 //   Enter        result current (0 for an empty list); toolkitError 0;
 //                lastKey unchanged.
 //   Esc          result -1; toolkitError 1; lastKey 0x011B.
-//   F2, PgUp, PgDn
+//   F2, PgUp, PgDn, and a key of extraLeavingKeys
 //                result -1; toolkitError 0; lastKey the key.
 //                (Esc, F2, PgUp and PgDn are kPickListLeavingKeys.)
 //   longest text wider than the interior
@@ -90,7 +109,8 @@ std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top
                       std::int16_t left, std::int16_t bottom, std::int16_t right,
                       std::int16_t boxType, std::int16_t borderAttr, std::int16_t windowAttr,
                       std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen = {});
+                      const std::function<void()>& onOpen = {},
+                      std::span<const KeyCode> extraLeavingKeys = {});
 
 }  // namespace tesselink
 

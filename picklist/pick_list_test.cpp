@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -124,14 +125,29 @@ class PickListTest : public ::testing::Test {
   // promises: the window closed, the screen exactly as before.
   Outcome run(const Items& items, const Layout& layout, std::int16_t initial,
               const std::vector<KeyCode>& keys, const std::function<void()>& onOpen = {}) {
+    return givesTheScreenBack(keys, [&] {
+      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
+                      layout.boxType, kBorder, kNormal, kBar, items.data(), initial, onOpen);
+    });
+  }
+
+  // The same with further leaving keys named by the caller.
+  Outcome runNaming(const Items& items, const Layout& layout, std::int16_t initial,
+                    const std::vector<KeyCode>& keys, std::span<const KeyCode> named) {
+    return givesTheScreenBack(keys, [&] {
+      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
+                      layout.boxType, kBorder, kNormal, kBar, items.data(), initial, {}, named);
+    });
+  }
+
+  Outcome givesTheScreenBack(const std::vector<KeyCode>& keys,
+                             const std::function<std::int16_t()>& call) {
     const ScreenBuffer before = toolkit.screen();
     const int windows = toolkit.windowCount();
     const WindowHandle active = toolkit.activeWindow();
     backend.clearRecord();
     backend.pushKeys(keys);
-    const std::int16_t result =
-        pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
-                 layout.boxType, kBorder, kNormal, kBar, items.data(), initial, onOpen);
+    const std::int16_t result = call();
     EXPECT_EQ(firstDifference(before, toolkit.screen()), "");
     EXPECT_EQ(toolkit.windowCount(), windows);
     EXPECT_EQ(toolkit.activeWindow(), active);
@@ -490,6 +506,121 @@ TEST_F(PickListTest, EveryEndingKeyClosesTheWindowAndReportsItself) {
     EXPECT_EQ(onEmpty.toolkitError, c.toolkitError);
     EXPECT_EQ(onEmpty.lastKey, c.lastKey);
   }
+}
+
+// Keys a caller may name as further leaving keys: function and cursor keys
+// without a character, and keys whose character byte is a control byte.
+constexpr KeyCode kKeyF5 = 0x3F00;
+constexpr KeyCode kKeyCtrlHome = 0x7700;
+constexpr KeyCode kKeyCtrlEnd = 0x7500;
+constexpr KeyCode kKeyCtrlF = 0x2106;
+constexpr KeyCode kKeyCtrlG = 0x2207;
+constexpr KeyCode kKeyCtrlL = 0x260C;
+
+// Texts after entry 1 that Ctrl-G, Ctrl-F, Ctrl-L and b would find by their
+// first character, were those keys searched for.
+Items controlByteTexts() {
+  return Items({"apple", "cherry", "\x07" "bell", "\x06" "ack", "\x0C" "feed", "Banana", "plum"});
+}
+const Layout kControlByteList{2, 3, 10, -1, kBoxNone, 6, 9, 6, {0}};  // all 7 shown
+
+// A named key ends the call as F2 does, on a list and on an empty one, even
+// where it would have moved the bar or found an entry.
+TEST_F(PickListTest, NamedKeysLeaveTheListAsF2Does) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> named;
+    KeyCode key;
+    std::int16_t result;
+    std::uint16_t toolkitError;
+    KeyCode lastKey;
+  };
+  constexpr KeyCode kEarlier = 0x5100;
+  const Case cases[] = {
+      {"a function key", {kKeyF5}, kKeyF5, -1, kToolkitOk, kKeyF5},
+      {"one of several names", {kKeyCtrlEnd, kKeyCtrlHome, kKeyF5}, kKeyCtrlHome, -1, kToolkitOk,
+       kKeyCtrlHome},
+      {"Ctrl-G, though an entry begins with its byte", {kKeyCtrlG}, kKeyCtrlG, -1, kToolkitOk,
+       kKeyCtrlG},
+      {"Ctrl-F", {kKeyCtrlG, kKeyCtrlF}, kKeyCtrlF, -1, kToolkitOk, kKeyCtrlF},
+      {"Ctrl-L", {kKeyCtrlL}, kKeyCtrlL, -1, kToolkitOk, kKeyCtrlL},
+      {"a letter an entry begins with", {charKey('b', 0x30)}, charKey('b', 0x30), -1, kToolkitOk,
+       charKey('b', 0x30)},
+      {"a cursor key, which then does not move", {kKeyHome}, kKeyHome, -1, kToolkitOk, kKeyHome},
+      {"a named Esc still reports Esc", {kKeyEsc}, kKeyEsc, -1, kToolkitEscPressed, kKeyEsc},
+      {"a named PgDn as without the name", {kKeyPgDn}, kKeyPgDn, -1, kToolkitOk, kKeyPgDn},
+      {"a named Enter still chooses", {kKeyEnter}, kKeyEnter, 1, kToolkitOk, kEarlier},
+  };
+  const Items items = controlByteTexts();
+  const Items empty({});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lastKey = kEarlier;
+    toolkit.setToolkitError(kToolkitNoSuchWindow);
+    const Outcome outcome = runNaming(items, kControlByteList, 0, {kKeyDown, c.key}, c.named);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.toolkitError, c.toolkitError);
+    EXPECT_EQ(outcome.lastKey, c.lastKey);
+    // The call ended on the key: it read no other.
+    EXPECT_EQ(backend.screens.size(), 2u);
+    expectPage(backend.screens.back(), kControlByteList, items, 0, 1);
+
+    lastKey = kEarlier;
+    const Outcome onEmpty = runNaming(empty, kThreeColumns, 0, {c.key}, c.named);
+    EXPECT_EQ(onEmpty.result, c.result == -1 ? -1 : 0);
+    EXPECT_EQ(onEmpty.toolkitError, c.toolkitError);
+    EXPECT_EQ(onEmpty.lastKey, c.lastKey);
+    EXPECT_EQ(backend.screens.size(), 1u);
+
+    EXPECT_EQ(isPickListLeavingKey(c.key, c.named), c.key != kKeyEnter);
+  }
+}
+
+// Naming some keys changes nothing for the others: keys without a
+// character are ignored and keys with one search, screen for screen and
+// cell for cell as in a call without names.
+TEST_F(PickListTest, KeysTheCallerDoesNotNameActAsWithoutNames) {
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;  // before the closing Enter
+    std::int16_t result;
+  };
+  const Case cases[] = {
+      {"F1, F5 and Ctrl-Home are ignored", {kKeyF1, kKeyF5, kKeyCtrlHome, 0x0000}, 1},
+      {"Ctrl-F searches for its byte", {kKeyCtrlF}, 3},
+      {"moves and letters", {kKeyCtrlEnd, kKeyDown, charKey('b'), kKeyEnd, kKeyUp}, 5},
+  };
+  const std::vector<KeyCode> named = {kKeyCtrlG, kKeyCtrlL};
+  const Items items = controlByteTexts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<KeyCode> keys = {kKeyDown};
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(kKeyEnter);
+
+    lastKey = kKeyPgUp;
+    const Outcome without = run(items, kControlByteList, 0, keys);
+    const std::vector<ScreenBuffer> screensWithout = backend.screens;
+    const std::vector<std::uint64_t> writesWithout = backend.cellWrites;
+    EXPECT_EQ(without.result, c.result);
+
+    lastKey = kKeyPgUp;
+    const Outcome with = runNaming(items, kControlByteList, 0, keys, named);
+    EXPECT_EQ(with.result, c.result);
+    EXPECT_EQ(with.toolkitError, kToolkitOk);
+    EXPECT_EQ(with.lastKey, kKeyPgUp);
+    ASSERT_EQ(backend.screens.size(), keys.size());
+    ASSERT_EQ(backend.screens.size(), screensWithout.size());
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      EXPECT_EQ(firstDifference(screensWithout[k], backend.screens[k]), "") << "key " << k;
+      EXPECT_EQ(backend.cellWrites[k] - backend.cellWrites[0], writesWithout[k] - writesWithout[0])
+          << "key " << k;
+    }
+  }
+  // The ignored keys draw nothing at all.
+  lastKey = 0;
+  runNaming(items, kControlByteList, 0, {kKeyF1, kKeyF5, kKeyCtrlHome, kKeyEnter}, named);
+  EXPECT_EQ(backend.cellWrites.back(), backend.cellWrites.front());
 }
 
 TEST_F(PickListTest, TextAsWideAsTheInteriorFitsOneMoreIsRefusedWithoutAWindow) {
