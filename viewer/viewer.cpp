@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <variant>
+
 #include "picklist/pick_list.h"
+#include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
 #include "viewer/item_window.h"
 #include "viewer/printer.h"
@@ -13,13 +16,9 @@ namespace tesselink {
 namespace {
 
 // Where the browse loop shows the invoice's lines: screen rows 9 to 17 over
-// the full 75 columns between the main window's borders, no border of its own.
-constexpr std::int16_t kListTop = 9;
-constexpr std::int16_t kListLeft = 3;
-constexpr std::int16_t kListBottom = 17;
-constexpr std::int16_t kListRight = 77;
-constexpr std::int16_t kListAttr = 0x31;  // blue on cyan
-constexpr std::int16_t kBarAttr = 0x0E;   // yellow on black
+// the full 75 columns between the main window's borders, no border of its
+// own, in blue on cyan with the bar in yellow on black.
+constexpr PickListWindow kListWindow{9, 3, 17, 77, kBoxNone, 0x31, 0x31, kViewerBarAttr};
 
 constexpr std::uint8_t kMainAttr = 0x1F;   // bright white on blue
 constexpr std::uint8_t kTitleAttr = 0x0C;  // light red on black
@@ -72,14 +71,6 @@ void Viewer::openMainWindow() {
   toolkit_.setWindowTitle(kTitle, kTitleCentred, kTitleAttr);
 }
 
-bool Viewer::listCouldNotOpen() const {
-  // The list leaves 0 when it ended on F2, PgUp or PgDn and 1 on Esc; any
-  // other code is the reason it could not be shown (an entry too wide, or
-  // its window could not be opened).
-  const std::uint16_t code = toolkit_.toolkitError();
-  return code != kToolkitOk && code != kToolkitEscPressed;
-}
-
 void Viewer::browseInvoices() {
   openMainWindow();
 
@@ -90,20 +81,19 @@ void Viewer::browseInvoices() {
     toolkit_.hideTextCursor();
 
     // The list ends at the first empty slot; slot lineCount is always empty.
-    std::array<const char*, kLineTextSlots> items{};
-    for (int i = 0; i < kLineTextSlots && !lineTexts_[i].empty(); ++i) items[i] = lineTexts_[i].c_str();
-
-    const std::int16_t choice = pickList(toolkit_, lastKey_, kListTop, kListLeft, kListBottom, kListRight,
-                                         kBoxNone, kListAttr, kListAttr, kBarAttr, items.data(), 0);
-    if (choice >= 0) {
-      showItemDetail(choice);
+    const PickResult result = pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0);
+    if (const auto* chosen = std::get_if<PickChosen>(&result)) {
+      showItemDetail(chosen->index);
       continue;
     }
-    KeyCode key = lastKey_;
-    if (listCouldNotOpen()) {
-      // lastKey then still holds the key of an earlier return, and acting on
-      // it again would repeat that move forever. Take the operator's next key
-      // instead; keys other than those that leave the list are ignored.
+    KeyCode key = 0;
+    if (const auto* left = std::get_if<PickLeft>(&result)) {
+      key = left->key;
+    } else {
+      // The list could not be shown, so it read no key and lastKey still
+      // holds that of an earlier return; acting on it again would repeat
+      // that move forever. Take the operator's next key instead; keys other
+      // than those that leave the list are ignored.
       key = toolkit_.readKey();
       if (!isPickListLeavingKey(key)) continue;
     }

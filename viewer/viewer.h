@@ -29,6 +29,10 @@
 
 namespace tesselink {
 
+// The attribute of the item list's bar, yellow on black: the one line that a
+// terminal without colours shows in reverse video.
+inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
+
 class Viewer {
  public:
   // How the viewer's run ended.
@@ -120,9 +124,6 @@ class Viewer {
   WindowHandle mainWindow() const { return mainWindow_; }
 
  private:
-  // True when the pick list just returned without ever showing its window.
-  bool listCouldNotOpen() const;
-
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
   FileStream salesStream_;
