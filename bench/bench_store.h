@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "store/text_field.h"
 #include "testing/scratch_directory.h"
@@ -37,6 +39,50 @@ inline tesselink::demo::DemoStore fullCategories(int categoryCount, tesselink::d
     }
     category.header.itemCount = kMaxItems;
     store.categories.push_back(category);
+  }
+  return store;
+}
+
+// Invoice `n` of a benchmark store: `lines` random lines of `categories`
+// (lineCount of them), a customer and address that differ per invoice, a
+// date running through 30 years, every third from NY (untaxed), every other
+// paid by card, and its stored total as the till would have rung it up.
+inline tesselink::Invoice benchInvoice(int n, std::uint32_t firstNumber,
+                                       const std::vector<tesselink::demo::DemoCategory>& categories, int lines,
+                                       tesselink::demo::DemoRandom& random) {
+  using namespace tesselink;
+  Invoice invoice{};
+  invoice.invoiceNumber = firstNumber + static_cast<std::uint32_t>(n);
+  invoice.date.year = static_cast<std::int16_t>(1990 + n % 30);
+  invoice.date.month = static_cast<std::uint8_t>(1 + n % 12);
+  invoice.date.day = static_cast<std::uint8_t>(1 + n % 28);
+  setFieldText(invoice.customerName, "Customer " + std::to_string(n) + ", M\x81ller");
+  setFieldText(invoice.address, std::to_string(100 + n % 900) + " Maple Avenue");
+  setFieldText(invoice.city, "Philadelphia");
+  setFieldText(invoice.state, n % 3 == 0 ? "NY" : "PA");
+  setFieldText(invoice.zip, "19102");
+  setFieldText(invoice.phone, "(215) 555-0100");
+  invoice.paymentFlags = n % 2 == 0 ? kPayCheck : kPayCreditCard;
+  invoice.cardType = 1;
+  setFieldText(invoice.cardNumber, "5100 0000 0000 0000");
+  invoice.expirationMonth = 5;
+  invoice.expirationYear = 97;
+  demo::addLines(invoice, random, categories, lines);
+  invoice.total = demo::invoiceTotal(invoice, categories, 6);
+  return invoice;
+}
+
+// A store of `invoiceCount` invoices of kMaxInvoiceLines lines (benchInvoice,
+// numbered from `firstNumber`) over `categoryCount` full categories, drawn
+// from the seed.
+inline tesselink::demo::DemoStore fullStore(int invoiceCount, int categoryCount, std::uint64_t seed,
+                                            std::uint32_t firstNumber) {
+  tesselink::demo::DemoRandom random(seed);
+  tesselink::demo::DemoStore store = fullCategories(categoryCount, random);
+  tesselink::setFieldText(store.config.cardNames[1], "MasterCard");
+  store.invoices.reserve(static_cast<std::size_t>(invoiceCount));
+  for (int n = 0; n < invoiceCount; ++n) {
+    store.invoices.push_back(benchInvoice(n, firstNumber, store.categories, tesselink::kMaxInvoiceLines, random));
   }
   return store;
 }

@@ -29,33 +29,8 @@ constexpr int kBatches = 3;
 
 // The store, made once and worked in for the whole run.
 bench_store::StoreDirectory& store() {
-  static bench_store::StoreDirectory directory("export", [] {
-    demo::DemoRandom random(0xE5B0E7ULL);
-    demo::DemoStore store = bench_store::fullCategories(kCategories, random);
-    setFieldText(store.config.cardNames[1], "MasterCard");
-    for (int n = 0; n < kInvoices; ++n) {
-      Invoice invoice{};
-      invoice.invoiceNumber = 100001 + static_cast<std::uint32_t>(n);
-      invoice.date.year = static_cast<std::int16_t>(1990 + n % 30);
-      invoice.date.month = static_cast<std::uint8_t>(1 + n % 12);
-      invoice.date.day = static_cast<std::uint8_t>(1 + n % 28);
-      setFieldText(invoice.customerName, "Customer " + std::to_string(n) + ", M\x81ller");
-      setFieldText(invoice.address, std::to_string(100 + n % 900) + " Maple Avenue");
-      setFieldText(invoice.city, "Philadelphia");
-      setFieldText(invoice.state, n % 3 == 0 ? "NY" : "PA");
-      setFieldText(invoice.zip, "19102");
-      setFieldText(invoice.phone, "(215) 555-0100");
-      invoice.paymentFlags = n % 2 == 0 ? kPayCheck : kPayCreditCard;
-      invoice.cardType = 1;
-      setFieldText(invoice.cardNumber, "5100 0000 0000 0000");
-      invoice.expirationMonth = 5;
-      invoice.expirationYear = 97;
-      demo::addLines(invoice, random, store.categories, kMaxInvoiceLines);
-      invoice.total = demo::invoiceTotal(invoice, store.categories, 6);
-      store.invoices.push_back(invoice);
-    }
-    return store;
-  }());
+  static bench_store::StoreDirectory directory("export",
+                                               bench_store::fullStore(kInvoices, kCategories, 0xE5B0E7ULL, 100001));
   return directory;
 }
 

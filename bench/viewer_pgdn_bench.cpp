@@ -56,23 +56,8 @@ constexpr int kRepetitions = 5;
 
 // The store, made once and worked in for the whole run.
 bench_store::StoreDirectory& store() {
-  static bench_store::StoreDirectory directory("pgdn", [] {
-    demo::DemoRandom random(0x5EED0F10ADULL);
-    demo::DemoStore store = bench_store::fullCategories(kCategories, random);
-    for (int n = 0; n < kInvoices; ++n) {
-      Invoice invoice{};
-      invoice.invoiceNumber = 20001 + static_cast<std::uint32_t>(n);
-      setFieldText(invoice.customerName, "Customer " + std::to_string(n));
-      setFieldText(invoice.address, std::to_string(100 + n) + " Maple Avenue");
-      setFieldText(invoice.city, "Philadelphia");
-      setFieldText(invoice.state, "PA");
-      invoice.paymentFlags = kPayCheck;
-      demo::addLines(invoice, random, store.categories, kMaxInvoiceLines);
-      invoice.total = demo::invoiceTotal(invoice, store.categories, 6);
-      store.invoices.push_back(invoice);
-    }
-    return store;
-  }());
+  static bench_store::StoreDirectory directory("pgdn",
+                                               bench_store::fullStore(kInvoices, kCategories, 0x5EED0F10ADULL, 20001));
   return directory;
 }
 
