@@ -193,15 +193,19 @@ void TerminalBackend::prepareColours() {
 
 void TerminalBackend::prepareKeys() {
   // The entry's own strings, for a terminal whose keys the built-in
-  // encodings do not cover.
+  // encodings do not cover; the Ctrl forms are ncurses' extended names.
+  // Shift-F3 is left out: entries number it kf13 or kf15, and each of
+  // those is another key on other entries.
   struct Named {
     const char* name;
     KeyCode key;
   };
   const Named named[] = {
-      {"kcuu1", kKeyUp},   {"kcud1", kKeyDown}, {"kcub1", kKeyLeft}, {"kcuf1", kKeyRight},
-      {"khome", kKeyHome}, {"kend", kKeyEnd},   {"kpp", kKeyPgUp},   {"knp", kKeyPgDn},
-      {"kf2", kKeyF2},     {"kent", kKeyEnter},
+      {"kcuu1", kKeyUp},   {"kcud1", kKeyDown},  {"kcub1", kKeyLeft},       {"kcuf1", kKeyRight},
+      {"khome", kKeyHome}, {"kend", kKeyEnd},    {"kpp", kKeyPgUp},         {"knp", kKeyPgDn},
+      {"kf1", kKeyF1},     {"kf2", kKeyF2},      {"kf3", kKeyF3},           {"kf5", kKeyF5},
+      {"kent", kKeyEnter}, {"kHOM5", kKeyCtrlHome}, {"kEND5", kKeyCtrlEnd}, {"kPRV5", kKeyCtrlPgUp},
+      {"kNXT5", kKeyCtrlPgDn},
   };
   decoder_ = KeyDecoder{};
   for (const Named& entry : named) decoder_.addSequence(capability(entry.name), entry.key);
