@@ -338,6 +338,13 @@ void TerminalBackend::readInput(int timeoutMs) {
       failure_ = "the terminal's input has ended";
     }
   }
+  if (tooSmall_) {
+    // The notice hides the screen: a key would act on what no one sees.
+    // Esc still leaves; Ctrl-C is a signal and never comes this way. A
+    // resize that came with these keys is taken afterwards, so they count
+    // as pressed while the notice showed.
+    std::erase_if(keys, [](KeyCode key) { return key != kKeyEsc; });
+  }
   keys_.insert(keys_.end(), keys.begin(), keys.end());
 }
 

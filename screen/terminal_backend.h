@@ -24,8 +24,10 @@
 // and swallows the rest; this back end feeds it and keeps the Esc clock.
 //
 // A resize redraws the screen; a terminal smaller than 80x25 shows a short
-// notice asking for a larger window instead, keys still work, and the
-// screen comes back once it fits. Ctrl-Z hands the terminal back, stops,
+// notice asking for a larger window instead, and the screen comes back once
+// it fits. While the notice shows, only Esc is taken from the keyboard
+// (Ctrl-C stays a signal); every other key is dropped, as it would act on a
+// screen no one sees. Ctrl-Z hands the terminal back, stops,
 // and redraws on resume. Ending and crash signals restore the terminal
 // before the program ends (terminal_signals.h).
 #ifndef TESSELINK_SCREEN_TERMINAL_BACKEND_H_
