@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -21,7 +22,10 @@ namespace {
 int view() {
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
-  TerminalBackend terminal;
+  // Without colours the list's bar (yellow on black) is the one line in
+  // reverse video, as a bar reads on a monochrome screen.
+  constexpr std::uint8_t kBarAttribute = 0x0E;
+  TerminalBackend terminal{kBarAttribute};
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
   return viewer.run();

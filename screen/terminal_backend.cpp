@@ -80,6 +80,10 @@ std::vector<std::string> smallTerminalNotice(int rows, int columns) {
 
 TerminalBackend::TerminalBackend() = default;
 
+TerminalBackend::TerminalBackend(std::initializer_list<std::uint8_t> reverseWithoutColour) {
+  for (const std::uint8_t attribute : reverseWithoutColour) reverseWithoutColour_.set(attribute & 0x7F);
+}
+
 TerminalBackend::~TerminalBackend() { shutdown(); }
 
 bool TerminalBackend::usable(std::string* why) const {
@@ -175,15 +179,20 @@ void TerminalBackend::prepareGlyphs() {
 }
 
 void TerminalBackend::prepareColours() {
-  colours_ = ColourScheme{};
-  if (!has_colors() || start_color() != OK) return;
+  // The entry's own numbers decide, before colour is started: under
+  // NO_COLOR it never is, and the terminal's palette stays untouched.
+  ColourScheme scheme = has_colors() ? chooseColourScheme(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"))
+                                     : ColourScheme{};
+  if (scheme.depth > 0 && start_color() != OK) scheme = ColourScheme{};
+  scheme.reverseWithoutColour = reverseWithoutColour_;
+  colours_ = scheme;
+  if (colours_.depth == 0) return;
   // Pair 0 becomes the terminal's own default colours, which it is drawn in
   // anyway. Only then may ncurses clear with the terminal's erase sequences
   // on an entry without background-colour erase (tmux-256color,
   // screen-256color); otherwise it clears by writing every blank, some
   // 2,000 bytes that the blue frame then writes over again.
   use_default_colors();
-  colours_ = chooseColourScheme(COLORS, COLOR_PAIRS);
   for (int pair = 1; pair < colours_.pairCount(); ++pair) {
     const ColourPair colours = pairColours(pair, colours_);
     init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
