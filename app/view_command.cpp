@@ -27,7 +27,9 @@ int viewStore(Viewer& viewer) {
 int viewCommand(const CommandLine&) {
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
-  TerminalBackend terminal;
+  // Without colours the list's bar is the one line in reverse video, as a
+  // bar reads on a monochrome screen.
+  TerminalBackend terminal{kViewerBarAttr};
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
   return viewStore(viewer);

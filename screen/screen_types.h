@@ -39,7 +39,13 @@ using KeyCode = std::uint16_t;
 
 inline constexpr KeyCode kKeyEsc = 0x011B;
 inline constexpr KeyCode kKeyEnter = 0x1C0D;
+inline constexpr KeyCode kKeyCtrlF = 0x2106;
+inline constexpr KeyCode kKeyCtrlG = 0x2207;
+inline constexpr KeyCode kKeyCtrlL = 0x260C;
+inline constexpr KeyCode kKeyF1 = 0x3B00;
 inline constexpr KeyCode kKeyF2 = 0x3C00;
+inline constexpr KeyCode kKeyF3 = 0x3D00;
+inline constexpr KeyCode kKeyF5 = 0x3F00;
 inline constexpr KeyCode kKeyHome = 0x4700;
 inline constexpr KeyCode kKeyUp = 0x4800;
 inline constexpr KeyCode kKeyPgUp = 0x4900;
@@ -48,6 +54,11 @@ inline constexpr KeyCode kKeyRight = 0x4D00;
 inline constexpr KeyCode kKeyEnd = 0x4F00;
 inline constexpr KeyCode kKeyDown = 0x5000;
 inline constexpr KeyCode kKeyPgDn = 0x5100;
+inline constexpr KeyCode kKeyShiftF3 = 0x5600;
+inline constexpr KeyCode kKeyCtrlEnd = 0x7500;
+inline constexpr KeyCode kKeyCtrlPgDn = 0x7600;
+inline constexpr KeyCode kKeyCtrlHome = 0x7700;
+inline constexpr KeyCode kKeyCtrlPgUp = 0x8400;
 
 }  // namespace tesselink
 

@@ -6,7 +6,6 @@ namespace tesselink {
 namespace {
 
 constexpr int kCgaBright = 0x08;
-constexpr int kCgaGreen = 0x02;
 
 // Pair numbers run over background-major (background * depth + foreground).
 // When pair 0 has to serve, the low three bits are flipped so that light
@@ -29,14 +28,21 @@ int ColourScheme::pairCount() const {
   return pairZeroIsGreyOnBlack ? depth * 8 : depth * 8 + 1;
 }
 
-ColourScheme chooseColourScheme(int colours, int pairs) {
+bool noColourRequested(const char* noColour) { return noColour != nullptr && *noColour != '\0'; }
+
+ColourScheme chooseColourScheme(int colours, int pairs, const char* noColour) {
+  ColourScheme scheme;
+  if (noColourRequested(noColour)) return scheme;
   for (int depth : {16, 8}) {
     if (colours < depth) continue;
     const int needed = depth * 8;
-    if (pairs > needed) return ColourScheme{depth, false};
-    if (pairs == needed) return ColourScheme{depth, true};
+    if (pairs >= needed) {
+      scheme.depth = depth;
+      scheme.pairZeroIsGreyOnBlack = pairs == needed;
+      return scheme;
+    }
   }
-  return ColourScheme{0, false};
+  return scheme;
 }
 
 CellStyle styleForAttribute(std::uint8_t attribute, const ColourScheme& scheme) {
@@ -44,10 +50,8 @@ CellStyle styleForAttribute(std::uint8_t attribute, const ColourScheme& scheme) 
   const int background = (attribute >> 4) & 0x07;  // [0, 7], blink bit dropped
   CellStyle style;
   if (scheme.depth == 0) {
-    // Colours with a green part are the light ones; reverse video stands in
-    // for a light background such as the cyan selection bar.
     style.bold = (foreground & kCgaBright) != 0;
-    style.reverse = (background & kCgaGreen) != 0;
+    style.reverse = scheme.reverseWithoutColour.test(attribute & 0x7F);
     return style;
   }
   int terminalForeground = ansiFromCga(foreground & 7);

@@ -8,12 +8,18 @@
 //
 // How bright foregrounds come out depends on the terminal: where terminfo
 // declares 16 or more colours they are colours 8-15; on 8-colour entries
-// (xterm, screen, tmux, linux) they are the base colour in bold. A terminal
-// without colours gets bold for bright and reverse video for light
-// backgrounds.
+// (xterm, screen, tmux, linux) they are the base colour in bold.
+//
+// Without colours (vt100, xterm-mono, or NO_COLOR set and not empty on any
+// terminal) every attribute is plain, in bold where its foreground is
+// bright, except the few the program names: those show in reverse video.
+// Which cells must stand out (a selection bar) is the program's to say;
+// a light background is no sign of it, since a program's ordinary text may
+// sit on one.
 #ifndef TESSELINK_TERMINAL_COLOUR_MAP_H_
 #define TESSELINK_TERMINAL_COLOUR_MAP_H_
 
+#include <bitset>
 #include <cstdint>
 
 namespace tesselink {
@@ -28,14 +34,22 @@ struct ColourScheme {
   // stands for light grey on black, which the terminal draws in its own
   // default colours (the PC's normal text colour and the terminal's agree).
   bool pairZeroIsGreyOnBlack = false;
+  // Without colour: the attributes drawn in reverse video, indexed by the
+  // attribute without bit 7. Unused where there are colours.
+  std::bitset<128> reverseWithoutColour;
 
   // The pairs this scheme defines, 1 .. pairCount() - 1 (pair 0 is fixed).
   int pairCount() const;
 };
 
+// True when `noColour`, the value of NO_COLOR (may be null), asks for no
+// colour: set and not empty, whatever it says.
+bool noColourRequested(const char* noColour);
+
 // The scheme for a terminal with `colours` colours and `pairs` colour pairs
-// (terminfo's colors and pairs; negative or 0 when absent).
-ColourScheme chooseColourScheme(int colours, int pairs);
+// (terminfo's colors and pairs; negative or 0 when absent), with no colour
+// when noColourRequested(noColour).
+ColourScheme chooseColourScheme(int colours, int pairs, const char* noColour = nullptr);
 
 // A terminal colour pair: foreground 0-15, background 0-7.
 struct ColourPair {

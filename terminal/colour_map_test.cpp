@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace tesselink {
 namespace {
@@ -98,19 +99,80 @@ TEST(ColourMap, PairsAreDistinctAndInRange) {
   }
 }
 
-TEST(ColourMap, MonochromeUsesBoldAndReverse) {
-  const ColourScheme none = chooseColourScheme(-1, -1);
+TEST(ColourMap, NoColourWhenNoColorIsSetAndNotEmpty) {
+  struct Case {
+    int colours;
+    int pairs;
+    const char* noColour;
+    int depth;
+  };
+  const Case cases[] = {
+      {256, 65536, nullptr, 16}, {256, 65536, "", 16}, {256, 65536, "1", 0},
+      {256, 65536, "0", 0},      {16, 256, "false", 0}, {8, 64, nullptr, 8},
+      {8, 64, "", 8},            {8, 64, "1", 0},       {8, 64, " ", 0},
+      {-1, -1, "1", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string value = c.noColour ? "'" + std::string(c.noColour) + "'" : "(unset)";
+    EXPECT_EQ(noColourRequested(c.noColour), c.noColour != nullptr && *c.noColour != '\0') << value;
+    const ColourScheme scheme = chooseColourScheme(c.colours, c.pairs, c.noColour);
+    EXPECT_EQ(scheme.depth, c.depth) << c.colours << " colours, NO_COLOR " << value;
+    if (scheme.depth == 0) {
+      EXPECT_EQ(scheme.pairCount(), 1);
+      EXPECT_FALSE(scheme.pairZeroIsGreyOnBlack);
+    }
+  }
+}
+
+// Without colours the attribute the program names (here the viewer's bar,
+// yellow on black) is the one in reverse video; every other one is plain,
+// in bold where the colour screen has a bright foreground. NO_COLOR gives
+// the same picture on terminals of 16 and of 8 colours.
+TEST(ColourMap, WithoutColourOnlyTheNamedAttributeShowsInReverse) {
+  constexpr std::uint8_t kBar = 0x0E;
+  struct SchemeCase {
+    const char* name;
+    ColourScheme scheme;
+  };
+  SchemeCase schemes[] = {
+      {"vt100", chooseColourScheme(-1, -1)},
+      {"xterm-mono", chooseColourScheme(0, 0)},
+      {"256 colours with NO_COLOR", chooseColourScheme(256, 65536, "1")},
+      {"8 colours with NO_COLOR", chooseColourScheme(8, 64, "1")},
+  };
   struct Case {
     std::uint8_t attribute;
     CellStyle style;
   };
   const Case cases[] = {
-      {0x07, {0, false, false}}, {0x1F, {0, true, false}}, {0x31, {0, false, true}},
-      {0x70, {0, false, true}},  {0x0E, {0, true, false}},
+      {kBar, {0, true, true}},     // the bar: reverse, and bold for its bright yellow
+      {0x8E, {0, true, true}},     // blink bit ignored
+      {0x31, {0, false, false}},   // the list: blue on cyan, plain
+      {0x1F, {0, true, false}},    // labels: bright white on blue
+      {0x1E, {0, true, false}},    // values: yellow on blue
+      {0x0C, {0, true, false}},    // the title: light red on black
+      {0x07, {0, false, false}},
+      {0x70, {0, false, false}},   // a light background alone is no bar
+      {0x3F, {0, true, false}},
+      {0x06, {0, false, false}},   // the bar's colours less the bright bit
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(styleForAttribute(c.attribute, none), c.style) << "attribute " << int{c.attribute};
+  for (SchemeCase& s : schemes) {
+    ASSERT_EQ(s.scheme.depth, 0) << s.name;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      EXPECT_FALSE(styleForAttribute(static_cast<std::uint8_t>(attribute), s.scheme).reverse)
+          << s.name << ": nothing is named yet, attribute " << attribute;
+    }
+    s.scheme.reverseWithoutColour.set(kBar);
+    for (const Case& c : cases) {
+      EXPECT_EQ(styleForAttribute(c.attribute, s.scheme), c.style) << s.name << ", attribute " << int{c.attribute};
+    }
   }
+  // With colours the named attribute keeps its colours.
+  ColourScheme colour = chooseColourScheme(8, 64);
+  const CellStyle before = styleForAttribute(kBar, colour);
+  colour.reverseWithoutColour.set(kBar);
+  EXPECT_EQ(styleForAttribute(kBar, colour), before);
+  EXPECT_FALSE(before.reverse);
 }
 
 }  // namespace

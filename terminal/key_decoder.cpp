@@ -52,13 +52,31 @@ KeyCode withModifiers(const ModifiedKey& key, int modifierParameter, bool altPre
   return key.plain;
 }
 
+// F3..F10 with Shift held, the key rxvt and the Linux console number F13..F20.
+// Ctrl and Alt with it give the PC's Ctrl and Alt codes, as Ctrl-Shift does.
+constexpr ModifiedKey shiftedFunctionKey(int number) {
+  const ModifiedKey key = functionKey(number);
+  return {key.shift, key.shift, key.ctrl, key.alt};
+}
+
+static_assert(kHome.ctrl == kKeyCtrlHome && kEnd.ctrl == kKeyCtrlEnd);
+static_assert(kPgUp.ctrl == kKeyCtrlPgUp && kPgDn.ctrl == kKeyCtrlPgDn);
+static_assert(functionKey(1).plain == kKeyF1 && functionKey(2).plain == kKeyF2);
+static_assert(functionKey(3).plain == kKeyF3 && functionKey(5).plain == kKeyF5);
+static_assert(functionKey(3).shift == kKeyShiftF3);
+
 // ESC [ n ~ : the vt220 numbering, shared by xterm, VTE, tmux, screen,
-// rxvt (7 and 8 for Home and End) and the Linux console (1 and 4).
+// rxvt (7 and 8 for Home and End) and the Linux console (1 and 4). 23 and
+// 24 are F11 and F12, which rxvt and the Linux console also send for
+// Shift-F1 and Shift-F2; 25 to 34 (F13-F20) are Shift-F3 to Shift-F10 there.
 const ModifiedKey* tildeKey(int number) {
   static constexpr ModifiedKey kFunctionKeys[12] = {
       functionKey(1), functionKey(2), functionKey(3),  functionKey(4),
       functionKey(5), functionKey(6), functionKey(7),  functionKey(8),
       functionKey(9), functionKey(10), functionKey(11), functionKey(12)};
+  static constexpr ModifiedKey kShiftedFunctionKeys[8] = {
+      shiftedFunctionKey(3), shiftedFunctionKey(4), shiftedFunctionKey(5), shiftedFunctionKey(6),
+      shiftedFunctionKey(7), shiftedFunctionKey(8), shiftedFunctionKey(9), shiftedFunctionKey(10)};
   switch (number) {
     case 1: case 7: return &kHome;
     case 2: return &kInsert;
@@ -69,6 +87,9 @@ const ModifiedKey* tildeKey(int number) {
     case 11: case 12: case 13: case 14: case 15: return &kFunctionKeys[number - 11];
     case 17: case 18: case 19: case 20: case 21: return &kFunctionKeys[number - 12];
     case 23: case 24: return &kFunctionKeys[number - 13];
+    case 25: case 26: return &kShiftedFunctionKeys[number - 25];
+    case 28: case 29: return &kShiftedFunctionKeys[number - 26];
+    case 31: case 32: case 33: case 34: return &kShiftedFunctionKeys[number - 27];
     default: return nullptr;
   }
 }

@@ -10,9 +10,12 @@
 //   - rxvt: Home ESC [ 7~, End ESC [ 8~, modifiers as the final byte
 //     (~ plain, $ Shift, ^ Ctrl, @ Ctrl-Shift), Shift-arrows ESC [ a..d,
 //     Ctrl-arrows ESC O a..d;
-//   - the Linux console: F1-F5 as ESC [ [ A..E (F2 is ESC [ [ B);
+//   - the Linux console: F1-F5 as ESC [ [ A..E (F2 is ESC [ [ B); it sends
+//     Home, End, PgUp and PgDn alike with and without Ctrl;
 //   - vt220-style function keys ESC [ 11~ .. ESC [ 24~, and the keypad in
-//     application mode, ESC O M (Enter) and ESC O j..y.
+//     application mode, ESC O M (Enter) and ESC O j..y;
+//   - rxvt and the Linux console: Shift-F3 .. Shift-F10 as F13 .. F20,
+//     ESC [ 25~ .. ESC [ 34~.
 // Any other whole CSI (ESC [ ... final) or SS3 (ESC O x) sequence is
 // swallowed: an unknown key never reads as Esc followed by stray letters.
 // ESC followed by a plain key is that key with Alt, as terminals send it.

@@ -55,6 +55,42 @@ TEST(KeyDecoder, TheViewersKeysInEveryCommonEncoding) {
   for (const Case& c : cases) expectDecoded(c);
 }
 
+// The browsing keys as each terminal sends them. xterm and VTE send the same
+// in normal and application mode (only the plain cursor keys, Home and End
+// change); tmux 3.3 and GNU screen 4.9 send xterm's forms whatever the
+// outer terminal, as read back from a program under them. rxvt and the
+// Linux console come from their terminfo entries. The Linux console sends
+// Ctrl-Home, Ctrl-End, Ctrl-PgUp and Ctrl-PgDn as the plain keys.
+TEST(KeyDecoder, TheBrowsingKeysWhereEachTerminalSendsThem) {
+  const Case cases[] = {
+      // F1: xterm/VTE/tmux/screen SS3, rxvt and xterm-mono's vt220 number, the Linux console.
+      {"\x1bOP", {kKeyF1}}, {"\x1b[11~", {kKeyF1}}, {"\x1b[[A", {kKeyF1}},
+      // F3: the same three.
+      {"\x1bOR", {kKeyF3}}, {"\x1b[13~", {kKeyF3}}, {"\x1b[[C", {kKeyF3}},
+      // F5: everyone's vt220 number, the Linux console.
+      {"\x1b[15~", {kKeyF5}}, {"\x1b[[E", {kKeyF5}},
+      // Shift-F3: xterm/VTE/tmux/screen, the vt220 number with xterm's
+      // modifier, old xterm's SS3 with the modifier alone, and F13 of rxvt
+      // and the Linux console.
+      {"\x1b[1;2R", {kKeyShiftF3}}, {"\x1b[13;2~", {kKeyShiftF3}}, {"\x1bO2R", {kKeyShiftF3}},
+      {"\x1b[25~", {kKeyShiftF3}},
+      // Ctrl-Home and Ctrl-End: xterm/VTE/tmux/screen, the vt220 numbers with
+      // a modifier (older tmux, screen), rxvt.
+      {"\x1b[1;5H", {kKeyCtrlHome}}, {"\x1b[1;5~", {kKeyCtrlHome}}, {"\x1b[7^", {kKeyCtrlHome}},
+      {"\x1b[1;5F", {kKeyCtrlEnd}}, {"\x1b[4;5~", {kKeyCtrlEnd}}, {"\x1b[8^", {kKeyCtrlEnd}},
+      // Ctrl-PgUp and Ctrl-PgDn: xterm/VTE/tmux/screen, rxvt.
+      {"\x1b[5;5~", {kKeyCtrlPgUp}}, {"\x1b[5^", {kKeyCtrlPgUp}},
+      {"\x1b[6;5~", {kKeyCtrlPgDn}}, {"\x1b[6^", {kKeyCtrlPgDn}},
+      // Control bytes, the same on every terminal.
+      {"\x07", {kKeyCtrlG}}, {"\x06", {kKeyCtrlF}}, {"\x0c", {kKeyCtrlL}},
+      // The rest of F13-F20 as rxvt and the Linux console send Shift-F4 to
+      // Shift-F10; rxvt's Ctrl-Shift-F3 is Ctrl-F3 on the PC.
+      {"\x1b[26~", {0x5700}}, {"\x1b[28~", {0x5800}}, {"\x1b[29~", {0x5900}},
+      {"\x1b[31~", {0x5A00}}, {"\x1b[34~", {0x5D00}}, {"\x1b[25^", {0x6000}},
+  };
+  for (const Case& c : cases) expectDecoded(c);
+}
+
 TEST(KeyDecoder, ModifiedAndOtherSpecialKeys) {
   const Case cases[] = {
       {"\x1b[1;5A", {0x8D00}},  // Ctrl-Up, xterm

@@ -72,6 +72,10 @@ std::vector<std::string> smallTerminalNotice(int rows, int columns) {
 
 TerminalBackend::TerminalBackend() = default;
 
+TerminalBackend::TerminalBackend(std::initializer_list<std::uint8_t> reverseWithoutColour) {
+  for (const std::uint8_t attribute : reverseWithoutColour) reverseWithoutColour_.set(attribute & 0x7F);
+}
+
 TerminalBackend::~TerminalBackend() { shutdown(); }
 
 bool TerminalBackend::usable(std::string* why) const {
@@ -167,15 +171,20 @@ void TerminalBackend::prepareGlyphs() {
 }
 
 void TerminalBackend::prepareColours() {
-  colours_ = ColourScheme{};
-  if (!has_colors() || start_color() != OK) return;
+  // The entry's own numbers decide, before colour is started: under
+  // NO_COLOR it never is, and the terminal's palette stays untouched.
+  ColourScheme scheme = has_colors() ? chooseColourScheme(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"))
+                                     : ColourScheme{};
+  if (scheme.depth > 0 && start_color() != OK) scheme = ColourScheme{};
+  scheme.reverseWithoutColour = reverseWithoutColour_;
+  colours_ = scheme;
+  if (colours_.depth == 0) return;
   // Pair 0 becomes the terminal's own default colours, which it is drawn in
   // anyway. Only then may ncurses clear with the terminal's erase sequences
   // on an entry without background-colour erase (tmux-256color,
   // screen-256color); otherwise it clears by writing every blank, some
   // 2,000 bytes that the blue frame then writes over again.
   use_default_colors();
-  colours_ = chooseColourScheme(COLORS, COLOR_PAIRS);
   for (int pair = 1; pair < colours_.pairCount(); ++pair) {
     const ColourPair colours = pairColours(pair, colours_);
     init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
@@ -185,15 +194,19 @@ void TerminalBackend::prepareColours() {
 
 void TerminalBackend::prepareKeys() {
   // The entry's own strings, for a terminal whose keys the built-in
-  // encodings do not cover.
+  // encodings do not cover; the Ctrl forms are ncurses' extended names.
+  // Shift-F3 is left out: entries number it kf13 or kf15, and each of
+  // those is another key on other entries.
   struct Named {
     const char* name;
     KeyCode key;
   };
   const Named named[] = {
-      {"kcuu1", kKeyUp},   {"kcud1", kKeyDown}, {"kcub1", kKeyLeft}, {"kcuf1", kKeyRight},
-      {"khome", kKeyHome}, {"kend", kKeyEnd},   {"kpp", kKeyPgUp},   {"knp", kKeyPgDn},
-      {"kf2", kKeyF2},     {"kent", kKeyEnter},
+      {"kcuu1", kKeyUp},   {"kcud1", kKeyDown},  {"kcub1", kKeyLeft},       {"kcuf1", kKeyRight},
+      {"khome", kKeyHome}, {"kend", kKeyEnd},    {"kpp", kKeyPgUp},         {"knp", kKeyPgDn},
+      {"kf1", kKeyF1},     {"kf2", kKeyF2},      {"kf3", kKeyF3},           {"kf5", kKeyF5},
+      {"kent", kKeyEnter}, {"kHOM5", kKeyCtrlHome}, {"kEND5", kKeyCtrlEnd}, {"kPRV5", kKeyCtrlPgUp},
+      {"kNXT5", kKeyCtrlPgDn},
   };
   decoder_ = KeyDecoder{};
   for (const Named& entry : named) decoder_.addSequence(capability(entry.name), entry.key);
@@ -325,6 +338,13 @@ void TerminalBackend::readInput(int timeoutMs) {
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       failure_ = "the terminal's input has ended";
     }
+  }
+  if (tooSmall_) {
+    // The notice hides the screen: a key would act on what no one sees.
+    // Esc still leaves; Ctrl-C is a signal and never comes this way. A
+    // resize that came with these keys is taken afterwards, so they count
+    // as pressed while the notice showed.
+    std::erase_if(keys, [](KeyCode key) { return key != kKeyEsc; });
   }
   keys_.insert(keys_.end(), keys.begin(), keys.end());
 }

@@ -9,7 +9,10 @@
 //
 // The 80x25 screen is drawn from the terminal's top-left corner, every code
 // page 437 byte as its Unicode character (line-drawing and ASCII stand-ins
-// where the locale is not UTF-8), attributes in CGA colour order. Only the
+// where the locale is not UTF-8), attributes in CGA colour order. On a
+// terminal without colours, and on any terminal while NO_COLOR is set and
+// not empty, the attributes the program names show in reverse video and
+// all else plain (colour_map.h). Only the
 // cells that changed since the last present() are sent, and only then.
 // ncurses finds rows that moved (a list scrolled by a row) and moves them
 // with the terminal's scrolling region instead of writing them again; a
@@ -24,8 +27,10 @@
 // and swallows the rest; this back end feeds it and keeps the Esc clock.
 //
 // A resize redraws the screen; a terminal smaller than 80x25 shows a short
-// notice asking for a larger window instead, keys still work, and the
-// screen comes back once it fits. Ctrl-Z hands the terminal back, stops,
+// notice asking for a larger window instead, and the screen comes back once
+// it fits. While the notice shows, only Esc is taken from the keyboard
+// (Ctrl-C stays a signal); every other key is dropped, as it would act on a
+// screen no one sees. Ctrl-Z hands the terminal back, stops,
 // and redraws on resume. Ending and crash signals restore the terminal
 // before the program ends (terminal_signals.h).
 #ifndef TESSELINK_TERMINAL_TERMINAL_BACKEND_H_
@@ -34,7 +39,10 @@
 #include <termios.h>
 
 #include <array>
+#include <bitset>
+#include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -52,8 +60,11 @@ std::vector<std::string> smallTerminalNotice(int rows, int columns);
 
 class TerminalBackend final : public ScreenBackend {
  public:
-  // Reads nothing and changes nothing yet.
+  // Reads nothing and changes nothing yet. `reverseWithoutColour` names the
+  // attributes (bit 7 aside) that show in reverse video where there are no
+  // colours, such as a list's bar; by default none.
   TerminalBackend();
+  explicit TerminalBackend(std::initializer_list<std::uint8_t> reverseWithoutColour);
   ~TerminalBackend() override;  // shutdown()
 
   TerminalBackend(const TerminalBackend&) = delete;
@@ -118,6 +129,7 @@ class TerminalBackend final : public ScreenBackend {
   bool utf8_ = false;
   std::array<Glyph, 256> glyphs_{};
   ColourScheme colours_{};
+  std::bitset<128> reverseWithoutColour_;
 
   KeyDecoder decoder_;
   int escapeDelayMs_ = 25;

@@ -188,10 +188,11 @@ TEST(TerminalBackend, DelaysOfTheTerminalEntryNeverReachTheScreen) {
   }
 }
 
-TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndKeysStillWork) {
+TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndTakesOnlyEsc) {
   Pty pty(20, 60);
   ASSERT_TRUE(pty.ok());
-  const ChildRun run = runOnPty(pty, "larger", "\r", [](int report) {
+  // Enter, PgDn, q, F1 and Ctrl-End are dropped while the notice shows.
+  const ChildRun run = runOnPty(pty, "larger", "\r\x1b[6~q\x1bOP\x1b[1;5F\x1b", [](int report) {
     TerminalBackend backend;
     ScreenBuffer screen{};
     screen[0][0] = Cell{'Q', 0x1F};
@@ -202,7 +203,7 @@ TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndKeysStillWork) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_NE(run.output.find("60x20"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('Q'), std::string::npos) << "the screen waits until the window fits";
-  EXPECT_EQ(run.report, std::to_string(kKeyEnter));
+  EXPECT_EQ(run.report, std::to_string(kKeyEsc));
 }
 
 TEST(TerminalBackend, WithoutATerminalNothingIsWrittenAndReadKeyGivesEsc) {

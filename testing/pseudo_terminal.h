@@ -71,9 +71,10 @@ struct ChildRun {
 };
 
 // Runs `body(reportFd)` in a child whose standard input and output are the
-// pty's slave, TERM `terminalType`, in a UTF-8 locale, and collects all it
-// writes to the terminal until it closes it. `keys` is typed once the output
-// holds `typeAfter`. The parent's copy of the slave is closed.
+// pty's slave, TERM `terminalType`, in a UTF-8 locale without ESCDELAY and
+// NO_COLOR, and collects all it writes to the terminal until it closes it.
+// `keys` is typed once the output holds `typeAfter`. The parent's copy of
+// the slave is closed.
 template <typename Body>
 ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& keys, Body body,
                   const char* terminalType = "xterm") {
@@ -90,6 +91,7 @@ ChildRun runOnPty(Pty& pty, const std::string& typeAfter, const std::string& key
     setenv("TERM", terminalType, 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     unsetenv("ESCDELAY");
+    unsetenv("NO_COLOR");
     body(report[1]);
     _exit(0);
   }

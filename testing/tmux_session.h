@@ -45,10 +45,12 @@ class TmuxSession {
  public:
   // Starts `command` (run by the shell) in `directory` in a new 80x25 window.
   // Esc must reach the program at once, so the server's escape-time is 0.
+  // NO_COLOR from the test's own environment is left out: a command that
+  // wants it sets it.
   TmuxSession(const std::string& directory, const std::string& command)
       : socket_("tesselink-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
     tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e",
-          command});
+          "unset NO_COLOR; " + command});
     tmux({"set", "-s", "escape-time", "0"});
     socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
     if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +169,97 @@ TEST(InvoiceTerminal, DownMovesTheBarAndALongListScrollsByARow) {
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
+}
+
+// How each cell of a `capture-pane -e` capture is drawn, one string of marks
+// per screen row: ' ' plain, 'b' bold, 'r' reverse video, 'R' both. tmux
+// writes an SGR sequence wherever the drawing changes, and what it sets
+// holds on into the rows below. `coloured` tells whether any colour was set.
+struct CellLooks {
+  std::vector<std::string> rows{std::string()};
+  bool coloured = false;
+};
+
+CellLooks cellLooks(const std::string& capture) {
+  CellLooks looks;
+  bool bold = false, reverse = false;
+  for (std::size_t at = 0; at < capture.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(capture[at]);
+    if (byte == '\n') {
+      looks.rows.emplace_back();
+    } else if (byte == 0x1B && at + 1 < capture.size() && capture[at + 1] == '[') {
+      const std::size_t end = capture.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
+                                                    at + 2);
+      if (end == std::string::npos) break;
+      if (capture[end] == 'm') {
+        std::istringstream parameters(capture.substr(at + 2, end - at - 2));
+        std::string parameter;
+        bool any = false;
+        while (std::getline(parameters, parameter, ';')) {
+          any = true;
+          const int value = parameter.empty() ? 0 : std::stoi(parameter);
+          if (value == 0) bold = reverse = false;
+          if (value == 1) bold = true;
+          if (value == 22) bold = false;
+          if (value == 7) reverse = true;
+          if (value == 27) reverse = false;
+          if ((value >= 30 && value <= 38) || (value >= 40 && value <= 48) || value >= 90) looks.coloured = true;
+        }
+        if (!any) bold = reverse = false;
+      }
+      at = end;
+    } else if ((byte & 0xC0) != 0x80) {  // the first byte of a character: a cell
+      looks.rows.back() += reverse ? (bold ? 'R' : 'r') : (bold ? 'b' : ' ');
+    }
+  }
+  return looks;
+}
+
+// Without colours the list's bar is the one line in reverse video and the
+// list's other lines are plain: on a monochrome entry, and on a colour
+// terminal under NO_COLOR.
+TEST(InvoiceTerminal, WithoutColourTheBarIsTheOneLineInReverseVideo) {
+  testing::ScratchDirectory scratch;
+  const std::string store = std::filesystem::current_path().string() + "/store";
+  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
+                                testing::shellQuoted(store) + " >/dev/null";
+  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* environment;
+  };
+  const Case cases[] = {{"xterm-mono", "TERM=xterm-mono "}, {"NO_COLOR", "NO_COLOR=1 "}};
+  for (const Case& c : cases) {
+    TmuxSession tmux(store, c.environment + kViewer + "; echo EXIT=$?; sleep 600");
+    ASSERT_TRUE(tmux.waitForText("Lantern, battery")) << c.name << "\n" << tmux.screen();
+    // The bar on list row `barRow` of screen rows 9 to 17, columns 3 to 77.
+    const auto expectBarOn = [&](int barRow) {
+      const CellLooks looks = cellLooks(tmux.screenWithColours());
+      ASSERT_GE(looks.rows.size(), 25u) << c.name;
+      EXPECT_FALSE(looks.coloured) << c.name;
+      for (int row = 0; row < 25; ++row) {
+        const std::string& marks = looks.rows[static_cast<std::size_t>(row)];
+        ASSERT_EQ(marks.size(), 80u) << c.name << ", row " << row;
+        if (row == barRow) {
+          EXPECT_EQ(marks, "bbb" + std::string(75, 'R') + "bb") << c.name << ": the bar, bold for its yellow";
+        } else if (row >= 9 && row <= 17) {
+          EXPECT_EQ(marks, "bbb" + std::string(75, ' ') + "bb") << c.name << ": a plain list row " << row;
+        } else {
+          EXPECT_EQ(marks.find_first_of("rR"), std::string::npos) << c.name << ", row " << row << ": " << marks;
+        }
+      }
+      EXPECT_EQ(looks.rows[1].substr(0, 14), std::string(14, 'b')) << c.name << ": bright white labels in bold";
+    };
+    expectBarOn(9);
+    tmux.sendKeys("Down");
+    ASSERT_TRUE(tmux.waitFor([&](const std::string&) {
+      return cellLooks(tmux.screenWithColours()).rows.at(10).find('R') != std::string::npos;
+    })) << c.name << ": the bar did not move";
+    expectBarOn(10);
+    tmux.sendKeys("Escape");
+    ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+    EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
+  }
 }
 
 }  // namespace

@@ -119,14 +119,22 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   store.writeSales(2);
   TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
-  tmux.tmux({"resize-window", "-t", "e2e", "-x", "60", "-y", "20"});
+  tmux.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "20"});
   ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
   EXPECT_FALSE(contains(tmux.screen(), "Tesselink by Halvik")) << tmux.screen();
 
-  tmux.sendKeys("PageDown");  // the viewer keeps working meanwhile
+  // Keys pressed while the notice shows are dropped. The window changes
+  // once more while still too small, so that the PgDn has surely reached
+  // the viewer before the window fits again.
+  tmux.sendKeys("PageDown");
+  tmux.tmux({"resize-window", "-t", "e2e", "-x", "72", "-y", "21"});
+  ASSERT_TRUE(tmux.waitForText("This window is 72x21")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
-  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    100")) << tmux.screen();
+  EXPECT_TRUE(contains(tmux.screen(), "INVOICE #:    1000")) << "PgDn acted unseen:\n" << tmux.screen();
   EXPECT_FALSE(contains(tmux.screen(), "larger")) << tmux.screen();
+  tmux.sendKeys("PageDown");  // and act again once the screen is back
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
   tmux.sendKeys("Escape");
   EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
 }
