@@ -18,9 +18,20 @@ using testing::cents;
 using testing::customerInvoice;
 using testing::storeSettings;
 
+// A price as the store may hold it: mantissa x 10^exponent.
+DecimalNumber decimal(std::int64_t mantissa, int exponent) {
+  DecimalNumber number;
+  number.mantissa = mantissa;
+  number.exponentCode = static_cast<std::uint16_t>(kExponentBias + exponent);
+  return number;
+}
+
 // Each line amount passes through a DecimalNumber, the subtotal is summed
 // through one, and the tax is the subtotal times the rate: a tax that comes
-// to half a cent shows at the even cent.
+// to half a cent shows at the even cent. The last rows hold prices of many
+// digits, chosen so that leaving out any one of those roundings (the line
+// amount, the running subtotal after each line, the tax) changes the cents
+// shown.
 TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
   struct Line {
     DecimalNumber price;
@@ -42,6 +53,29 @@ TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
       {"0.50 at 0.05", {{cents(50), 1}}, 5, "     0.50", "     0.02"},
       {"1 x 10.00 and 3 x 2.50", {{cents(1000), 1}, {cents(250), 3}}, 6, "    17.50", "     1.05"},
       {"no lines", {}, 6, "     0.00", "     0.00"},
+      // 1.25 x 0.06 is 0.075 stored, the even cent 0.08; in Extended it lies
+      // just below the half cent and would show 0.07.
+      {"the tax through a DecimalNumber", {{cents(125), 1}}, 6, "     1.25", "     0.08"},
+      // The second line's amount in Extended lies a hair from the decimal it
+      // stores as, and that hair carries the sum over a cent (45197.66).
+      {"each line amount through a DecimalNumber",
+       {{decimal(1615826666666666667, -15), 8}, {decimal(645420833333333333, -14), 5}},
+       6,
+       " 45197.65",
+       "  2711.86"},
+      // Summed in Extended and stored once at the end, or never, these
+      // seven lines come to 5622235.48.
+      {"the subtotal through a DecimalNumber after each line",
+       {{decimal(467766666666666667, -14), 8},
+        {decimal(727000000000000000, -18), 175},
+        {decimal(850269500000000000, -14), 654},
+        {decimal(1243416666666666667, -15), 8},
+        {decimal(446400000000000000, -14), 3},
+        {decimal(1277833333333333333, -16), 4},
+        {decimal(480000000000000000, -18), 154}},
+       6,
+       "5622235.47",
+       "337334.13"},
   };
   for (const Case& c : cases) {
     Invoice invoice = customerInvoice(1, "A", "PA");  // the home state: taxed

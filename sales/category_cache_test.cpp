@@ -1,0 +1,52 @@
+#include "sales/category_cache.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "store/text_field.h"
+#include "testing/category_fixtures.h"
+
+namespace tesselink {
+namespace {
+
+using testing::bytesOf;
+using testing::makeHeader;
+using testing::taggedItem;
+
+// Category `number` holding one item named after it.
+void writeOneItemCategory(std::uint16_t number) {
+  const std::string tag = "item of " + std::to_string(number);
+  testing::writeFile(categoryFileName(number), bytesOf(makeHeader("c", 1)) + bytesOf(taggedItem(tag)));
+}
+
+TEST(CategoryCache, ReadsEachCategoryOnceAndGivesTheViewersItems) {
+  testing::ScratchDirectory directory;
+  writeOneItemCategory(3);
+  StoreConfig config;
+  CategoryCache cache(config);
+  EXPECT_EQ(bytesOf(cache.item(3, 0)), bytesOf(taggedItem("item of 3")));
+  EXPECT_EQ(bytesOf(cache.item(3, 5)), bytesOf(CatalogItem{})) << "an index past the category's end";
+  EXPECT_EQ(bytesOf(cache.item(9, 0)), bytesOf(CatalogItem{})) << "a missing category file";
+  EXPECT_EQ(cache.loads(), 2u);
+  EXPECT_EQ(config.currentCategory, 9) << "as loadCategory leaves it";
+}
+
+// A store naming more categories than the cache keeps: it is emptied when
+// full, so memory stays bounded, and every item still comes out right.
+TEST(CategoryCache, KeepsAtMostItsLimitAndStillGivesEveryItem) {
+  testing::ScratchDirectory directory;
+  constexpr auto kLimit = static_cast<std::uint16_t>(CategoryCache::kMaxCachedCategories);
+  for (std::uint16_t number = 0; number <= kLimit; ++number) writeOneItemCategory(number);
+  StoreConfig config;
+  CategoryCache cache(config);
+  for (std::uint16_t number = 0; number < kLimit; ++number) cache.item(number, 0);
+  cache.item(0, 0);
+  EXPECT_EQ(cache.loads(), std::size_t{kLimit}) << "a full cache keeps what it holds";
+  EXPECT_EQ(bytesOf(cache.item(kLimit, 0)), bytesOf(taggedItem("item of " + std::to_string(kLimit))));
+  EXPECT_EQ(bytesOf(cache.item(0, 0)), bytesOf(taggedItem("item of 0")));
+  EXPECT_EQ(cache.loads(), std::size_t{kLimit} + 2) << "one category past the limit empties the cache";
+}
+
+}  // namespace
+}  // namespace tesselink
