@@ -150,10 +150,15 @@ TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
 }
 
 TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
+  // The real-time signals are sent in the back end's own test: under an
+  // emulator the shell would see them by the host's numbers.
   struct Case {
     const char* name;
     int signal;
-  } cases[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"SEGV", SIGSEGV}};
+  } cases[] = {{"TERM", SIGTERM},     {"INT", SIGINT},   {"HUP", SIGHUP},   {"SEGV", SIGSEGV},
+               {"PIPE", SIGPIPE},     {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
+               {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
+               {"SYS", SIGSYS},       {"TRAP", SIGTRAP}};
   for (const Case& c : cases) {
     StoreDirectory store;
     store.writeSales(1);
