@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 #include "testing/pseudo_terminal.h"
 
 namespace tesselink {
