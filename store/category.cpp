@@ -136,12 +136,12 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 }
 
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number) {
+                  std::uint16_t number, StoreAccess access) {
   // Every slot is released, not only those below itemCount: the slots above
   // it are empty by contract, so this is the same and leaves nothing behind.
   for (auto& slot : category.items) slot.reset();
   config.currentCategory = number;
-  categoryStream.openExisting(categoryFileName(number).c_str());
+  categoryStream.openExisting(categoryFileName(number).c_str(), access);
   readCategory(categoryStream, category);
   categoryStream.close();
 }

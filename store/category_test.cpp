@@ -128,6 +128,21 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
   });
 }
 
+TEST(CategoryFileAccess, ReadOnlyFileIsReadWhenReadingIsEnough) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    const std::vector<CatalogItem> items = taggedItems(2);
+    writeFile("CAT.001", categoryBytes(makeHeader("Locked", 2), items));
+    if (::chmod("CAT.001", 0444) != 0) return false;
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    loadCategory(stream, config, category, 1, StoreAccess::kReadable);
+    return bytesOf(category.header) == bytesOf(makeHeader("Locked", 2)) && config.currentCategory == 1 &&
+           slotBytes(category, 0) == bytesOf(items[0]) && slotBytes(category, 1) == bytesOf(items[1]) &&
+           !stream.isOpen();
+  });
+}
+
 TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
   testing::expectWithEveryOddFile({"CAT.000"}, [] {
     FileStream stream;
