@@ -32,7 +32,7 @@ void Viewer::resolveInvoiceLines() {
   const int lines = usedLineCount(*currentInvoice);
   for (int i = 0; i < lines; ++i) {
     const InvoiceLine line = currentInvoice->lines[i];
-    loadCategory(categoryStream, storeConfig, *currentCategory, line.category);
+    loadCategory(categoryStream, storeConfig, *currentCategory, line.category, storeAccess);
     lineItems[i] = itemAt(*currentCategory, line.item);
   }
 }

@@ -16,7 +16,7 @@ std::uint16_t readInvoiceCount(FileStream& salesStream) {
 }
 
 bool Viewer::readInvoiceCount() {
-  if (!salesStream.openExisting(kSalesFileName)) {
+  if (!salesStream.openExisting(kSalesFileName, storeAccess)) {
     // Written past the toolkit, straight to standard error, so it lands on
     // whatever the terminal shows and stays readable after the program ends.
     toolkit.clearScreen(0x1F);
@@ -31,7 +31,8 @@ bool Viewer::readInvoiceCount() {
 }
 
 void Viewer::loadInvoice(std::uint16_t n) {
-  salesStream.openExisting(kSalesFileName);  // a failed open leaves the stream reading nothing
+  // A failed open leaves the stream reading nothing.
+  salesStream.openExisting(kSalesFileName, storeAccess);
   salesStream.seek(invoiceOffset(n));
   Invoice record{};
   const std::size_t got = salesStream.read(&record, sizeof record);

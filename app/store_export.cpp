@@ -110,7 +110,7 @@ CatalogItem CategoryCache::item(std::uint16_t number, std::uint16_t index) {
   if (found == categories_.end()) {
     if (categories_.size() >= kMaxCachedCategories) categories_.clear();
     auto category = std::make_unique<Category>();
-    loadCategory(stream_, config_, *category, number);
+    loadCategory(stream_, config_, *category, number, StoreAccess::kReadable);
     ++loads_;
     found = categories_.emplace(number, std::move(category)).first;
   }
@@ -119,9 +119,9 @@ CatalogItem CategoryCache::item(std::uint16_t number, std::uint16_t index) {
 
 int exportStore(ExportFormat format, const ExportTarget& target) {
   StoreConfig config;
-  readConfig(config);
+  readConfig(config, StoreAccess::kReadable);
   FileStream sales;
-  if (!sales.openExisting(kSalesFileName)) {
+  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
     say(target.error, std::string("tesselink: ") + kSalesFileMissingMessage + "\n");
     return kExitSalesFileMissing;
   }

@@ -2,12 +2,14 @@
 // written to standard output as CSV or JSON lines (app/invoice_export.h
 // gives the forms).
 //
-// The store is read as the viewer reads it: QZ.CNF with readConfig, the
-// sales file and the category files through FileStream, so a file that is
-// missing, cannot be opened for writing or is not a regular file counts as
-// missing; every invoice's lines resolve as the viewer's do, the default
-// item standing for a missing category or an index past its end. The sales
-// file is read with the viewer's mends:
+// The store is read as the viewer reads it with --read-only: QZ.CNF with
+// readConfig, the sales file and the category files through FileStream, all
+// with StoreAccess::kReadable, so a file that is missing or is not a regular
+// file counts as missing, while a file that can be read is read even where
+// it cannot be written (read-only media, an archive, another user's files).
+// Every invoice's lines resolve as the viewer's do, the default item
+// standing for a missing category or an index past its end. The sales file
+// is read with the viewer's mends:
 //  - invoiceCount 0 exports no invoice (CSV: the header record alone);
 //  - a record cut short by the end of the file is completed with zero bytes;
 //  - lineCount above 50 counts as 50, cardType above 4 gives an empty card
@@ -40,10 +42,10 @@
 namespace tesselink {
 
 // The categories an export has loaded, each read once with loadCategory
-// into a Category of its own. Since a category's items depend on its file
-// alone (a missing file or one cut short gives default items whatever was
-// loaded before), an item taken from here is the item the viewer's per-line
-// load gives. At most kMaxCachedCategories are kept, so that a store naming
+// (StoreAccess::kReadable) into a Category of its own. Since a category's
+// items depend on its file alone (a missing file or one cut short gives
+// default items whatever was loaded before), an item taken from here is the
+// item the viewer's per-line load gives with --read-only. At most kMaxCachedCategories are kept, so that a store naming
 // thousands of large categories cannot exhaust memory: when the cache is
 // full it is emptied and filled afresh.
 class CategoryCache {

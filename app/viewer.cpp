@@ -38,7 +38,7 @@ bool Viewer::listCouldNotOpen() const {
   return code != kToolkitOk && code != kToolkitEscPressed;
 }
 
-Viewer::Viewer(WindowToolkit& toolkit) : toolkit(toolkit) {}
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit(toolkit), storeAccess(access) {}
 
 int Viewer::run() {
   // Start-up touches no screen, so the message of a missing sales file
@@ -59,7 +59,7 @@ bool Viewer::startUp() {
   for (std::string& text : lineTexts) text.clear();
   currentCategory = std::make_unique<Category>();
   currentInvoice = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
-  readConfig(storeConfig);
+  readConfig(storeConfig, storeAccess);
   if (!readInvoiceCount()) return false;
   loadInvoice(0);
   currentInvoiceIndex = 0;
