@@ -80,6 +80,10 @@ CatalogItem makeCatalogItem(std::string_view name, const std::array<std::string_
 // "CAT." followed by `number` formatted with "%03u".
 std::string categoryFileName(std::uint16_t number);
 
+// Whether `name` is categoryFileName of some number ("CAT.000", "CAT.1000";
+// not "CAT.0001" nor "cat.000").
+bool isCategoryFileName(std::string_view name);
+
 // A copy of item `index` of `category`. An index at or above itemCount, or a
 // slot left empty by a failed allocation, gives the default item, so a caller
 // always has a whole item to show.

@@ -143,6 +143,19 @@ TEST(CategoryFileAccess, ReadOnlyFileIsReadWhenReadingIsEnough) {
   });
 }
 
+TEST(CategoryFileName, IsTheNameOfANumberOnly) {
+  const struct {
+    const char* name;
+    bool isCategory;
+  } cases[] = {
+      {"CAT.000", true},   {"CAT.007", true},   {"CAT.999", true},   {"CAT.1000", true},
+      {"CAT.65535", true}, {"CAT.65536", false}, {"CAT.0001", false}, {"CAT.00", false},
+      {"CAT.", false},     {"cat.000", false},  {"CAT.00a", false},  {"CAT.000 ", false},
+      {"XCAT.000", false}, {"CAT.-01", false},  {"CAT.99999", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isCategoryFileName(c.name), c.isCategory) << c.name;
+}
+
 TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
   testing::expectWithEveryOddFile({"CAT.000"}, [] {
     FileStream stream;

@@ -1,10 +1,14 @@
 #include "store/file_stream.h"
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "store/name_case.h"
 
 namespace tesselink {
 
@@ -17,7 +21,15 @@ bool FileStream::openExisting(const char* name, StoreAccess access) {
   // A name that is there but is no regular file is refused before any open:
   // opening a device alone can act on it (a modem line, a watchdog).
   struct stat info {};
-  if (::stat(name, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  std::string otherCase;
+  if (::stat(name, &info) != 0) {
+    if (errno != ENOENT) return false;
+    std::optional<std::string> found = findStoreFile(name);
+    if (!found || ::stat(found->c_str(), &info) != 0) return false;
+    otherCase = std::move(*found);
+    name = otherCase.c_str();
+  }
+  if (!S_ISREG(info.st_mode)) return false;
   if (access == StoreAccess::kWritableRequired && ::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
     return false;
   }

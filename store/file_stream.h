@@ -47,8 +47,9 @@ class FileStream {
   // with kWritableRequired, for one that cannot be opened for writing: that
   // is asked of the file system (faccessat with the effective ids, which
   // also answers for a read-only mount), never tried by opening for writing.
-  // Any file open before is closed first. Returns whether the open
-  // succeeded.
+  // A name missing as given is taken in another letter case when its
+  // directory holds it so (findStoreFile). Any file open before is closed
+  // first. Returns whether the open succeeded.
   bool openExisting(const char* name, StoreAccess access = StoreAccess::kWritableRequired);
 
   // Opens a regular file for reading and writing, creating it (mode 0666
