@@ -57,6 +57,8 @@ class Parser {
       line_.command = Command::kHelp;
     } else if (word == "--version") {
       line_.command = Command::kVersion;
+    } else if (word == "-r" || word == "--read-only") {
+      line_.readOnly = true;
     } else if (const auto dir = value(word, "-C", "--store")) {
       if (failed()) return;
       if (dir->empty()) return fail("empty store directory given to " + std::string(word));
@@ -118,13 +120,18 @@ const char* usageText() {
          "invoice line, with a header row) or JSON lines (one object per invoice).\n"
          "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
+         "  -r, --read-only      view a store whose files can be read but not written\n"
+         "                       (read-only media or mount, another user's files); by\n"
+         "                       default such a file counts as missing, as it does for\n"
+         "                       the store's own programs. export always reads so.\n"
          "  --format FORMAT      export as csv (the default) or jsonl\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal; 3 when the export cannot write its output.\n";
+         "terminal; 3 when the export, the help or the version cannot be written to\n"
+         "standard output (closed, full, a closed pipe).\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

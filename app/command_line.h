@@ -1,7 +1,7 @@
 // The program's command line, in the manner of Debian tools:
 //
-//   tesselink [-C DIR | --store DIR]                 the viewer
-//   tesselink export [--format csv|jsonl] [-C DIR]   the store's invoices on standard output
+//   tesselink [-r | --read-only] [-C DIR | --store DIR]   the viewer
+//   tesselink export [--format csv|jsonl] [-C DIR]        the store's invoices on standard output
 //   tesselink --help | -h                            the usage, on standard output
 //   tesselink --version                              the version, on standard output
 //
@@ -36,6 +36,10 @@ struct CommandLine {
   std::string storeDirectory;
   // Only ever set by export's --format.
   ExportFormat format = ExportFormat::kCsv;
+  // -r or --read-only: the viewer reads every store file that can be read,
+  // including those it may not write. The export always reads so; the
+  // option is let through there too.
+  bool readOnly = false;
   // For kUsageError: one line without its end, naming the faulty word.
   std::string error;
 };

@@ -94,6 +94,32 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   }
 }
 
+TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheExport) {
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    bool readOnly;
+  } cases[] = {
+      {{}, Command::kView, false},
+      {{"-r"}, Command::kView, true},
+      {{"--read-only"}, Command::kView, true},
+      {{"-C", "shop", "-r"}, Command::kView, true},
+      {{"--read-only", "export"}, Command::kExport, true},
+      {{"-C", "-r"}, Command::kView, false},  // the directory's name
+      {{"--read-only=yes"}, Command::kUsageError, false},
+      {{"-rC", "shop"}, Command::kUsageError, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* word : c.words) shown += std::string(" ") + word;
+    SCOPED_TRACE("tesselink" + shown);
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    EXPECT_EQ(line.readOnly, c.readOnly);
+  }
+  EXPECT_NE(std::string(usageText()).find("-r, --read-only"), std::string::npos);
+}
+
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {
   EXPECT_TRUE(std::regex_match(versionText(), std::regex("tesselink [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << versionText();

@@ -21,6 +21,11 @@ int viewStore(Viewer& viewer);
 // `tesselink export` (app/export_command.cpp).
 int exportCommand(const CommandLine& line);
 
+// Says on standard error, once and before any screen is shown, which file
+// is read for each store file that is missing under its own name and there
+// under two or more names in other letter cases (app/store_names.cpp).
+void sayStoreFileCaseChoices();
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_APP_COMMANDS_H_

@@ -6,6 +6,7 @@
 namespace tesselink {
 
 int exportCommand(const CommandLine& line) {
+  sayStoreFileCaseChoices();
   switch (exportStore(line.format)) {
     case ExportResult::kWritten:
       return kExitOk;

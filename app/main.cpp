@@ -1,5 +1,6 @@
 // The program: the command line, then the viewer (or the export) in the
 // store's directory.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/commands.h"
@@ -14,16 +16,61 @@
 
 using namespace tesselink;
 
+namespace {
+
+// Which of the standard streams were closed when the program started.
+struct StandardStreams {
+  bool closed[3] = {};
+};
+
+// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (0 for
+// reading, 1 and 2 for writing) and notes which were. Runs before anything
+// else is opened: a file opened while one of them is closed takes its
+// number, and what the program writes to that stream would land in it, in
+// a store file. False when /dev/null cannot be opened.
+bool openClosedStandardStreams(StandardStreams& streams) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    streams.closed[fd] = true;
+    // An open takes the lowest free number, and every lower one is open by now.
+    const int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+    if (opened != fd) return false;
+  }
+  return true;
+}
+
+// Writes `text`, which is `what` ("the usage"), to standard output. A closed
+// standard output, or one that fails (a full disk), is told on standard
+// error and ends with kExitWriteFailed, as the GNU tools have it.
+int writeToStandardOutput(const std::string& text, const char* what, const StandardStreams& streams) {
+  std::string why;
+  if (streams.closed[STDOUT_FILENO]) {
+    why = "standard output is closed";
+  } else if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
+    why = std::strerror(errno);
+  } else {
+    return kExitOk;
+  }
+  std::fprintf(stderr, "tesselink: cannot write %s: %s\n", what, why.c_str());
+  return kExitWriteFailed;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  StandardStreams streams;
+  if (!openClosedStandardStreams(streams)) {
+    std::fprintf(stderr, "tesselink: cannot open /dev/null for a closed standard stream: %s\n",
+                 std::strerror(errno));
+    return kExitUsage;
+  }
   const CommandLine line =
       parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
   switch (line.command) {
     case Command::kHelp:
-      std::fputs(usageText(), stdout);
-      return kExitOk;
+      return writeToStandardOutput(usageText(), "the usage", streams);
     case Command::kVersion:
-      std::fputs(versionText().c_str(), stdout);
-      return kExitOk;
+      return writeToStandardOutput(versionText(), "the version", streams);
     case Command::kUsageError:
       // One line naming the fault and where the usage is, as GNU tools say it.
       std::fprintf(stderr, "tesselink: %s\nTry 'tesselink --help'.\n", line.error.c_str());
@@ -31,6 +78,12 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
       break;
+  }
+  // The export's invoices would go nowhere: refused before any store file
+  // is opened.
+  if (line.command == Command::kExport && streams.closed[STDOUT_FILENO]) {
+    std::fputs("tesselink: cannot write the export: standard output is closed\n", stderr);
+    return kExitWriteFailed;
   }
   // The store's files are named relative to the current directory.
   if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {

@@ -102,15 +102,15 @@ class Progress {
 
 ExportResult exportStore(ExportFormat format, const ExportTarget& target) {
   StoreConfig config;
-  readConfig(config);
+  readConfig(config, StoreAccess::kReadable);
   FileStream sales;
-  if (!sales.openExisting(kSalesFileName)) {
+  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
     say(target.error, std::string("tesselink: ") + kSalesFileMissingMessage + "\n");
     return ExportResult::kSalesFileMissing;
   }
   const std::uint16_t invoiceCount = readInvoiceCount(sales);
 
-  CategoryCache categories(config);
+  CategoryCache categories(config, StoreAccess::kReadable);
   Output output(target.output);
   Progress progress(target, invoiceCount);
   std::uint32_t exported = 0;

@@ -9,7 +9,7 @@ CatalogItem CategoryCache::item(std::uint16_t number, std::uint16_t index) {
   if (found == categories_.end()) {
     if (categories_.size() >= kMaxCachedCategories) categories_.clear();
     auto category = std::make_unique<Category>();
-    loadCategory(stream_, config_, *category, number);
+    loadCategory(stream_, config_, *category, number, access_);
     ++loads_;
     found = categories_.emplace(number, std::move(category)).first;
   }

@@ -41,6 +41,19 @@ std::string categoryFileName(std::uint16_t number) {
   return name;
 }
 
+bool isCategoryFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = "CAT.";
+  if (!name.starts_with(kPrefix)) return false;
+  const std::string_view digits = name.substr(kPrefix.size());
+  if (digits.size() < 3 || digits.size() > 5) return false;
+  unsigned number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  return number <= 0xFFFF && categoryFileName(static_cast<std::uint16_t>(number)) == name;
+}
+
 CatalogItem itemAt(const Category& category, std::uint16_t index) {
   if (index >= category.header.itemCount || index >= kMaxItems || !category.items[index]) {
     return CatalogItem{};
@@ -136,12 +149,12 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 }
 
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number) {
+                  std::uint16_t number, StoreAccess access) {
   // Every slot is released, not only those below itemCount: the slots above
   // it are empty by contract, so this is the same and leaves nothing behind.
   for (auto& slot : category.items) slot.reset();
   config.currentCategory = number;
-  categoryStream.openExisting(categoryFileName(number).c_str());
+  categoryStream.openExisting(categoryFileName(number).c_str(), access);
   readCategory(categoryStream, category);
   categoryStream.close();
 }

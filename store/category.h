@@ -80,6 +80,10 @@ CatalogItem makeCatalogItem(std::string_view name, const std::array<std::string_
 // "CAT." followed by `number` formatted with "%03u".
 std::string categoryFileName(std::uint16_t number);
 
+// Whether `name` is categoryFileName of some number ("CAT.000", "CAT.1000";
+// not "CAT.0001" nor "cat.000").
+bool isCategoryFileName(std::string_view name);
+
 // A copy of item `index` of `category`. An index at or above itemCount, or a
 // slot left empty by a failed allocation, gives the default item, so a caller
 // always has a whole item to show.
@@ -113,13 +117,15 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 
 // Makes category `number` the contents of `category`, in this order: releases
 // its items, sets config.currentCategory to `number` (whether or not the load
-// succeeds), opens categoryFileName(number) on `categoryStream` for reading
-// and writing without creating it, reads it with readCategory and closes it.
-// A missing file, or one that cannot be opened for writing, reads nothing:
-// the header stays, with itemCount default items. Nothing is reported.
-// `categoryStream` is the caller's long-lived stream; it is closed on return.
+// succeeds), opens categoryFileName(number) on `categoryStream` with
+// FileStream::openExisting and `access`, for reading only, reads it with
+// readCategory and closes it. A missing file, one that is not a regular file
+// or, with kWritableRequired, one that cannot be opened for writing reads
+// nothing: the header stays, with itemCount default items. Nothing is
+// reported. `categoryStream` is the caller's long-lived stream; it is closed
+// on return.
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number);
+                  std::uint16_t number, StoreAccess access = StoreAccess::kWritableRequired);
 
 }  // namespace tesselink
 

@@ -128,6 +128,34 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
   });
 }
 
+TEST(CategoryFileAccess, ReadOnlyFileIsReadWhenReadingIsEnough) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    const std::vector<CatalogItem> items = taggedItems(2);
+    writeFile("CAT.001", categoryBytes(makeHeader("Locked", 2), items));
+    if (::chmod("CAT.001", 0444) != 0) return false;
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    loadCategory(stream, config, category, 1, StoreAccess::kReadable);
+    return bytesOf(category.header) == bytesOf(makeHeader("Locked", 2)) && config.currentCategory == 1 &&
+           slotBytes(category, 0) == bytesOf(items[0]) && slotBytes(category, 1) == bytesOf(items[1]) &&
+           !stream.isOpen();
+  });
+}
+
+TEST(CategoryFileName, IsTheNameOfANumberOnly) {
+  const struct {
+    const char* name;
+    bool isCategory;
+  } cases[] = {
+      {"CAT.000", true},   {"CAT.007", true},   {"CAT.999", true},   {"CAT.1000", true},
+      {"CAT.65535", true}, {"CAT.65536", false}, {"CAT.0001", false}, {"CAT.00", false},
+      {"CAT.", false},     {"cat.000", false},  {"CAT.00a", false},  {"CAT.000 ", false},
+      {"XCAT.000", false}, {"CAT.-01", false},  {"CAT.99999", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isCategoryFileName(c.name), c.isCategory) << c.name;
+}
+
 TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
   testing::expectWithEveryOddFile({"CAT.000"}, [] {
     FileStream stream;

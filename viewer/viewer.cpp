@@ -26,7 +26,7 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
-Viewer::Viewer(WindowToolkit& toolkit) : toolkit_(toolkit) {}
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {}
 
 Viewer::Ending Viewer::run(std::string* why) {
   // Start-up draws nothing that is shown before the first key wait, so the
@@ -50,7 +50,7 @@ bool Viewer::startUp() {
   for (std::string& text : lineTexts_) text.clear();
   currentCategory_ = std::make_unique<Category>();
   currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
-  readConfig(storeConfig_);
+  readConfig(storeConfig_, storeAccess_);
   if (!readInvoiceCount()) return false;
   loadInvoice(0);
   currentInvoiceIndex_ = 0;
@@ -120,7 +120,7 @@ void Viewer::browseInvoices() {
 }
 
 bool Viewer::readInvoiceCount() {
-  if (!salesStream_.openExisting(kSalesFileName)) {
+  if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) {
     // Written past the toolkit, straight to standard error, so it lands on
     // whatever the terminal shows and stays readable after the program ends.
     toolkit_.clearScreen(0x1F);
@@ -134,7 +134,8 @@ bool Viewer::readInvoiceCount() {
 }
 
 void Viewer::loadInvoice(std::uint16_t n) {
-  salesStream_.openExisting(kSalesFileName);  // a failed open leaves the stream reading nothing
+  // A failed open leaves the stream reading nothing.
+  salesStream_.openExisting(kSalesFileName, storeAccess_);
   readInvoiceRecord(salesStream_, n, *currentInvoice_);
   salesStream_.close();
   resolveInvoiceLines();
@@ -146,7 +147,8 @@ void Viewer::goToInvoice(std::uint16_t index) {
 }
 
 void Viewer::resolveInvoiceLines() {
-  tesselink::resolveInvoiceLines(*currentInvoice_, categoryStream_, storeConfig_, *currentCategory_, lineItems_);
+  tesselink::resolveInvoiceLines(*currentInvoice_, categoryStream_, storeConfig_, *currentCategory_, lineItems_,
+                                 storeAccess_);
 }
 
 void Viewer::drawInvoice() {

@@ -44,8 +44,10 @@ class Viewer {
   };
 
   // `toolkit` must outlive the viewer. Builds the long-lived objects in
-  // their order; touches no file and no screen.
-  explicit Viewer(WindowToolkit& toolkit);
+  // their order; touches no file and no screen. `access` is what every read
+  // of a store file asks of it: by default a file that cannot be opened for
+  // writing counts as missing; kReadable (--read-only) reads what can be read.
+  explicit Viewer(WindowToolkit& toolkit, StoreAccess access = StoreAccess::kWritableRequired);
 
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -82,7 +84,8 @@ class Viewer {
   // Sets invoiceCount from the first two bytes of QZSALES.DAT (a shorter file
   // gives what it has over 0). False, after clearing the screen to 0x1F and
   // writing the message to standard error, when the file cannot be opened
-  // for reading and writing.
+  // (with storeAccess: by default a file that cannot be opened for writing
+  // cannot be opened).
   bool readInvoiceCount();
 
   // Reads record n into currentInvoice, then resolves its lines. The file is
@@ -126,6 +129,7 @@ class Viewer {
  private:
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
+  const StoreAccess storeAccess_;
   FileStream salesStream_;
   FileStream categoryStream_;
   StoreConfig storeConfig_;
