@@ -317,8 +317,11 @@ TEST(DecimalNumber, ReadsEveryCodeAsTheChainDoes) {
     // Many mantissas for the codes that hold values, a few for the rest.
     const int randomCount = code <= 260 ? 400 : 2;
     for (int i = 0; i < 8 + randomCount; ++i) {
-      const std::int64_t mantissa = i < 8 ? fixed[i] : static_cast<std::int64_t>(random() >> (random() % 64));
-      const DecimalNumber number = record((random() & 1) != 0 ? mantissa : -mantissa, static_cast<std::uint16_t>(code));
+      // Any 64 bits, of any length, of either sign (negated as unsigned, which
+      // takes INT64_MIN to itself).
+      const std::uint64_t magnitude = i < 8 ? static_cast<std::uint64_t>(fixed[i]) : random() >> (random() % 64);
+      const auto mantissa = static_cast<std::int64_t>((random() & 1) != 0 ? magnitude : 0 - magnitude);
+      const DecimalNumber number = record(mantissa, static_cast<std::uint16_t>(code));
       ASSERT_EQ(show(number.toExtended()), show(chainToExtended(number))) << number.mantissa << " code " << code;
     }
   }
@@ -333,8 +336,8 @@ TEST(DecimalNumber, WritesAsTheChainDoes) {
   std::vector<Extended> values;
   for (int i = 0; i < 100000; ++i) values.push_back(extendedFromBits(operands.next()));
   for (int i = 0; i < 50000; ++i) {
-    const auto cents = static_cast<std::int64_t>(random() >> (random() % 64));
-    values.push_back(ratio((random() & 1) != 0 ? cents : -cents, 100));
+    const std::uint64_t cents = random() >> (random() % 64);
+    values.push_back(ratio(static_cast<std::int64_t>((random() & 1) != 0 ? cents : 0 - cents), 100));
   }
   for (int code = 3; code <= 255; ++code) {
     for (int i = 0; i < 200; ++i) {

@@ -176,8 +176,8 @@ TEST(MoneyFormat, FormsCommonAmountsAsTheExactWayDoes) {
   // Random amounts of every size, and random patterns of every kind.
   std::mt19937_64 random(19);
   for (int i = 0; i < 20000; ++i) {
-    const std::int64_t mantissa = static_cast<std::int64_t>(random() >> (random() % 64));
-    values.push_back(fromRecord((random() & 1) != 0 ? mantissa : -mantissa,
+    const std::uint64_t magnitude = random() >> (random() % 64);
+    values.push_back(fromRecord(static_cast<std::int64_t>((random() & 1) != 0 ? magnitude : 0 - magnitude),
                                 static_cast<std::uint16_t>(120 + random() % 40)));
   }
   // Patterns of 2^100 and more have too many digits for the short way: a
