@@ -1,5 +1,6 @@
 #include "store/money_format.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,30 +29,22 @@ struct CommonAmount {
   std::size_t length;   // of the text
 };
 
-constexpr std::uint64_t kPowersOfTen[] = {1,
-                                          10,
-                                          100,
-                                          1000,
-                                          10000,
-                                          100000,
-                                          1000000,
-                                          10000000,
-                                          100000000,
-                                          1000000000,
-                                          10000000000,
-                                          100000000000,
-                                          1000000000000,
-                                          10000000000000,
-                                          100000000000000,
-                                          1000000000000000,
-                                          10000000000000000,
-                                          100000000000000000};
+// 10^0 to 10^17.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, kSignificantDigits> powers{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
 
 // The number of digits of cents with at least three, for "0." and the cents.
 // REQUIRES: cents < 10^18.
 inline std::size_t shownDigits(std::uint64_t cents) {
   std::size_t digits = 3;
-  while (digits < 18 && cents >= kPowersOfTen[digits]) ++digits;
+  while (digits < kPowersOfTen.size() && cents >= kPowersOfTen[digits]) ++digits;
   return digits;
 }
 
@@ -98,7 +91,8 @@ inline void writeCommonAmount(const CommonAmount& amount, char* end) {
 constexpr std::size_t kBlankRun = 32;
 constexpr char kBlanks[kBlankRun + 1] = "                                ";
 
-// Writes count blanks, cheaper for a short run than a call to memset.
+// Writes count blanks: for the short runs in front of an amount, a few
+// moves cost less than a call to memset.
 inline void writeBlanks(char* to, std::size_t count) {
   if (count > kBlankRun) {
     std::memset(to, ' ', count);
