@@ -5,7 +5,9 @@ Reads the JSON files the benchmarks wrote (--benchmark_out) and prints:
 the PgDn time as a ratio to the bare floor work of the same run (min and
 median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
-PgDn, the software Extended against the native one, and the bytes the
+PgDn, the software Extended against the native one, formatMoney against
+the C library's snprintf("%9.2Lf") (min and median over the repetitions
+of their side-by-side ratio), and the bytes the
 terminal back end sends for each screen change, on the viewer's own screens
 and on the synthetic ones, under every TERM measured.
 """
@@ -72,6 +74,23 @@ def extended(benchmarks):
         print(f"  {b['name'].split('/')[1]:<50} {b['ratio']:5.2f}x")
 
 
+def money(benchmarks):
+    """snprintf's time over formatMoney's, one figure per repetition."""
+    speedups = {}
+    for b in benchmarks:
+        name = base_name(b.get("run_name", ""))
+        if (name.startswith("formatMoneyAgainstSnprintf/") and b.get("run_type") == "iteration"
+                and not b.get("error_occurred") and b.get("ratio", 0) > 0):
+            speedups.setdefault(name.split("/")[1], []).append(1 / b["ratio"])
+    if not speedups:
+        return
+    print('formatMoney against snprintf("%9.2Lf"), times faster       min   median  runs')
+    for label, key in [("into a buffer", "buffer"), ("as a std::string", "text")]:
+        if key in speedups:
+            runs = speedups[key]
+            print(f"  {label:<52} {min(runs):5.2f}x {statistics.median(runs):5.2f}x  {len(runs):4d}")
+
+
 STEPS = ["first_frame", "pgdn", "bar_move", "scroll_down", "scroll_up", "full_repaint"]
 TERMS = ["tmux_256color", "xterm_256color", "screen_256color", "linux"]
 LIMITS = {"full_repaint": 4096, "bar_move": 250}
@@ -101,7 +120,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, extended, terminal_bytes):
+    for section in (pgdn, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 
