@@ -80,10 +80,11 @@ TEST(SalesFile, ReadInvoiceRecordLeavesTheInvoiceWhenNothingIsThere) {
   ASSERT_TRUE(sales.openExisting(kSalesFileName));
   EXPECT_EQ(readInvoiceCount(sales), 2);
   Invoice invoice = numbered(99);
+  // The packed record's fields are read by value: they may not be bound to references.
   EXPECT_TRUE(readInvoiceRecord(sales, 0, invoice));
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(std::uint32_t{invoice.invoiceNumber}, 7u);
   EXPECT_FALSE(readInvoiceRecord(sales, 1, invoice)) << "record 1 lies behind the end of the file";
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(std::uint32_t{invoice.invoiceNumber}, 7u);
 }
 
 TEST(SalesFile, WrittenFileHoldsTheCountAndTheRecordsAndIsNeverTruncated) {
