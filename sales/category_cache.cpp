@@ -1,9 +1,6 @@
 #include "sales/category_cache.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -15,20 +12,14 @@ CategoryFacts categoryFacts(const CategoryFileRead& fileRead, std::uint16_t item
   facts.storedItemCount = fileRead.storedItemCount;
   facts.bytesRead = static_cast<std::uint32_t>(fileRead.bytesRead);
   if (fileRead.opened) {
-    facts.state = CategoryFileState::kRead;
+    facts.state = StoreFileState::kRead;
     facts.fileSize = fileRead.fileSize;
     const std::size_t records =
         fileRead.bytesRead > sizeof(CategoryHeader) ? (fileRead.bytesRead - sizeof(CategoryHeader)) / sizeof(CatalogItem) : 0;
     facts.wholeItems = static_cast<std::uint16_t>(std::min<std::size_t>(records, itemCount));
     return facts;
   }
-  // Why it did not open. Only the name is looked at: nothing is opened.
-  struct stat info {};
-  if (::stat(name, &info) != 0) {
-    facts.state = errno == ENOENT || errno == ENOTDIR ? CategoryFileState::kMissing : CategoryFileState::kUnreadable;
-  } else {
-    facts.state = S_ISREG(info.st_mode) ? CategoryFileState::kUnreadable : CategoryFileState::kNotRegular;
-  }
+  facts.state = unopenedFileState(name);
   return facts;
 }
 

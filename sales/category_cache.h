@@ -9,32 +9,25 @@
 #include <vector>
 
 #include "store/category.h"
+#include "store/file_state.h"
 #include "store/file_stream.h"
 #include "store/store_config.h"
 
 namespace tesselink {
-
-// How a category file stood when a pass first loaded it.
-enum class CategoryFileState : std::uint8_t {
-  kRead,        // it opened and was read, whole or cut short
-  kMissing,     // there is no file of that name
-  kNotRegular,  // a FIFO, a device, a socket or a directory has the name
-  kUnreadable,  // a regular file that could not be opened
-};
 
 // What the first load of a category met in its file, kept for the reports
 // that name a store's damage. The counts are those of the category as the
 // viewer reads it: a missing file, or one that cannot be opened, gives a
 // category of no items.
 struct CategoryFacts {
-  CategoryFileState state = CategoryFileState::kMissing;
+  StoreFileState state = StoreFileState::kMissing;
   std::uint16_t itemCount = 0;        // the items a line can name: the header's count as read, at most kMaxItems
   std::uint16_t wholeItems = 0;       // of these, the items whose records the file held whole
   std::uint16_t storedItemCount = 0;  // the header's count as the file holds it (see CategoryFileRead)
   std::uint32_t bytesRead = 0;        // the header's and its records' bytes read
   std::uint64_t fileSize = 0;         // the file's size when it opened
 
-  bool read() const { return state == CategoryFileState::kRead; }
+  bool read() const { return state == StoreFileState::kRead; }
   // The file ends inside the 352-byte header.
   bool headerCutShort() const { return read() && bytesRead < sizeof(CategoryHeader); }
   // The file ends before the last of the items it counts is whole; items
@@ -44,7 +37,7 @@ struct CategoryFacts {
 
 // The facts of a category just loaded: `fileRead` as the load left it and
 // `itemCount` the header's count as read; `state` for a file that did not
-// open says why (asked of the file system by `name`).
+// open says why (unopenedFileState of `name`).
 CategoryFacts categoryFacts(const CategoryFileRead& fileRead, std::uint16_t itemCount, const char* name);
 
 // The categories a pass has loaded, each read once with loadCategory into

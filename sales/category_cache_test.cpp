@@ -58,7 +58,7 @@ TEST(CategoryCache, KeepsTheFactsOfEachFirstLoad) {
   CategoryCache cache(config);
   EXPECT_EQ(fieldText(cache.category(0).items[0]->name), "item of 0");
   const CategoryFacts whole = cache.facts(0);
-  EXPECT_EQ(whole.state, CategoryFileState::kRead);
+  EXPECT_EQ(whole.state, StoreFileState::kRead);
   EXPECT_EQ(whole.itemCount, 1);
   EXPECT_EQ(whole.wholeItems, 1);
   EXPECT_FALSE(whole.cutShort());
@@ -66,7 +66,7 @@ TEST(CategoryCache, KeepsTheFactsOfEachFirstLoad) {
   EXPECT_EQ(cut.wholeItems, 1);
   EXPECT_EQ(cut.itemCount, 3);
   EXPECT_TRUE(cut.cutShort());
-  EXPECT_EQ(cache.facts(5).state, CategoryFileState::kMissing);
+  EXPECT_EQ(cache.facts(5).state, StoreFileState::kMissing);
   EXPECT_EQ(cache.loads(), 3u);
   for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxCachedCategories; ++number) cache.item(number, 0);
   const std::size_t loads = cache.loads();

@@ -15,13 +15,13 @@ constexpr std::size_t lineSlot(DamageKind kind) { return static_cast<std::size_t
 
 std::optional<DamageKind> lineDamage(const InvoiceLine& line, const CategoryFacts& facts) {
   switch (facts.state) {
-    case CategoryFileState::kMissing:
+    case StoreFileState::kMissing:
       return DamageKind::kCategoryMissing;
-    case CategoryFileState::kNotRegular:
+    case StoreFileState::kNotRegular:
       return DamageKind::kCategoryNotRegular;
-    case CategoryFileState::kUnreadable:
+    case StoreFileState::kUnreadable:
       return DamageKind::kCategoryUnreadable;
-    case CategoryFileState::kRead:
+    case StoreFileState::kRead:
       break;
   }
   if (line.item >= facts.itemCount) return DamageKind::kItemBeyondCategory;

@@ -204,19 +204,13 @@ TEST(StoreDamage, LayoutTellsTheRecordsAgainstTheCount) {
   }
 }
 
-// A file that did not open: the state says why, from the name alone.
-TEST(StoreDamage, CategoryFactsTellWhyAFileDidNotOpen) {
+// The facts of a file cut short, and of one that did not open.
+TEST(StoreDamage, CategoryFactsCountTheItemsAsTheViewerReadsThem) {
   testing::ScratchDirectory directory;
-  writeFile("regular", "x");
-  ASSERT_EQ(::mkdir("directory", 0777), 0);
-  CategoryFileRead notOpened;
-  EXPECT_EQ(categoryFacts(notOpened, 0, "absent").state, CategoryFileState::kMissing);
-  EXPECT_EQ(categoryFacts(notOpened, 0, "regular").state, CategoryFileState::kUnreadable);
-  EXPECT_EQ(categoryFacts(notOpened, 0, "directory").state, CategoryFileState::kNotRegular);
-  EXPECT_EQ(categoryFacts(notOpened, 0, "regular/below").state, CategoryFileState::kMissing);
+  EXPECT_EQ(categoryFacts(CategoryFileRead{}, 0, "CAT.000").state, StoreFileState::kMissing);
   CategoryFileRead cut{true, 352 + 395 + 70, 352 + 395 + 70, 250};
   const CategoryFacts facts = categoryFacts(cut, 100, "CAT.000");
-  EXPECT_EQ(facts.state, CategoryFileState::kRead);
+  EXPECT_EQ(facts.state, StoreFileState::kRead);
   EXPECT_EQ(facts.itemCount, 100);
   EXPECT_EQ(facts.wholeItems, 1);
   EXPECT_EQ(facts.storedItemCount, 250);
