@@ -283,10 +283,18 @@ TEST(CheckCommand, StatusSaysWhetherAnythingAboveANoticeWasFound) {
 
 // Output that cannot be written: a full disk and a closed output are told
 // with status 3; a pipe whose reader has gone ends it quietly with 3. None
-// of them touches a store file.
+// of them touches a store file. The store gives far more findings than the
+// output is written in at once, so the output is written while the sales
+// file is open: were it opened on the closed standard output's number, the
+// findings would go into it.
 TEST(CheckCommand, OutputThatCannotBeWrittenEndsWithStatus3AndLeavesTheStoreAlone) {
   ScratchDirectory directory;
-  writeDemo();
+  demo::DemoStore damaged = demo::buildDemoStore();
+  damaged.invoices.resize(3000, damaged.invoices[demo::kEmptyInvoiceIndex]);
+  for (Invoice& invoice : damaged.invoices) invoice.paymentFlags = 0;  // no-payment and no-lines each
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(damaged, "store", error)) << error;
+  EXPECT_GT(runTesselink({"check", "-C", "store"}).output.size(), std::size_t{4} << 17);
   std::map<std::string, std::string> before;
   for (const auto& entry : std::filesystem::directory_iterator("store")) {
     before[entry.path().string()] = readFile(entry.path().string()).value_or("");
@@ -300,7 +308,10 @@ TEST(CheckCommand, OutputThatCannotBeWrittenEndsWithStatus3AndLeavesTheStoreAlon
   const ProgramRun pipe = runTesselink({"check", "--format", "jsonl", "-C", "store"}, Output::kClosedPipe);
   EXPECT_EQ(pipe.status, 3);
   EXPECT_EQ(pipe.errors, "");
-  for (const auto& [name, bytes] : before) EXPECT_EQ(readFile(name).value_or("<gone>"), bytes) << name;
+  for (const auto& [name, bytes] : before) {
+    const std::string after = readFile(name).value_or("<gone>");
+    EXPECT_TRUE(after == bytes) << name << " changed: " << bytes.size() << " bytes before, " << after.size() << " after";
+  }
 }
 
 // A store the user may only read: the check reads it exactly as the export
