@@ -408,7 +408,7 @@ class StoreCheck {
 
   void checkRecord(std::uint32_t position, const Invoice& invoice, const InvoiceDamage& damage,
                    const LineItems& lineItems, CategoryCache& categories) {
-    const Position number = damage.numberHeld() ? Position(invoice.invoiceNumber) : std::nullopt;
+    const Position number = damage.numberHeld() ? Position(std::uint32_t{invoice.invoiceNumber}) : std::nullopt;
     const auto here = [&](FindingCode code, std::string message) {
       say(code, kSalesFileName, position, number, std::move(message));
     };

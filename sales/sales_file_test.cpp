@@ -85,9 +85,9 @@ TEST(SalesFile, ReadInvoiceRecordLeavesTheInvoiceWhenNothingIsThere) {
   EXPECT_EQ(readInvoiceCount(sales), 2);
   Invoice invoice = numbered(99);
   EXPECT_TRUE(readInvoiceRecord(sales, 0, invoice));
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(+invoice.invoiceNumber, 7u);
   EXPECT_FALSE(readInvoiceRecord(sales, 1, invoice)) << "record 1 lies behind the end of the file";
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(+invoice.invoiceNumber, 7u);
 }
 
 TEST(SalesFile, WrittenFileHoldsTheCountAndTheRecordsAndIsNeverTruncated) {

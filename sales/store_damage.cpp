@@ -88,7 +88,7 @@ void StoreDamage::add(DamageKind kind, std::uint32_t count, std::uint32_t record
 void StoreDamage::addInvoice(const InvoiceDamage& damage, const Invoice& invoice, std::uint32_t record) {
   if (!damage.any()) return;
   const std::optional<std::uint32_t> number =
-      damage.numberHeld() ? std::optional<std::uint32_t>(invoice.invoiceNumber) : std::nullopt;
+      damage.numberHeld() ? std::optional<std::uint32_t>(std::uint32_t{invoice.invoiceNumber}) : std::nullopt;
   if (damage.cutShort()) add(DamageKind::kRecordCutShort, 1, record, number);
   if (damage.lineCountOver50) add(DamageKind::kLineCountOver50, 1, record, number);
   if (damage.cardTypeOver4) add(DamageKind::kCardTypeOver4, 1, record, number);
