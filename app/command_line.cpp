@@ -134,7 +134,7 @@ const char* usageText() {
          "invoice line, with a header row) or JSON lines (one object per invoice).\n"
          "\n"
          "check writes what is damaged or odd in the store, one finding per line\n"
-         "(FILE[:RECORD]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
+         "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
          "man tesselink explains every code. It exits with 0 when no finding is\n"
          "above notice level and with 1 when one is.\n"
          "\n"
