@@ -13,6 +13,7 @@ namespace tesselink {
 namespace {
 
 constexpr std::string_view kExportWord = "export";
+constexpr std::string_view kCheckWord = "check";
 
 // Walks the words once, filling `line`; stops at the first error or at
 // --help or --version.
@@ -23,23 +24,21 @@ class Parser {
   CommandLine parse() {
     bool optionsEnded = false;
     bool commandSeen = false;
-    bool formatGiven = false;
+    std::optional<std::string_view> format;
     for (next_ = 0; next_ < words_.size() && !done();) {
       const std::string_view word = words_[next_++];
       if (!optionsEnded && word == "--") {
         optionsEnded = true;
       } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-        option(word, formatGiven);
-      } else if (!commandSeen && word == kExportWord) {
+        option(word, format);
+      } else if (!commandSeen && (word == kExportWord || word == kCheckWord)) {
         commandSeen = true;
-        line_.command = Command::kExport;
+        line_.command = word == kExportWord ? Command::kExport : Command::kCheck;
       } else {
         fail("unexpected argument '" + std::string(word) + "'");
       }
     }
-    if (!done() && formatGiven && line_.command != Command::kExport) {
-      fail("--format belongs to the export command");
-    }
+    if (!done() && format) takeFormat(*format);
     return line_;
   }
 
@@ -52,7 +51,30 @@ class Parser {
     line_.error = std::move(why);
   }
 
-  void option(std::string_view word, bool& formatGiven) {
+  // The --format value, for the command given: the last one given.
+  void takeFormat(std::string_view format) {
+    if (line_.command == Command::kExport) {
+      if (format == "csv") {
+        line_.format = ExportFormat::kCsv;
+      } else if (format == "jsonl") {
+        line_.format = ExportFormat::kJsonl;
+      } else {
+        fail("unknown export format '" + std::string(format) + "' (csv or jsonl)");
+      }
+    } else if (line_.command == Command::kCheck) {
+      if (format == "text") {
+        line_.checkFormat = CheckFormat::kText;
+      } else if (format == "jsonl") {
+        line_.checkFormat = CheckFormat::kJsonl;
+      } else {
+        fail("unknown check format '" + std::string(format) + "' (text or jsonl)");
+      }
+    } else {
+      fail("--format belongs to the export and check commands");
+    }
+  }
+
+  void option(std::string_view word, std::optional<std::string_view>& format) {
     if (word == "-h" || word == "--help") {
       line_.command = Command::kHelp;
     } else if (word == "--version") {
@@ -63,16 +85,9 @@ class Parser {
       if (failed()) return;
       if (dir->empty()) return fail("empty store directory given to " + std::string(word));
       line_.storeDirectory = *dir;
-    } else if (const auto format = value(word, "", "--format")) {
+    } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
-      formatGiven = true;
-      if (*format == "csv") {
-        line_.format = ExportFormat::kCsv;
-      } else if (*format == "jsonl") {
-        line_.format = ExportFormat::kJsonl;
-      } else {
-        fail("unknown export format '" + std::string(*format) + "' (csv or jsonl)");
-      }
+      format = given;
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
@@ -109,6 +124,7 @@ CommandLine parseCommandLine(std::span<const char* const> words) { return Parser
 const char* usageText() {
   return "Usage: tesselink [-C DIR]\n"
          "       tesselink export [--format csv|jsonl] [-C DIR]\n"
+         "       tesselink check [--format text|jsonl] [-C DIR]\n"
          "       tesselink --help | --version\n"
          "\n"
          "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
@@ -119,19 +135,26 @@ const char* usageText() {
          "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
          "invoice line, with a header row) or JSON lines (one object per invoice).\n"
          "\n"
+         "check writes what is damaged or odd in the store, one finding per line\n"
+         "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
+         "man tesselink explains every code. It exits with 0 when no finding is\n"
+         "above notice level and with 1 when one is.\n"
+         "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
          "  -r, --read-only      view a store whose files can be read but not written\n"
          "                       (read-only media or mount, another user's files); by\n"
          "                       default such a file counts as missing, as it does for\n"
-         "                       the store's own programs. export always reads so.\n"
-         "  --format FORMAT      export as csv (the default) or jsonl\n"
+         "                       the store's own programs. export and check read so.\n"
+         "  --format FORMAT      export as csv (the default) or jsonl; check as text\n"
+         "                       (the default) or jsonl\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
-         "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened;\n"
-         "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal; 3 when the export, the help or the version cannot be written to\n"
-         "standard output (closed, full, a closed pipe).\n";
+         "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
+         "or when check finds more than notices; 2 for a usage error, a store directory\n"
+         "that cannot be entered or no usable terminal; 3 when the export, the check, the\n"
+         "help or the version cannot be written to standard output (closed, full, a\n"
+         "closed pipe).\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -2,6 +2,7 @@
 //
 //   tesselink [-r | --read-only] [-C DIR | --store DIR]   the viewer
 //   tesselink export [--format csv|jsonl] [-C DIR]        the store's invoices on standard output
+//   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
 //   tesselink --help | -h                            the usage, on standard output
 //   tesselink --version                              the version, on standard output
 //
@@ -10,7 +11,8 @@
 // first word that is not an option, so "-C DIR" may stand before or after
 // it; "--" ends the options. --help and --version act as soon as they are
 // met, as in GNU getopt's tools, so what follows them is not looked at.
-// Given twice, -C or --format keeps the last value.
+// Given twice, -C or --format keeps the last value. --format takes the
+// forms of the command it is given with, wherever it stands.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "app/exit_status.h"
+#include "check/store_check.h"
 #include "export/store_export.h"
 
 namespace tesselink {
@@ -25,6 +28,7 @@ namespace tesselink {
 enum class Command {
   kView,        // the viewer, as started without arguments
   kExport,      // every invoice of the store to standard output
+  kCheck,       // every finding in the store to standard output
   kHelp,        // print usageText() to standard output, exit 0
   kVersion,     // print versionText() to standard output, exit 0
   kUsageError,  // print the error and where the help is to standard error, exit 2
@@ -40,6 +44,8 @@ struct CommandLine {
   // including those it may not write. The export always reads so; the
   // option is let through there too.
   bool readOnly = false;
+  // Only ever set by check's --format.
+  CheckFormat checkFormat = CheckFormat::kText;
   // For kUsageError: one line without its end, naming the faulty word.
   std::string error;
 };

@@ -54,6 +54,26 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
   }
 }
 
+TEST(CommandLine, ParsesTheCheckAndItsFormats) {
+  const struct {
+    std::vector<const char*> words;
+    std::string storeDirectory;
+    CheckFormat format;
+  } cases[] = {
+      {{"check"}, "", CheckFormat::kText},
+      {{"check", "--format", "jsonl"}, "", CheckFormat::kJsonl},
+      {{"--format=jsonl", "-C", "shop", "check"}, "shop", CheckFormat::kJsonl},
+      {{"check", "--format", "jsonl", "--format=text"}, "", CheckFormat::kText},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kCheck) << line.error;
+    EXPECT_EQ(line.storeDirectory, c.storeDirectory);
+    EXPECT_EQ(line.checkFormat, c.format);
+    EXPECT_EQ(line.format, ExportFormat::kCsv) << "the export's format is untouched";
+  }
+}
+
 TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
   const struct {
     std::vector<const char*> words;
@@ -71,7 +91,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
       {{"export", "--format", "xml"}, "unknown export format 'xml' (csv or jsonl)"},
-      {{"--format", "csv"}, "--format belongs to the export command"},
+      {{"--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv or jsonl)"},
+      {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
   };
   for (const auto& c : cases) {
@@ -85,6 +108,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
+                           "tesselink check [--format text|jsonl] [-C DIR]",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
                            "2 for a usage error"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

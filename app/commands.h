@@ -26,6 +26,12 @@ int exportCommand(const CommandLine& line);
 // under two or more names in other letter cases (app/store_names.cpp).
 void sayStoreFileCaseChoices();
 
+// `tesselink check` (app/check_command.cpp): the findings and the summary
+// on standard output in line.checkFormat. kExitOk when no finding is above
+// notice level, kExitFindings when one is, kExitWriteFailed when standard
+// output is closed or fails (a closed pipe ends it without a word).
+int checkCommand(const CommandLine& line);
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_APP_COMMANDS_H_

@@ -1,5 +1,5 @@
-// The program: the command line, then the viewer (or the export) in the
-// store's directory.
+// The program: the command line, then the viewer (or the export, or the
+// check) in the store's directory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,6 +55,19 @@ int writeToStandardOutput(const std::string& text, const char* what, const Stand
   return kExitWriteFailed;
 }
 
+// What `command` writes to standard output, for its messages; nullptr for
+// the viewer, which writes none there.
+const char* standardOutputOf(Command command) {
+  switch (command) {
+    case Command::kExport:
+      return "the export";
+    case Command::kCheck:
+      return "the check";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,12 +90,13 @@ int main(int argc, char** argv) {
       return kExitUsage;
     case Command::kView:
     case Command::kExport:
+    case Command::kCheck:
       break;
   }
-  // The export's invoices would go nowhere: refused before any store file
-  // is opened.
-  if (line.command == Command::kExport && streams.closed[STDOUT_FILENO]) {
-    std::fputs("tesselink: cannot write the export: standard output is closed\n", stderr);
+  // What a command writes to standard output would go nowhere (the
+  // descriptor is /dev/null's now): refused before any store file is opened.
+  if (const char* what = standardOutputOf(line.command); what != nullptr && streams.closed[STDOUT_FILENO]) {
+    std::fprintf(stderr, "tesselink: cannot write %s: standard output is closed\n", what);
     return kExitWriteFailed;
   }
   // The store's files are named relative to the current directory.
@@ -91,5 +105,12 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
-  return line.command == Command::kExport ? exportCommand(line) : viewCommand(line);
+  switch (line.command) {
+    case Command::kExport:
+      return exportCommand(line);
+    case Command::kCheck:
+      return checkCommand(line);
+    default:
+      return viewCommand(line);
+  }
 }

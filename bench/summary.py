@@ -5,11 +5,12 @@ Reads the JSON files the benchmarks wrote (--benchmark_out) and prints:
 the PgDn time as a ratio to the bare floor work of the same run (min and
 median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
-PgDn, the software Extended against the native one, formatMoney against
-the C library's snprintf("%9.2Lf") (min and median over the repetitions
-of their side-by-side ratio), and the bytes the
-terminal back end sends for each screen change, on the viewer's own screens
-and on the synthetic ones, under every TERM measured.
+PgDn, the check of the largest store against its CSV export (min and
+median over the repetitions), the software Extended against the native one,
+formatMoney against the C library's snprintf("%9.2Lf") (min and median over
+the repetitions of their side-by-side ratio), and the bytes the terminal back
+end sends for each screen change, on the viewer's own screens and on the
+synthetic ones, under every TERM measured.
 """
 import json
 import statistics
@@ -63,6 +64,23 @@ def pgdn(benchmarks):
             print(f"  over {b['iterations']} PgDn: heap in use {b['heap_growth_bytes']:+.0f} bytes, "
                   f"resident {b['rss_growth_kib']:+.0f} KiB (now {b['rss_kib']:.0f} KiB), "
                   f"peak {b['peak_rss_growth_kib']:+.0f} KiB")
+
+
+def ratios(benchmarks, name):
+    """The ratio counter of each repetition of a paired benchmark."""
+    return [b["ratio"] for b in benchmarks
+            if b.get("run_name", "").split("/")[0] == name and b.get("run_type") == "iteration"
+            and not b.get("error_occurred") and "ratio" in b]
+
+
+def check(benchmarks):
+    values = ratios(benchmarks, "checkOverCsvExport")
+    if not values:
+        return
+    print("Check against the CSV export, 65,535 invoices of 50 lines   min   median  runs  (limit 1.50x)")
+    flag = "  OVER" if statistics.median(values) > 1.5 else ""
+    print(f"  {'tesselink check / tesselink export':<58} {min(values):5.2f}x {statistics.median(values):5.2f}x"
+          f"  {len(values):4d}{flag}")
 
 
 def extended(benchmarks):
@@ -120,7 +138,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, extended, money, terminal_bytes):
+    for section in (pgdn, check, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

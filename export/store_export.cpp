@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/progress_line.h"
 #include "base/write_all.h"
 #include "export/invoice_export.h"
 #include "sales/category_cache.h"
@@ -20,8 +21,6 @@
 namespace tesselink {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The output is handed to write() in pieces of at least this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
@@ -54,50 +53,6 @@ class Output {
   int error_ = 0;
 };
 
-// The progress line: shown once the export has run for more than a second,
-// rewritten in place at most ten times a second.
-class Progress {
- public:
-  Progress(const ExportTarget& target, std::uint16_t total)
-      : target_(target), total_(total), start_(target.showProgress ? target.now() : Clock::time_point{}) {}
-
-  void update(std::uint32_t done) {
-    // The clock is read every 64 invoices, a few milliseconds of work.
-    if (!target_.showProgress || done % 64 != 0) return;
-    const Clock::time_point now = target_.now();
-    if (now - start_ <= std::chrono::seconds(1)) return;
-    if (shown_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
-    lastShown_ = now;
-    shown_ = true;
-    say(target_.error, text(done));
-  }
-
-  // Ends the line, if there is one, with the count reached.
-  void finish(std::uint32_t done) {
-    if (shown_) say(target_.error, text(done) + "\n");
-    shown_ = false;
-  }
-
- private:
-  // The line, from its start: CR puts it over the one shown before. (Built
-  // by appending: GCC 12 warns, wrongly, about a literal put before a
-  // string with +.)
-  std::string text(std::uint32_t done) const {
-    std::string line = "\rtesselink: exported ";
-    line += std::to_string(done);
-    line += " of ";
-    line += std::to_string(total_);
-    line += " invoices";
-    return line;
-  }
-
-  const ExportTarget& target_;
-  std::uint16_t total_;
-  Clock::time_point start_;
-  Clock::time_point lastShown_{};
-  bool shown_ = false;
-};
-
 }  // namespace
 
 ExportResult exportStore(ExportFormat format, const ExportTarget& target) {
@@ -112,7 +67,7 @@ ExportResult exportStore(ExportFormat format, const ExportTarget& target) {
 
   CategoryCache categories(config, StoreAccess::kReadable);
   Output output(target.output);
-  Progress progress(target, invoiceCount);
+  ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
   std::uint32_t exported = 0;
   const auto writeFailed = [&] {
     progress.finish(exported);

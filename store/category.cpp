@@ -1,5 +1,6 @@
 #include "store/category.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -114,6 +115,9 @@ void fillCategory(FileStream& categoryStream, Category& category, const Allocate
 
   // Only the bytes present replace the header.
   std::memcpy(&category.header, image.bytes, got < kHeaderBytes ? got : kHeaderBytes);
+  // A first read may bring bytes behind the records too; they are not the category's.
+  category.fileRead.bytesRead = std::min(got, wantedBytes(image, got));
+  category.fileRead.storedItemCount = category.header.itemCount;
   // The table has kMaxItems slots; a larger count would overrun it.
   if (category.header.itemCount > kMaxItems) category.header.itemCount = kMaxItems;
   const std::size_t itemCount = category.header.itemCount;
@@ -154,7 +158,8 @@ void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& cat
   // it are empty by contract, so this is the same and leaves nothing behind.
   for (auto& slot : category.items) slot.reset();
   config.currentCategory = number;
-  categoryStream.openExisting(categoryFileName(number).c_str(), access);
+  category.fileRead.opened = categoryStream.openExisting(categoryFileName(number).c_str(), access);
+  category.fileRead.fileSize = categoryStream.size().value_or(0);
   readCategory(categoryStream, category);
   categoryStream.close();
 }

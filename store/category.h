@@ -58,6 +58,19 @@ static_assert(offsetof(CatalogItem, name) == 0);
 static_assert(offsetof(CatalogItem, notes) == 65);
 static_assert(offsetof(CatalogItem, price) == 385);
 
+// What the last load of a Category met in its file. No load depends on it:
+// it is there for the reports that name a store's damage (the check, the
+// export's report), so that they need not read the file a second time.
+struct CategoryFileRead {
+  bool opened = false;         // loadCategory: the file opened as a regular file
+  std::uint64_t fileSize = 0;  // loadCategory: its size in bytes, when opened
+  std::size_t bytesRead = 0;   // readCategory: the header's and its records' bytes read
+  // readCategory: the header's itemCount as the file holds it, before a count
+  // above kMaxItems is read as kMaxItems (what the header held before, when
+  // the file ends ahead of the count).
+  std::uint16_t storedItemCount = 0;
+};
+
 // A category in memory: the header's fields, then a table of kMaxItems slots.
 // Slots 0 to header.itemCount - 1 are the category's items and the Category
 // owns them; a slot among them is empty only when its allocation failed.
@@ -66,6 +79,7 @@ static_assert(offsetof(CatalogItem, price) == 385);
 struct Category {
   CategoryHeader header;
   std::array<std::unique_ptr<CatalogItem>, kMaxItems> items;
+  CategoryFileRead fileRead;
 };
 
 // Builds an item from values: the name (at most 64 characters), four note
@@ -110,7 +124,8 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item);
 // A header whose itemCount exceeds kMaxItems is read as kMaxItems: only the
 // first kMaxItems records are read and itemCount becomes kMaxItems.
 // A slot whose allocation fails stays empty; the next record still goes into
-// the next slot. Items the slots held before are released.
+// the next slot. Items the slots held before are released. fileRead gets the
+// bytes read and the count as stored.
 // The second form makes each item with `allocate` instead of allocateItem.
 void readCategory(FileStream& categoryStream, Category& category);
 void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate);
@@ -122,8 +137,8 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 // readCategory and closes it. A missing file, one that is not a regular file
 // or, with kWritableRequired, one that cannot be opened for writing reads
 // nothing: the header stays, with itemCount default items. Nothing is
-// reported. `categoryStream` is the caller's long-lived stream; it is closed
-// on return.
+// reported, but fileRead tells whether the file opened and its size then.
+// `categoryStream` is the caller's long-lived stream; it is closed on return.
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
                   std::uint16_t number, StoreAccess access = StoreAccess::kWritableRequired);
 
