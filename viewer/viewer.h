@@ -26,6 +26,8 @@
 #include "store/file_stream.h"
 #include "store/store_config.h"
 #include "viewer/invoice_screen.h"
+#include "viewer/print_queue.h"
+#include "viewer/printout.h"
 
 namespace tesselink {
 
@@ -44,8 +46,12 @@ class Viewer {
   };
 
   // `toolkit` must outlive the viewer. Builds the long-lived objects in
-  // their order; touches no file and no screen.
+  // their order; touches no file and no screen. The viewer's printouts
+  // become the toolkit's key wait task (viewer/print_queue.h) for the
+  // viewer's life.
   explicit Viewer(WindowToolkit& toolkit);
+  // Lets the printouts still under way go (PrintQueue::letGo).
+  ~Viewer();
 
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -109,9 +115,17 @@ class Viewer {
   void showItemDetail(int index);
 
   // Hands the invoice last drawn to the print spooler as one page
-  // (invoicePage); the screen is not touched and the page is dropped
-  // quietly when no printer can be reached.
+  // (invoicePage in the print encoding) and returns at once: the page is
+  // fed to lp, and lp reaped, in the key waits that follow. The screen is
+  // not touched; a print that fails is told in a window at the key wait
+  // where it is noticed (viewer/print_queue.h).
   void printInvoice();
+
+  // How the printouts write the store's texts: UTF-8 unless set otherwise.
+  void setPrintEncoding(PrintEncoding encoding) { printEncoding_ = encoding; }
+  PrintEncoding printEncoding() const { return printEncoding_; }
+  // The printouts under way.
+  const PrintQueue& printing() const { return printing_; }
 
   // What the viewer holds, for the program and the tests to look at.
   const InvoiceView& shownInvoice() const { return shown_; }  // as last drawn
@@ -140,6 +154,9 @@ class Viewer {
 
   // What the last drawInvoice showed, kept for the printout.
   InvoiceView shown_;
+
+  PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
+  PrintQueue printing_;
 };
 
 }  // namespace tesselink
