@@ -1,5 +1,5 @@
-// The program: the command line, then the viewer (or the export) in the
-// store's directory.
+// The program: the command line, then the viewer (or the export, or the
+// print command) in the store's directory.
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
       return kExitUsage;
     case Command::kView:
     case Command::kExport:
+    case Command::kPrint:
       break;
   }
   // The store's files are named relative to the current directory.
@@ -37,5 +38,12 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
-  return line.command == Command::kExport ? exportCommand(line) : viewCommand(line);
+  switch (line.command) {
+    case Command::kExport:
+      return exportCommand(line);
+    case Command::kPrint:
+      return printCommand(line);
+    default:
+      return viewCommand(line);
+  }
 }

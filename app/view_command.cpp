@@ -24,7 +24,7 @@ int viewStore(Viewer& viewer) {
   return kExitUsage;
 }
 
-int viewCommand(const CommandLine&) {
+int viewCommand(const CommandLine& line) {
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
   // Without colours the list's bar is the one line in reverse video, as a
@@ -32,6 +32,7 @@ int viewCommand(const CommandLine&) {
   TerminalBackend terminal{kViewerBarAttr};
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
+  viewer.setPrintEncoding(line.printEncoding);
   return viewStore(viewer);
 }
 
