@@ -37,8 +37,11 @@ TEST(FindInvoiceNumber, GivesTheFirstRecordThatHoldsTheNumberWithinTheCountAndTh
     Invoice found{};
     EXPECT_EQ(findInvoiceNumber(sales, 4, c.number, &found), c.position) << c.number;
     if (c.position) {
-      EXPECT_EQ(found.invoiceNumber, c.number);
-      EXPECT_EQ(found.lineCount, *c.position == 1 ? 1 : 0) << "the first of the two";
+      // Copied out first: the record's fields are packed.
+      const std::uint32_t number = found.invoiceNumber;
+      const std::uint16_t lines = found.lineCount;
+      EXPECT_EQ(number, c.number);
+      EXPECT_EQ(lines, *c.position == 1 ? 1 : 0) << "the first of the two";
     }
   }
   // A count beyond the file, whose last record is cut short: that record

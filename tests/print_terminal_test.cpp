@@ -30,7 +30,27 @@ namespace {
 
 using testing::TmuxSession;
 
-const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
+// The viewer's command line with its first word (the emulator's, in a
+// cross build) as a full file name: the viewer runs with a PATH of the
+// printer's directory alone, in which the shell would not find it.
+std::string viewerCommand() {
+  std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
+  if (words[0].find('/') == std::string::npos) {
+    std::istringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+    for (std::string directory; std::getline(path, directory, ':');) {
+      const std::string candidate = directory + "/" + words[0];
+      if (!directory.empty() && directory[0] == '/' && ::access(candidate.c_str(), X_OK) == 0) {
+        words[0] = candidate;
+        break;
+      }
+    }
+  }
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + testing::shellQuoted(word);
+  return line;
+}
+
+const std::string kViewer = viewerCommand();
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -84,6 +104,8 @@ struct Lp {
   const char* body;      // the script after its first lines; null: no lp at all
   const char* message;   // what the window says; null for an lp that prints
 };
+
+void PrintTo(const Lp& lp, std::ostream* out) { *out << lp.what; }
 
 // Each lp notes its own process and the viewer's, and has the usual PATH
 // (the viewer's PATH holds only its directory).

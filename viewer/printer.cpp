@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string.h>
-#include <sys/pidfd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -69,6 +69,20 @@ int spawnLp(const std::string& program, int input, pid_t* child) {
   return error;
 }
 
+// A descriptor that becomes readable once `child` has ended (a pidfd, which
+// is close-on-exec), or -1 where the system has none. The child is ours and
+// not yet reaped, so its number cannot have gone to another process. Made
+// through syscall(): the <sys/pidfd.h> of some glibc 2.36 builds (Debian's
+// arm64 cross one) declares pidfd_open without C linkage.
+int openProcessFd(pid_t child) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+#else
+  (void)child;
+  return -1;
+#endif
+}
+
 }  // namespace
 
 std::string findLp(const char* path) {
@@ -129,9 +143,7 @@ void PrintJob::start(const char* path) {
   child_ = child;
   input_ = pipeFds[1];
   ::fcntl(input_, F_SETFL, ::fcntl(input_, F_GETFL) | O_NONBLOCK);
-  // Readable once lp has ended. The child is ours and not yet reaped, so
-  // its number cannot have been given to another process meanwhile.
-  processFd_ = static_cast<int>(::pidfd_open(child_, 0));
+  processFd_ = openProcessFd(child_);
   state_ = State::kFeeding;
 }
 

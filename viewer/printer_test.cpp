@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +53,17 @@ int inChild(const std::function<int()>& body) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Whether posix_spawn of `program` fails, as it does on Linux for a file
+// that cannot be executed; the child it may have started is reaped.
+bool spawnTellsAFailedExec(const std::string& program) {
+  pid_t child = 0;
+  char name[] = "probe";
+  char* const argv[] = {name, nullptr};
+  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, nullptr) != 0) return true;
+  ::waitpid(child, nullptr, 0);
+  return false;
 }
 
 // A page far larger than a pipe holds.
@@ -158,12 +170,20 @@ TEST(PrintJob, EveryWayLpEndsIsTold) {
     EXPECT_EQ(job.failureText(), c.failure) << c.what;
     EXPECT_EQ(job.state(), c.script != nullptr ? PrintJob::State::kEnded : PrintJob::State::kNotStarted) << c.what;
   }
-  // A file named lp that is no program counts as not started, with the reason.
+  // A file named lp that is no program counts as not started, with the
+  // reason. Where posix_spawn cannot tell a failed exec (an emulator such as
+  // qemu's user mode runs the child as a plain fork), the child's exit with
+  // 127 tells it instead.
   RecordingLp printer;
   testing::writeFile(printer.directory() + "/lp", std::string("\x7f" "ELF garbage", 12));
   PrintJob job("page", std::getenv("PATH"));
-  EXPECT_EQ(job.state(), PrintJob::State::kNotStarted);
-  EXPECT_EQ(job.failureText(), "The invoice was not printed: lp could not be started (Exec format error).");
+  if (spawnTellsAFailedExec(printer.directory() + "/lp")) {
+    EXPECT_EQ(job.state(), PrintJob::State::kNotStarted);
+    EXPECT_EQ(job.failureText(), "The invoice was not printed: lp could not be started (Exec format error).");
+  } else {
+    runToEnd(job);
+    EXPECT_EQ(job.failureText(), "The invoice was not printed: lp ended with status 127.");
+  }
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "every lp has been reaped";
   EXPECT_EQ(errno, ECHILD);
 }
