@@ -37,8 +37,9 @@ class ScreenBackend {
   virtual ~ScreenBackend() = default;
 
   // Makes `screen` and `cursor` what the operator sees. The toolkit calls
-  // this once before each wait for a key, never otherwise, so a back end may
-  // send only what changed since the previous call.
+  // this once before each wait for a key (and again within the wait when
+  // the work done meanwhile changed the screen), never otherwise, so a back
+  // end may send only what changed since the previous call.
   virtual void present(const ScreenBuffer& screen, const CursorState& cursor) = 0;
 
   // Blocks until the next key and returns it.

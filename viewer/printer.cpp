@@ -234,8 +234,10 @@ void PrintJob::letGo() {
   advance();
   if (state_ != State::kFeeding) return;
   // lp is the leader of its own process group: the group holds whatever it
-  // started to take the page.
-  ::kill(-child_, SIGTERM);
+  // started to take the page. Where posix_spawn returns before the child
+  // has made its session (qemu's user mode runs it as a plain fork), there
+  // is no such group yet, and the child itself is ended.
+  if (::kill(-child_, SIGTERM) != 0) ::kill(child_, SIGTERM);
   closeInput();
   reap();
 }
