@@ -223,6 +223,42 @@ TEST_P(PrintTerminal, NoLpHoldsUpTheViewerOrTouchesItsScreen) {
   }
 }
 
+// The viewer's --print-encoding chooses how F2 writes the store's texts:
+// the demo's first customer, Zoë, in UTF-8 by default and as the code
+// page's 0x89 with cp437.
+TEST(PrintTerminal, PrintEncodingChoosesHowF2WritesTheStoresTexts) {
+  testing::ScratchDirectory scratch;
+  const std::string place = std::filesystem::current_path().string();
+  const std::string store = place + "/store";
+  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
+                                testing::shellQuoted(store) + " >/dev/null";
+  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  const std::string printer = place + "/printer";
+  std::filesystem::create_directory(printer);
+  std::ofstream(printer + "/lp") << "#!/bin/sh\n/bin/cat > \"$(/usr/bin/dirname \"$0\")/page.part\"\n"
+                                    "/bin/mv \"$(/usr/bin/dirname \"$0\")/page.part\" \"$(/usr/bin/dirname \"$0\")/page\"\n";
+  ::chmod((printer + "/lp").c_str(), 0755);
+  struct Case {
+    const char* option;
+    std::string name;
+  };
+  const Case cases[] = {{"", "Name:             Zo\xC3\xAB Davis\r\n"},
+                        {" --print-encoding=utf-8", "Name:             Zo\xC3\xAB Davis\r\n"},
+                        {" --print-encoding cp437", "Name:             Zo\x89 Davis\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::filesystem::remove(printer + "/page");
+    TmuxSession tmux(store, "PATH=" + testing::shellQuoted(printer) + " " + kViewer + c.option + "; echo EXIT=$?; sleep 600");
+    ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
+    tmux.sendKeys("F2");
+    ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return std::filesystem::exists(printer + "/page"); }));
+    EXPECT_TRUE(contains(testing::readFile(printer + "/page").value_or(""), c.name));
+    tmux.sendKeys("Escape");
+    ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+    EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryLp, PrintTerminal, ::testing::ValuesIn(kLps),
                          [](const ::testing::TestParamInfo<Lp>& info) { return std::string(info.param.name); });
 
