@@ -48,7 +48,10 @@ std::string viewerCommand() {
     }
   }
   std::string line;
-  for (const std::string& word : words) line += (line.empty() ? "" : " ") + testing::shellQuoted(word);
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += testing::shellQuoted(word);
+  }
   return line;
 }
 
