@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kExportWord = "export";
 constexpr std::string_view kCheckWord = "check";
+constexpr std::string_view kPrintWord = "print";
 
 // Walks the words once, filling `line`; stops at the first error or at
 // --help or --version.
@@ -24,21 +25,23 @@ class Parser {
   CommandLine parse() {
     bool optionsEnded = false;
     bool commandSeen = false;
-    std::optional<std::string_view> format;
     for (next_ = 0; next_ < words_.size() && !done();) {
       const std::string_view word = words_[next_++];
       if (!optionsEnded && word == "--") {
         optionsEnded = true;
       } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-        option(word, format);
-      } else if (!commandSeen && (word == kExportWord || word == kCheckWord)) {
+        option(word);
+      } else if (!commandSeen && (word == kExportWord || word == kCheckWord || word == kPrintWord)) {
         commandSeen = true;
-        line_.command = word == kExportWord ? Command::kExport : Command::kCheck;
+        line_.command = word == kExportWord  ? Command::kExport
+                        : word == kCheckWord ? Command::kCheck
+                                             : Command::kPrint;
       } else {
         fail("unexpected argument '" + std::string(word) + "'");
       }
     }
-    if (!done() && format) takeFormat(*format);
+    if (!done() && format_) takeFormat(*format_);
+    if (!done()) checkOptionsBelong();
     return line_;
   }
 
@@ -74,7 +77,21 @@ class Parser {
     }
   }
 
-  void option(std::string_view word, std::optional<std::string_view>& format) {
+  // Each command's own options, and print's choice of invoices.
+  void checkOptionsBelong() {
+    const Command command = line_.command;
+    if (encodingGiven_ && command != Command::kView && command != Command::kPrint) {
+      return fail("--print-encoding belongs to the viewer and the print command");
+    }
+    if ((line_.invoice || line_.allInvoices) && command != Command::kPrint) {
+      return fail(std::string(line_.invoice ? "--invoice" : "--all") + " belongs to the print command");
+    }
+    if (command != Command::kPrint) return;
+    if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
+    if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
+  }
+
+  void option(std::string_view word) {
     if (word == "-h" || word == "--help") {
       line_.command = Command::kHelp;
     } else if (word == "--version") {
@@ -87,7 +104,25 @@ class Parser {
       line_.storeDirectory = *dir;
     } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
-      format = given;
+      format_ = given;
+    } else if (const auto invoice = value(word, "", "--invoice")) {
+      if (failed()) return;
+      line_.invoice = parseInvoiceSelector(*invoice);
+      if (!line_.invoice) {
+        fail("invalid invoice '" + std::string(*invoice) + "' (a number, or '#' and a position from 1 to 65535)");
+      }
+    } else if (word == "--all") {
+      line_.allInvoices = true;
+    } else if (const auto encoding = value(word, "", "--print-encoding")) {
+      if (failed()) return;
+      encodingGiven_ = true;
+      if (*encoding == "utf-8") {
+        line_.printEncoding = PrintEncoding::kUtf8;
+      } else if (*encoding == "cp437") {
+        line_.printEncoding = PrintEncoding::kCp437;
+      } else {
+        fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8 or cp437)");
+      }
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
@@ -115,22 +150,43 @@ class Parser {
   std::span<const char* const> words_;
   std::size_t next_ = 0;
   CommandLine line_;
+  std::optional<std::string_view> format_;  // the last --format given
+  bool encodingGiven_ = false;
 };
 
 }  // namespace
 
+std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word) {
+  const bool position = word.starts_with('#');
+  const std::string_view digits = position ? word.substr(1) : word;
+  const std::uint64_t most = position ? 65535 : 4294967295u;
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (value > most) return std::nullopt;  // [0, most] after every step
+  }
+  if (position && value == 0) return std::nullopt;
+  return InvoiceSelector{position ? InvoiceSelector::Kind::kPosition : InvoiceSelector::Kind::kNumber,
+                         static_cast<std::uint32_t>(value)};
+}
+
 CommandLine parseCommandLine(std::span<const char* const> words) { return Parser(words).parse(); }
 
 const char* usageText() {
-  return "Usage: tesselink [-C DIR]\n"
+  return "Usage: tesselink [-C DIR] [-r] [--print-encoding utf-8|cp437]\n"
          "       tesselink export [--format csv|jsonl] [-C DIR]\n"
          "       tesselink check [--format text|jsonl] [-C DIR]\n"
+         "       tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
+         "                       [--print-encoding utf-8|cp437]\n"
          "       tesselink --help | --version\n"
          "\n"
          "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
          "are in the current directory, on an 80x25 text screen: PgUp and PgDn step\n"
          "through the invoices, Enter shows an ordered item, F2 prints the invoice\n"
-         "through lp, Esc leaves. The store's files are only ever read.\n"
+         "through lp, Esc leaves. The store's files are only ever read. A print that\n"
+         "fails (no lp, or lp ending with an error) is told in a window on the screen.\n"
          "\n"
          "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
          "invoice line, with a header row) or JSON lines (one object per invoice).\n"
@@ -140,21 +196,31 @@ const char* usageText() {
          "man tesselink explains every code. It exits with 0 when no finding is\n"
          "above notice level and with 1 when one is.\n"
          "\n"
+         "print writes the printed page of the chosen invoices to standard output,\n"
+         "the bytes F2 hands to lp, each page ended by a form feed: for a file, for\n"
+         "'lp -d PRINTER', or for a text-to-PDF filter.\n"
+         "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
          "  -r, --read-only      view a store whose files can be read but not written\n"
          "                       (read-only media or mount, another user's files); by\n"
          "                       default such a file counts as missing, as it does for\n"
-         "                       the store's own programs. export and check read so.\n"
+         "                       the store's own programs. The commands read so always.\n"
          "  --format FORMAT      export as csv (the default) or jsonl; check as text\n"
          "                       (the default) or jsonl\n"
+         "  --invoice N          print the first invoice whose number is N\n"
+         "  --invoice '#P'       print the invoice at position P of the file, from 1\n"
+         "  --all                print every invoice, in the file's order\n"
+         "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
+         "                       default, what spoolers such as CUPS read) or cp437\n"
+         "                       (the PC character set, for a raw printer queue)\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
-         "or when check finds more than notices; 2 for a usage error, a store directory\n"
-         "that cannot be entered or no usable terminal; 3 when the export, the check, the\n"
-         "help or the version cannot be written to standard output (closed, full, a\n"
-         "closed pipe).\n";
+         "an invoice to print is not in it, or check finds more than notices;\n"
+         "2 for a usage error, a store directory that cannot be entered or no usable\n"
+         "terminal; 3 when the export, the check, print, the help or the version\n"
+         "cannot be written to standard output (closed, full, a closed pipe).\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -96,6 +97,16 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"--format=text", "export"}, "unknown export format 'text' (csv or jsonl)"},
       {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
+      {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
+      {{"print", "--invoice", "1", "--all"}, "print takes --invoice or --all, not both"},
+      {{"print", "--invoice", "#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
+      {{"print", "--invoice"}, "option '--invoice' needs a value"},
+      {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8 or cp437)"},
+      {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
+      {{"export", "--all"}, "--all belongs to the print command"},
+      {{"--invoice", "1"}, "--invoice belongs to the print command"},
+      {{"print", "export"}, "unexpected argument 'export'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -105,10 +116,71 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
   }
 }
 
+TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    std::vector<const char*> words;
+    std::optional<InvoiceSelector> invoice;
+    bool all;
+    PrintEncoding encoding;
+  } cases[] = {
+      {{"print", "--invoice", "10001"}, InvoiceSelector{Kind::kNumber, 10001}, false, PrintEncoding::kUtf8},
+      {{"print", "--invoice=#1"}, InvoiceSelector{Kind::kPosition, 1}, false, PrintEncoding::kUtf8},
+      {{"-C", "shop", "print", "--all", "--print-encoding", "cp437"}, std::nullopt, true, PrintEncoding::kCp437},
+      {{"print", "--all", "--print-encoding=cp437", "--print-encoding=utf-8"}, std::nullopt, true,
+       PrintEncoding::kUtf8},
+      {{"print", "--invoice", "1", "--invoice", "#7"}, InvoiceSelector{Kind::kPosition, 7}, false,
+       PrintEncoding::kUtf8},
+      {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* word : c.words) shown += std::string(" ") + word;
+    SCOPED_TRACE("tesselink" + shown);
+    const CommandLine line = parse(c.words);
+    ASSERT_NE(line.command, Command::kUsageError) << line.error;
+    EXPECT_EQ(line.invoice, c.invoice);
+    EXPECT_EQ(line.allInvoices, c.all);
+    EXPECT_EQ(line.printEncoding, c.encoding);
+  }
+  EXPECT_EQ(parse({"print", "--all"}).command, Command::kPrint);
+  EXPECT_EQ(parse({"--print-encoding", "cp437"}).command, Command::kView);
+}
+
+TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    const char* word;
+    std::optional<InvoiceSelector> selector;
+  } cases[] = {
+      {"0", InvoiceSelector{Kind::kNumber, 0}},
+      {"10001", InvoiceSelector{Kind::kNumber, 10001}},
+      {"007", InvoiceSelector{Kind::kNumber, 7}},
+      {"4294967295", InvoiceSelector{Kind::kNumber, 4294967295u}},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"#1", InvoiceSelector{Kind::kPosition, 1}},
+      {"#65535", InvoiceSelector{Kind::kPosition, 65535}},
+      {"#065535", InvoiceSelector{Kind::kPosition, 65535}},
+      {"#65536", std::nullopt},
+      {"#0", std::nullopt},
+      {"#", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"#1x", std::nullopt},
+      {"##1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseInvoiceSelector(c.word), c.selector) << "'" << c.word << "'";
+}
+
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
                            "tesselink check [--format text|jsonl] [-C DIR]",
+                           "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
+                           "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
                            "2 for a usage error"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

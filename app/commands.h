@@ -32,6 +32,16 @@ void sayStoreFileCaseChoices();
 // output is closed or fails (a closed pipe ends it without a word).
 int checkCommand(const CommandLine& line);
 
+// `tesselink print` (app/print_command.cpp): the printout page of the
+// invoice line.invoice names, or of every invoice (line.allInvoices), in
+// line.printEncoding, on standard output. kExitOk once every page is
+// written; kExitSalesFileMissing, with one line on standard error, when the
+// sales file cannot be opened, the invoice is not in it, or (--all) the file
+// ends before its count of invoices, after the pages it holds; and
+// kExitWriteFailed when standard output is closed or a write to it fails,
+// with one line on standard error unless the failure is a closed pipe.
+int printCommand(const CommandLine& line);
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_APP_COMMANDS_H_

@@ -1,5 +1,5 @@
 // The program: the command line, then the viewer (or the export, or the
-// check) in the store's directory.
+// check, or the print command) in the store's directory.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +63,8 @@ const char* standardOutputOf(Command command) {
       return "the export";
     case Command::kCheck:
       return "the check";
+    case Command::kPrint:
+      return "the printout";
     default:
       return nullptr;
   }
@@ -91,6 +93,7 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
     case Command::kCheck:
+    case Command::kPrint:
       break;
   }
   // What a command writes to standard output would go nowhere (the
@@ -110,6 +113,8 @@ int main(int argc, char** argv) {
       return exportCommand(line);
     case Command::kCheck:
       return checkCommand(line);
+    case Command::kPrint:
+      return printCommand(line);
     default:
       return viewCommand(line);
   }

@@ -36,6 +36,7 @@ int viewCommand(const CommandLine& line) {
   TerminalBackend terminal{kViewerBarAttr};
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
+  viewer.setPrintEncoding(line.printEncoding);
   return viewStore(viewer);
 }
 

@@ -8,8 +8,6 @@
 #include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
 #include "viewer/item_window.h"
-#include "viewer/printer.h"
-#include "viewer/printout.h"
 
 namespace tesselink {
 
@@ -26,7 +24,14 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
-Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {}
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {
+  toolkit_.setKeyWaitTask(&printing_);
+}
+
+Viewer::~Viewer() {
+  if (toolkit_.keyWaitTask() == &printing_) toolkit_.setKeyWaitTask(nullptr);
+  printing_.letGo();
+}
 
 Viewer::Ending Viewer::run(std::string* why) {
   // Start-up draws nothing that is shown before the first key wait, so the
@@ -36,6 +41,8 @@ Viewer::Ending Viewer::run(std::string* why) {
   ScreenBackend& backend = toolkit_.backend();
   if (!backend.usable(why)) return Ending::kNoScreen;
   browseAndShutDown();
+  // Nothing waits for a printout on the way out: lp goes on by itself.
+  printing_.letGo();
   backend.shutdown();
   // A lost terminal (input ended, or it could not be taken) reads every key
   // as Esc, so the loop has left; say so rather than end as if asked.
@@ -159,6 +166,6 @@ void Viewer::drawInvoice() {
 
 void Viewer::showItemDetail(int index) { tesselink::showItemDetail(toolkit_, shown_, index); }
 
-void Viewer::printInvoice() { sendToPrinter(invoicePage(shown_)); }
+void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_)); }
 
 }  // namespace tesselink
