@@ -22,13 +22,15 @@ bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoic
   return true;
 }
 
-SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount)
-    : stream_(salesStream), invoiceCount_(invoiceCount) {
-  stream_.seek(kSalesHeaderSize);
+SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord)
+    : stream_(salesStream),
+      first_(firstRecord),
+      wanted_(firstRecord < invoiceCount ? std::uint32_t{invoiceCount} - firstRecord : 0) {
+  stream_.seek(invoiceOffset(firstRecord));
 }
 
 bool SalesFileReader::fill() {
-  const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, invoiceCount_ - asked_);
+  const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, wanted_ - asked_);
   block_.resize(kRecordsPerRead * sizeof(Invoice));
   blockBytes_ = stream_.read(block_.data(), wanted * sizeof(Invoice));
   blockOffset_ = 0;
@@ -38,13 +40,16 @@ bool SalesFileReader::fill() {
 }
 
 bool SalesFileReader::next(Invoice& invoice) {
-  if (given_ >= invoiceCount_) return false;
+  if (given_ >= wanted_) return false;
   if (blockOffset_ >= blockBytes_) {
     if (ended_ || !fill()) return false;
   }
   const std::size_t bytes = std::min(sizeof(Invoice), blockBytes_ - blockOffset_);
-  invoice = Invoice{};
-  std::memcpy(&invoice, block_.data() + blockOffset_, bytes);
+  // Only the bytes behind the end of the file are zeroed: a whole record is
+  // copied once, as the passes over a whole store take one per record.
+  auto* target = reinterpret_cast<unsigned char*>(&invoice);
+  std::memcpy(target, block_.data() + blockOffset_, bytes);
+  std::memset(target + bytes, 0, sizeof(Invoice) - bytes);
   lastCutShort_ = bytes < sizeof(Invoice);
   blockOffset_ += sizeof(Invoice);
   ++given_;

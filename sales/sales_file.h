@@ -38,29 +38,32 @@ std::uint16_t readInvoiceCount(FileStream& salesStream);
 // stream not good, or the record lying wholly behind the end of the file).
 bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoice);
 
-// The records of a sales file from record 0 on, read in blocks of
-// kRecordsPerRead (about 145 KB) for the passes over a whole store (the
-// export, the search of the viewer, the check). The stream stays the
-// caller's and must stay open while the reader is used.
+// The records of a sales file from a first record on (record 0 unless
+// given), read in blocks of kRecordsPerRead (about 145 KB) for the passes
+// over a whole store (the export, the searches of the viewer, the check).
+// The stream stays the caller's and must stay open while the reader is used.
 class SalesFileReader {
  public:
   static constexpr std::size_t kRecordsPerRead = 256;
 
-  // Reads at most `invoiceCount` records of the sales file open on
-  // `salesStream`, from its first record on; the stream is positioned there.
-  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount);
+  // Reads records `firstRecord` to `invoiceCount` - 1 of the sales file open
+  // on `salesStream`; the stream is positioned at the first of them. A
+  // `firstRecord` at or above invoiceCount gives no record.
+  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0);
 
   // The next record into `invoice`, completed with zero bytes when the file
-  // ends inside it. False, with `invoice` untouched, once invoiceCount
-  // records have been given or the file has ended.
+  // ends inside it. False, with `invoice` untouched, once the records up to
+  // invoiceCount - 1 have been given or the file has ended.
   bool next(Invoice& invoice);
 
-  // The records given so far, which is the position (from 0) of the next.
+  // The records given so far. From record 0 on this is the position (from 0)
+  // of the next; nextPosition() is that position from any first record.
   std::uint32_t recordsRead() const { return given_; }
+  std::uint32_t nextPosition() const { return first_ + given_; }
 
-  // True once the file has ended before invoiceCount records (a record cut
-  // short counts as read).
-  bool endedEarly() const { return ended_ && given_ < invoiceCount_; }
+  // True once the file has ended before record invoiceCount - 1 (a record
+  // cut short counts as read).
+  bool endedEarly() const { return ended_ && given_ < wanted_; }
 
   // True when the last record given was cut short by the end of the file.
   bool lastWasCutShort() const { return lastCutShort_; }
@@ -69,7 +72,8 @@ class SalesFileReader {
   bool fill();
 
   FileStream& stream_;
-  std::uint16_t invoiceCount_;
+  std::uint32_t first_;   // the first record's position
+  std::uint32_t wanted_;  // the records from first_ to invoiceCount - 1
   std::vector<unsigned char> block_;
   std::size_t blockBytes_ = 0;  // bytes of block_ that were read
   std::size_t blockOffset_ = 0;  // where the next record starts in block_
