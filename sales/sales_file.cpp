@@ -31,28 +31,27 @@ SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceC
 
 bool SalesFileReader::fill() {
   const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, wanted_ - asked_);
-  block_.resize(kRecordsPerRead * sizeof(Invoice));
-  blockBytes_ = stream_.read(block_.data(), wanted * sizeof(Invoice));
-  blockOffset_ = 0;
+  block_.resize(kRecordsPerRead);
+  const std::size_t bytes = stream_.read(block_.data(), wanted * sizeof(Invoice));
   asked_ += static_cast<std::uint32_t>(wanted);
-  if (blockBytes_ < wanted * sizeof(Invoice)) ended_ = true;
-  return blockBytes_ > 0;
+  if (bytes < wanted * sizeof(Invoice)) ended_ = true;
+  blockRecords_ = bytes / sizeof(Invoice);
+  nextInBlock_ = 0;
+  lastInBlockCutShort_ = bytes % sizeof(Invoice) != 0;
+  if (lastInBlockCutShort_) {
+    // The record in which the file ends: its bytes behind the end are zeros.
+    auto* cut = reinterpret_cast<unsigned char*>(&block_[blockRecords_]);
+    const std::size_t kept = bytes % sizeof(Invoice);
+    std::memset(cut + kept, 0, sizeof(Invoice) - kept);
+    ++blockRecords_;
+  }
+  return blockRecords_ > 0;
 }
 
 bool SalesFileReader::next(Invoice& invoice) {
-  if (given_ >= wanted_) return false;
-  if (blockOffset_ >= blockBytes_) {
-    if (ended_ || !fill()) return false;
-  }
-  const std::size_t bytes = std::min(sizeof(Invoice), blockBytes_ - blockOffset_);
-  // Only the bytes behind the end of the file are zeroed: a whole record is
-  // copied once, as the passes over a whole store take one per record.
-  auto* target = reinterpret_cast<unsigned char*>(&invoice);
-  std::memcpy(target, block_.data() + blockOffset_, bytes);
-  std::memset(target + bytes, 0, sizeof(Invoice) - bytes);
-  lastCutShort_ = bytes < sizeof(Invoice);
-  blockOffset_ += sizeof(Invoice);
-  ++given_;
+  const Invoice* record = nextRecord();
+  if (record == nullptr) return false;
+  std::memcpy(&invoice, record, sizeof invoice);
   return true;
 }
 

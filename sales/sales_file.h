@@ -51,9 +51,21 @@ class SalesFileReader {
   // `firstRecord` at or above invoiceCount gives no record.
   SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0);
 
-  // The next record into `invoice`, completed with zero bytes when the file
-  // ends inside it. False, with `invoice` untouched, once the records up to
-  // invoiceCount - 1 have been given or the file has ended.
+  // The next record, completed with zero bytes when the file ends inside it:
+  // a record of the reader's own block, valid until the next call. Null once
+  // the records up to invoiceCount - 1 have been given or the file has
+  // ended. For the passes that look at a record without keeping it.
+  const Invoice* nextRecord() {
+    if (given_ >= wanted_) return nullptr;
+    if (nextInBlock_ >= blockRecords_ && (ended_ || !fill())) return nullptr;
+    const Invoice* record = &block_[nextInBlock_++];
+    lastCutShort_ = lastInBlockCutShort_ && nextInBlock_ == blockRecords_;
+    ++given_;
+    return record;
+  }
+
+  // The same record copied into `invoice`. False, with `invoice` untouched,
+  // where nextRecord() gives null.
   bool next(Invoice& invoice);
 
   // The records given so far. From record 0 on this is the position (from 0)
@@ -74,13 +86,14 @@ class SalesFileReader {
   FileStream& stream_;
   std::uint32_t first_;   // the first record's position
   std::uint32_t wanted_;  // the records from first_ to invoiceCount - 1
-  std::vector<unsigned char> block_;
-  std::size_t blockBytes_ = 0;  // bytes of block_ that were read
-  std::size_t blockOffset_ = 0;  // where the next record starts in block_
+  std::vector<Invoice> block_;
+  std::size_t blockRecords_ = 0;  // records of block_ read, the last maybe cut short
+  std::size_t nextInBlock_ = 0;   // the next record's index in block_
   std::uint32_t given_ = 0;
   std::uint32_t asked_ = 0;  // records asked of the file so far
   bool ended_ = false;
   bool lastCutShort_ = false;
+  bool lastInBlockCutShort_ = false;  // the last record of block_ was cut short
 };
 
 // The bytes of a sales file: the header with `invoiceCount` and the four

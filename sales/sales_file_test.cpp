@@ -37,7 +37,7 @@ Given readAll(std::uint16_t invoiceCount, std::uint16_t firstRecord) {
   Given given;
   Invoice invoice{};
   for (std::uint32_t position = reader.nextPosition(); reader.next(invoice); position = reader.nextPosition()) {
-    given.numbers.push_back(invoice.invoiceNumber);
+    given.numbers.push_back(std::uint32_t{invoice.invoiceNumber});  // a copy: the record is packed
     given.positions.push_back(position);
   }
   given.endedEarly = reader.endedEarly();
