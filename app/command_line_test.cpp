@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"export", "--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--help", "--no-such"}, Command::kHelp, "", ExportFormat::kCsv},  // acted on when met
       {{"--version", "--help"}, Command::kVersion, "", ExportFormat::kCsv},
+      {{"-n", "1001"}, Command::kView, "", ExportFormat::kCsv},
+      {{"--invoice=#5", "-C", "shop"}, Command::kView, "shop", ExportFormat::kCsv},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -73,6 +76,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format", "xml"}, "unknown export format 'xml' (csv or jsonl)"},
       {{"--format", "csv"}, "--format belongs to the export command"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
+      {{"-n"}, "option '-n' needs a value"},
+      {{"--invoice", "12a"}, "invalid invoice '12a' (a number, or # and a place from 1 to 65535)"},
+      {{"-n#0"}, "invalid invoice '#0' (a number, or # and a place from 1 to 65535)"},
+      {{"export", "-n", "5"}, "--invoice belongs to the viewer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -82,11 +89,69 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
   }
 }
 
+// The viewer's --invoice in each of its spellings, the last one given kept.
+TEST(CommandLine, InvoiceOptionNamesANumberOrAPlace) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    std::vector<const char*> words;
+    InvoiceSelector invoice;
+  } cases[] = {
+      {{"-n", "1001"}, {Kind::kNumber, 1001}},
+      {{"-n1001"}, {Kind::kNumber, 1001}},
+      {{"--invoice", "#5"}, {Kind::kPosition, 5}},
+      {{"--invoice=#65535"}, {Kind::kPosition, 65535}},
+      {{"-n", "7", "--invoice", "8"}, {Kind::kNumber, 8}},
+      {{"-C", "shop", "-n", "0"}, {Kind::kNumber, 0}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kView) << line.error;
+    EXPECT_EQ(line.invoice, c.invoice) << c.words.back();
+  }
+  EXPECT_FALSE(parse({}).invoice.has_value());
+  EXPECT_FALSE(parse({"export"}).invoice.has_value());
+}
+
+TEST(InvoiceSelector, IsDigitsOrAHashAndAPlace) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    const char* word;
+    std::optional<InvoiceSelector> selector;
+  } cases[] = {
+      {"0", InvoiceSelector{Kind::kNumber, 0}},
+      {"10001", InvoiceSelector{Kind::kNumber, 10001}},
+      {"0042", InvoiceSelector{Kind::kNumber, 42}},
+      {"4294967295", InvoiceSelector{Kind::kNumber, 4294967295u}},
+      {"00000000004294967295", InvoiceSelector{Kind::kNumber, 4294967295u}},
+      {"#1", InvoiceSelector{Kind::kPosition, 1}},
+      {"#01000", InvoiceSelector{Kind::kPosition, 1000}},
+      {"#65535", InvoiceSelector{Kind::kPosition, 65535}},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"#0", std::nullopt},
+      {"#65536", std::nullopt},
+      {"#", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"##1", std::nullopt},
+      {"1#", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\xd9\xa1", std::nullopt},  // an Arabic-Indic digit is not a digit here
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseInvoiceSelector(c.word), c.selector) << "'" << c.word << "'";
+  }
+}
+
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
-                           "2 for a usage error"}) {
+                           "2 for a usage error", "-n N, --invoice N", "F1", "F3, Ctrl-F", "Shift-F3",
+                           "F5, Ctrl-G", "Ctrl-Home, Ctrl-End", "Ctrl-PgUp", "Ctrl-L"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {

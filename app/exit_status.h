@@ -6,6 +6,8 @@ namespace tesselink {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSalesFileMissing = 1;
+// The sales file holds no invoice that --invoice names.
+inline constexpr int kExitNoSuchInvoice = 1;
 // A usage error, a store directory that cannot be entered, or no usable
 // terminal or one lost while browsing.
 inline constexpr int kExitUsage = 2;

@@ -4,14 +4,44 @@
 
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "invoice/invoice_search.h"
+#include "sales/invoice.h"
+#include "store/file_stream.h"
 #include "screen/toolkit.h"
 #include "terminal/terminal_backend.h"
 
 namespace tesselink {
 
-int viewStore(Viewer& viewer) {
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount) {
+  if (selector.kind == InvoiceSelector::Kind::kPosition) return recordAtPlace(selector.value, invoiceCount);
+  FileStream sales;
+  if (!sales.openExisting(kSalesFileName)) return std::nullopt;
+  return findInvoiceNumber(sales, invoiceCount, selector.value);
+}
+
+std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount) {
+  if (selector.kind == InvoiceSelector::Kind::kNumber) {
+    return "no invoice numbered " + std::to_string(selector.value) + " in " + kSalesFileName;
+  }
+  return "no invoice at place " + std::to_string(selector.value) + " in " + kSalesFileName + ", which holds " +
+         std::to_string(invoiceCount);
+}
+
+int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
+  // Start-up draws nothing that is shown before the first key wait, so the
+  // message of a missing sales file, or of an invoice not in it, lands on
+  // the operator's own screen, with or without a terminal.
+  if (!viewer.startUp()) return kExitSalesFileMissing;
+  if (invoice) {
+    const std::optional<std::uint16_t> record = selectedRecord(*invoice, viewer.invoiceCount());
+    if (!record) {
+      std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount()).c_str());
+      return kExitNoSuchInvoice;
+    }
+    viewer.goToInvoice(*record);
+  }
   std::string why;
-  switch (viewer.run(&why)) {
+  switch (viewer.showAndBrowse(&why)) {
     case Viewer::Ending::kLeft:
       return kExitOk;
     case Viewer::Ending::kSalesFileMissing:
@@ -24,7 +54,7 @@ int viewStore(Viewer& viewer) {
   return kExitUsage;
 }
 
-int viewCommand(const CommandLine&) {
+int viewCommand(const CommandLine& line) {
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
   // Without colours the list's bar is the one line in reverse video, as a
@@ -32,7 +62,7 @@ int viewCommand(const CommandLine&) {
   TerminalBackend terminal{kViewerBarAttr};
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit);
-  return viewStore(viewer);
+  return viewStore(viewer, line.invoice);
 }
 
 }  // namespace tesselink

@@ -207,7 +207,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   StoreDirectory store;
   EXPECT_EQ(runWithoutTerminal(store, {"--help"}), 0);
-  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR]");
+  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR] [-n N | -n #P]");
   EXPECT_EQ(store.read("stderr.txt"), "");
   EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
   EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");
