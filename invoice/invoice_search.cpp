@@ -273,9 +273,9 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
   if (unblankedLength_ > 0) both(unblanked_[0], &cardLeading_[0]);
 }
 
-bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
+bool InvoiceTextSearch::occursAt(const char* text, std::size_t at, std::size_t known) const {
   const std::size_t length = length_;
-  std::size_t matched = 0;
+  std::size_t matched = known < length ? known : length;
   while (matched < length && kFold[static_cast<std::uint8_t>(text[at + matched])] == folded_[matched]) ++matched;
   return matched == length;
 }
@@ -300,7 +300,7 @@ bool InvoiceTextSearch::occursInCustomerFieldAt(const Invoice& invoice, std::siz
     for (std::size_t at = field.start; at < offset; ++at) {
       if (record[at] == '\0') return false;
     }
-    return occursAt(record, offset);
+    return occursAt(record, offset, 2);  // the scan found the first two bytes
   }
   return false;
 }

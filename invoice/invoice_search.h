@@ -73,8 +73,9 @@ class InvoiceTextSearch {
   bool occursIn(std::string_view text) const;
 
  private:
-  // Whether the text occurs at `at` of `text`.
-  bool occursAt(const char* text, std::size_t at) const;
+  // Whether the text occurs at `at` of `text`, whose first `known` bytes
+  // are known to match.
+  bool occursAt(const char* text, std::size_t at, std::size_t known = 0) const;
   // Whether it occurs in the customer's fields, which lie side by side in
   // the record; and whether it occurs at byte `offset` of the record there.
   bool occursInCustomerFields(const Invoice& invoice) const;
