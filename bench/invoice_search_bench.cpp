@@ -67,7 +67,8 @@ void findTextNowhere(benchmark::State& state, const char* text) {
   const InvoiceTextSearch search(text);
   std::optional<std::uint16_t> found;
   paired_timing::timePaired(state, 1, [&] { readFiles(names); }, [&] {
-    found = searchStore([&](FileStream& sales, std::uint16_t count) { return findInvoiceText(sales, count, search, 1); });
+    found = searchStore(
+        [&](FileStream& sales, std::uint16_t count) { return findInvoiceText(sales, count, search, 1); });
   });
   if (found) state.SkipWithError("the text was found");
 }
@@ -83,7 +84,8 @@ void findNumberNowhere(benchmark::State& state) {
   const std::vector<std::string> names = {kSalesFileName};
   std::optional<std::uint16_t> found;
   paired_timing::timePaired(state, 1, [&] { readFiles(names); }, [&] {
-    found = searchStore([](FileStream& sales, std::uint16_t count) { return findInvoiceNumber(sales, count, 99, 1); });
+    found = searchStore(
+        [](FileStream& sales, std::uint16_t count) { return findInvoiceNumber(sales, count, 99, 1); });
   });
   if (found) state.SkipWithError("the number was found");
 }

@@ -265,7 +265,9 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
   const auto both = [](std::uint8_t folded, std::uint8_t* pair) {
     pair[0] = pair[1] = folded;
     for (int byte = 0; byte < 256; ++byte) {
-      if (byte != folded && kFold[static_cast<std::size_t>(byte)] == folded) pair[1] = static_cast<std::uint8_t>(byte);
+      if (byte != folded && kFold[static_cast<std::size_t>(byte)] == folded) {
+        pair[1] = static_cast<std::uint8_t>(byte);
+      }
     }
   };
   both(folded_[0], &leading_[0]);

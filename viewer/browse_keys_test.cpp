@@ -273,8 +273,10 @@ TEST(BrowseKeys, StoreOfOneInvoice) {
 // A sales file without invoices: the screen's labels with no value, the
 // message in the list's place, and only Esc, F1 and Ctrl-L act.
 TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
-  for (const std::string& bytes : {std::string(), testing::salesFile(0, {}), testing::salesFile(0, {
-                                                                                 customerInvoice(5, "Ana", "PA")})}) {
+  // An empty file, a header of 0, and a header of 0 over a record.
+  const std::vector<std::string> salesFiles = {std::string(), testing::salesFile(0, {}),
+                                               testing::salesFile(0, {customerInvoice(5, "Ana", "PA")})};
+  for (const std::string& bytes : salesFiles) {
     ScratchDirectory directory;
     writeBrowseStore();
     testing::writeFile(kSalesFileName, bytes);
@@ -289,7 +291,8 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
                  "# A sales file that holds no invoice: every label, no value, and the message where the\n"
                  "# list would be.");
     for (const ScreenBuffer& screen : browse.run.backend.screens) {
-      EXPECT_EQ(screenPicture(screen), screenPicture(browse.run.backend.screens.front())) << "a key changed the screen";
+      EXPECT_EQ(screenPicture(screen), screenPicture(browse.run.backend.screens.front()))
+          << "a key changed the screen";
     }
     EXPECT_TRUE(printer.pages().empty()) << "F2 printed";
     EXPECT_EQ(browse.run.backend.repaintCount(), 1);

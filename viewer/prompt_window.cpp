@@ -24,10 +24,9 @@ bool fieldTakes(FieldCharacters characters, std::string_view text, KeyCode key) 
 
 PromptWindow::PromptWindow(WindowToolkit& toolkit, const PromptPlace& place, std::string_view note)
     : toolkit_(toolkit) {
-  if (toolkit_.openWindow(place.top, place.left, place.bottom, place.right, kBoxDouble, kBorderAttr, kWindowAttr) ==
-      0) {
-    return;
-  }
+  const WindowHandle window =
+      toolkit_.openWindow(place.top, place.left, place.bottom, place.right, kBoxDouble, kBorderAttr, kWindowAttr);
+  if (window == 0) return;
   opened_ = true;
   rows_ = place.bottom - place.top - 1;
   columns_ = place.right - place.left - 1;

@@ -26,7 +26,8 @@ constexpr PickListWindow kListWindow{9, 3, 17, 77, kBoxNone, 0x31, 0x31, kViewer
 constexpr int kListRows = kListWindow.bottom - kListWindow.top + 1;
 
 // The go-to window over the middle of the screen: the position, then the
-// field, which holds a '#' and a place or a number of up to ten digits.
+// field, which holds a number or a '#' and a place, of eleven characters at
+// most (a number past 4,294,967,295 is none an invoice has).
 constexpr PromptPlace kGoToPlace{10, 23, 13, 56, "Go to"};
 constexpr std::size_t kGoToLength = 11;
 // The find window over the whole width, one row: "Find: " and a text of up
@@ -177,10 +178,11 @@ bool Viewer::moveTo(std::uint16_t index) {
 
 bool Viewer::goToPrompt() {
   PromptWindow window(toolkit_, kGoToPlace, positionText());
-  const std::optional<std::string> typed = window.readLine("Invoice #:", "", kGoToLength, FieldCharacters::kInvoiceChoice);
+  const std::optional<std::string> typed =
+      window.readLine("Invoice #:", "", kGoToLength, FieldCharacters::kInvoiceChoice);
   if (!typed || typed->empty() || *typed == "#") return false;
-  // The field holds digits alone, after a '#' for a place: at most ten, so
-  // the value fits 64 bits; one above what a record holds names none.
+  // The field holds digits alone, after a '#' for a place: at most eleven,
+  // so the value fits 64 bits; one above what a record holds names none.
   const bool place = typed->front() == '#';
   std::uint64_t value = 0;
   for (const char digit : std::string_view(*typed).substr(place ? 1 : 0)) value = value * 10 + (digit - '0');
@@ -200,7 +202,8 @@ bool Viewer::goToPrompt() {
 
 bool Viewer::findPrompt() {
   PromptWindow window(toolkit_, kFindPlace);
-  const std::optional<std::string> typed = window.readLine("Find:", lastSearch_, kFindLength, FieldCharacters::kAnyText);
+  const std::optional<std::string> typed =
+      window.readLine("Find:", lastSearch_, kFindLength, FieldCharacters::kAnyText);
   if (!typed || typed->empty()) return false;
   lastSearch_ = *typed;
   const std::optional<std::uint16_t> found = findText(lastSearch_);
@@ -245,7 +248,8 @@ std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint1
 std::optional<std::uint16_t> Viewer::findText(std::string_view text) {
   if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName)) return std::nullopt;
   const auto next = static_cast<std::uint16_t>((currentInvoiceIndex_ + 1) % invoiceCount_);
-  const std::optional<std::uint16_t> found = findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next);
+  const std::optional<std::uint16_t> found =
+      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next);
   salesStream_.close();
   return found;
 }
