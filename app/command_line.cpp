@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -83,9 +84,10 @@ class Parser {
     if (encodingGiven_ && command != Command::kView && command != Command::kPrint) {
       return fail("--print-encoding belongs to the viewer and the print command");
     }
-    if ((line_.invoice || line_.allInvoices) && command != Command::kPrint) {
-      return fail(std::string(line_.invoice ? "--invoice" : "--all") + " belongs to the print command");
+    if (line_.invoice && command != Command::kView && command != Command::kPrint) {
+      return fail("--invoice belongs to the viewer and the print command");
     }
+    if (line_.allInvoices && command != Command::kPrint) return fail("--all belongs to the print command");
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
@@ -105,7 +107,7 @@ class Parser {
     } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
       format_ = given;
-    } else if (const auto invoice = value(word, "", "--invoice")) {
+    } else if (const auto invoice = value(word, "-n", "--invoice")) {
       if (failed()) return;
       line_.invoice = parseInvoiceSelector(*invoice);
       if (!line_.invoice) {
@@ -175,7 +177,7 @@ std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word) {
 CommandLine parseCommandLine(std::span<const char* const> words) { return Parser(words).parse(); }
 
 const char* usageText() {
-  return "Usage: tesselink [-C DIR] [-r] [--print-encoding utf-8|cp437]\n"
+  return "Usage: tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
          "       tesselink export [--format csv|jsonl] [-C DIR]\n"
          "       tesselink check [--format text|jsonl] [-C DIR]\n"
          "       tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
@@ -183,10 +185,19 @@ const char* usageText() {
          "       tesselink --help | --version\n"
          "\n"
          "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
-         "are in the current directory, on an 80x25 text screen: PgUp and PgDn step\n"
-         "through the invoices, Enter shows an ordered item, F2 prints the invoice\n"
-         "through lp, Esc leaves. The store's files are only ever read. A print that\n"
-         "fails (no lp, or lp ending with an error) is told in a window on the screen.\n"
+         "are in the current directory, on an 80x25 text screen. The store's files\n"
+         "are only ever read. Keys:\n"
+         "  PgDn, PgUp            the next and the previous invoice\n"
+         "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
+         "  F5, Ctrl-G            go to an invoice by its number, or #P by its place\n"
+         "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
+         "  Up, Down, Left, Right, Home, End, a letter\n"
+         "                        move the bar through the invoice's item lines\n"
+         "  Enter                 the item's name, price and note\n"
+         "  F2                    print the invoice through lp (a print that fails is\n"
+         "                        told in a window)\n"
+         "  F1                    the keys and options; Ctrl-L redraws the screen\n"
+         "  Esc                   leave\n"
          "\n"
          "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
          "invoice line, with a header row) or JSON lines (one object per invoice).\n"
@@ -205,11 +216,11 @@ const char* usageText() {
          "                       (read-only media or mount, another user's files); by\n"
          "                       default such a file counts as missing, as it does for\n"
          "                       the store's own programs. The commands read so always.\n"
+         "  -n N, --invoice N    open on (print: print) the first invoice whose number\n"
+         "                       is N, or with '#P' the invoice at position P (from 1)\n"
+         "  --all                print every invoice, in the file's order\n"
          "  --format FORMAT      export as csv (the default) or jsonl; check as text\n"
          "                       (the default) or jsonl\n"
-         "  --invoice N          print the first invoice whose number is N\n"
-         "  --invoice '#P'       print the invoice at position P of the file, from 1\n"
-         "  --all                print every invoice, in the file's order\n"
          "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
          "                       default, what spoolers such as CUPS read) or cp437\n"
          "                       (the PC character set, for a raw printer queue)\n"
@@ -217,7 +228,7 @@ const char* usageText() {
          "  --version            show the version and exit\n"
          "\n"
          "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
-         "an invoice to print is not in it, or check finds more than notices;\n"
+         "holds no invoice that --invoice names, or check finds more than notices;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
          "terminal; 3 when the export, the check, print, the help or the version\n"
          "cannot be written to standard output (closed, full, a closed pipe).\n";

@@ -1,6 +1,7 @@
 // The program's command line, in the manner of Debian tools:
 //
-//   tesselink [-r | --read-only] [-C DIR | --store DIR]   the viewer (also --print-encoding)
+//   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
+//             [--print-encoding utf-8|cp437]              the viewer, opening on invoice N
 //   tesselink export [--format csv|jsonl] [-C DIR]        the store's invoices on standard output
 //   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
@@ -9,12 +10,13 @@
 //   tesselink --version                              the version, on standard output
 //
 // An option's value may follow it as the next word or joined to it
-// ("-CDIR", "--store=DIR", "--format=jsonl"). The subcommand word is the
-// first word that is not an option, so "-C DIR" may stand before or after
-// it; "--" ends the options. --help and --version act as soon as they are
-// met, as in GNU getopt's tools, so what follows them is not looked at.
-// Given twice, an option keeps the last value. --format takes the forms
-// of the command it is given with, wherever it stands.
+// ("-CDIR", "--store=DIR", "--format=jsonl", "-n1001", "--invoice=#5").
+// The subcommand word is the first word that is not an option, so "-C DIR"
+// may stand before or after it; "--" ends the options. --help and --version
+// act as soon as they are met, as in GNU getopt's tools, so what follows
+// them is not looked at. Given twice, an option keeps the last value.
+// --format takes the forms of the command it is given with, wherever it
+// stands.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 
@@ -67,7 +69,8 @@ struct CommandLine {
   bool readOnly = false;
   // Only ever set by check's --format.
   CheckFormat checkFormat = CheckFormat::kText;
-  // print's --invoice, and its --all: every invoice in file order. Exactly
+  // --invoice: the invoice the viewer opens on instead of the first, or the
+  // one print prints; print's --all: every invoice in file order. Exactly
   // one of the two is given to print.
   std::optional<InvoiceSelector> invoice;
   bool allInvoices = false;

@@ -41,6 +41,8 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"export", "--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--help", "--no-such"}, Command::kHelp, "", ExportFormat::kCsv},  // acted on when met
       {{"--version", "--help"}, Command::kVersion, "", ExportFormat::kCsv},
+      {{"-n", "1001"}, Command::kView, "", ExportFormat::kCsv},
+      {{"--invoice=#5", "-C", "shop"}, Command::kView, "shop", ExportFormat::kCsv},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -105,8 +107,12 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
       {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
       {{"export", "--all"}, "--all belongs to the print command"},
-      {{"--invoice", "1"}, "--invoice belongs to the print command"},
+      {{"check", "--invoice", "1"}, "--invoice belongs to the viewer and the print command"},
       {{"print", "export"}, "unexpected argument 'export'"},
+      {{"-n"}, "option '-n' needs a value"},
+      {{"--invoice", "12a"}, "invalid invoice '12a' (a number, or '#' and a position from 1 to 65535)"},
+      {{"-n#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
+      {{"export", "-n", "5"}, "--invoice belongs to the viewer and the print command"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -147,6 +153,30 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
   EXPECT_EQ(parse({"--print-encoding", "cp437"}).command, Command::kView);
 }
 
+
+// The viewer's --invoice in each of its spellings, the last one given kept.
+TEST(CommandLine, InvoiceOptionNamesANumberOrAPlace) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    std::vector<const char*> words;
+    InvoiceSelector invoice;
+  } cases[] = {
+      {{"-n", "1001"}, {Kind::kNumber, 1001}},
+      {{"-n1001"}, {Kind::kNumber, 1001}},
+      {{"--invoice", "#5"}, {Kind::kPosition, 5}},
+      {{"--invoice=#65535"}, {Kind::kPosition, 65535}},
+      {{"-n", "7", "--invoice", "8"}, {Kind::kNumber, 8}},
+      {{"-C", "shop", "-n", "0"}, {Kind::kNumber, 0}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kView) << line.error;
+    EXPECT_EQ(line.invoice, c.invoice) << c.words.back();
+  }
+  EXPECT_FALSE(parse({}).invoice.has_value());
+  EXPECT_FALSE(parse({"export"}).invoice.has_value());
+}
+
 TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
   using Kind = InvoiceSelector::Kind;
   const struct {
@@ -164,13 +194,20 @@ TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
       {"#065535", InvoiceSelector{Kind::kPosition, 65535}},
       {"#65536", std::nullopt},
       {"#0", std::nullopt},
+      {"0042", InvoiceSelector{Kind::kNumber, 42}},
+      {"00000000004294967295", InvoiceSelector{Kind::kNumber, 4294967295u}},
+      {"#01000", InvoiceSelector{Kind::kPosition, 1000}},
       {"#", std::nullopt},
       {"", std::nullopt},
       {"-1", std::nullopt},
       {"+1", std::nullopt},
       {"1 ", std::nullopt},
+      {" 1", std::nullopt},
       {"#1x", std::nullopt},
       {"##1", std::nullopt},
+      {"1#", std::nullopt},
+      {"0x10", std::nullopt},
+      {"\xd9\xa1", std::nullopt},  // an Arabic-Indic digit is not a digit here
   };
   for (const auto& c : cases) EXPECT_EQ(parseInvoiceSelector(c.word), c.selector) << "'" << c.word << "'";
 }
@@ -182,7 +219,8 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
                            "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
-                           "2 for a usage error"}) {
+                           "2 for a usage error", "-n N, --invoice N", "F1", "F3, Ctrl-F", "Shift-F3",
+                           "F5, Ctrl-G", "Ctrl-Home, Ctrl-End", "Ctrl-PgUp", "Ctrl-L"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {

@@ -3,6 +3,10 @@
 #ifndef TESSELINK_APP_COMMANDS_H_
 #define TESSELINK_APP_COMMANDS_H_
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "app/command_line.h"
 #include "viewer/viewer.h"
 
@@ -15,8 +19,24 @@ int viewCommand(const CommandLine& line);
 // kExitSalesFileMissing, its message written at start-up; kExitUsage, with
 // "tesselink: " and the back end's one-line reason on standard error, when
 // the back end cannot be used (no screen shown) or failed (after the
-// display is handed back).
-int viewStore(Viewer& viewer);
+// display is handed back). With `invoice`, the viewer opens on the record
+// it names (selectedRecord) instead of the first; when the store holds
+// none, "tesselink: " and noSuchInvoiceText go to standard error and the
+// status is kExitNoSuchInvoice, before the back end is asked or shown
+// anything.
+int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice = std::nullopt);
+
+// The record that `selector` names in the sales file QZSALES.DAT of the
+// current directory, whose header counts `invoiceCount` records: the first
+// whose stored invoiceNumber is the number, or the place counted from 1.
+// Nothing when there is none, or the file cannot be opened with `access`.
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
+                                            StoreAccess access = StoreAccess::kReadable);
+
+// What to say, in one line without its end, when the store holds no
+// invoice that `selector` names: "no invoice numbered 12345 in QZSALES.DAT",
+// or "no invoice at position 7 in QZSALES.DAT, which holds 6".
+std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount);
 
 // `tesselink export` (app/export_command.cpp).
 int exportCommand(const CommandLine& line);

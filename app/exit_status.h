@@ -10,6 +10,8 @@ inline constexpr int kExitSalesFileMissing = 1;
 // of its findings (sales-file-missing), so a script tells the two apart by
 // that code on standard output, not by the status.
 inline constexpr int kExitFindings = 1;
+// The sales file holds no invoice that --invoice names.
+inline constexpr int kExitNoSuchInvoice = 1;
 // A usage error, a store directory that cannot be entered, or no usable
 // terminal or one lost while browsing.
 inline constexpr int kExitUsage = 2;

@@ -21,7 +21,6 @@
 #include "invoice/invoice_view.h"
 #include "sales/category_cache.h"
 #include "sales/invoice_lines.h"
-#include "sales/invoice_lookup.h"
 #include "sales/sales_file.h"
 #include "store/store_config.h"
 #include "viewer/printout.h"
@@ -102,19 +101,14 @@ int printCommand(const CommandLine& line) {
     return kExitOk;
   }
 
+  // The record the viewer's --invoice would open on; one behind the file's
+  // end is not there either.
   const InvoiceSelector chosen = line.invoice.value_or(InvoiceSelector{InvoiceSelector::Kind::kPosition, 1});
-  bool found = false;
-  if (chosen.kind == InvoiceSelector::Kind::kNumber) {
-    found = findInvoiceNumber(sales, invoiceCount, chosen.value, invoice.get()).has_value();
-    if (!found) say("no invoice numbered " + std::to_string(chosen.value) + " in " + kSalesFileName);
-  } else {
-    // Position P is record P - 1; one behind the count or the file's end is
-    // not there.
-    found = chosen.value >= 1 && chosen.value <= invoiceCount &&
-            readInvoiceRecord(sales, static_cast<std::uint16_t>(chosen.value - 1), *invoice);
-    if (!found) say("no invoice #" + std::to_string(chosen.value) + " in " + kSalesFileName);
+  const std::optional<std::uint16_t> record = selectedRecord(chosen, invoiceCount, StoreAccess::kReadable);
+  if (!record || !readInvoiceRecord(sales, *record, *invoice)) {
+    say(noSuchInvoiceText(chosen, invoiceCount));
+    return kExitNoSuchInvoice;
   }
-  if (!found) return kExitSalesFileMissing;
   pages.add(*invoice, categories);
   return pages.flush() ? kExitOk : kExitWriteFailed;
 }

@@ -4,16 +4,48 @@
 
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "invoice/invoice_search.h"
+#include "sales/invoice.h"
 #include "sales/sales_file.h"
 #include "screen/toolkit.h"
+#include "store/file_stream.h"
 #include "store/name_case.h"
 #include "terminal/terminal_backend.h"
 
 namespace tesselink {
 
-int viewStore(Viewer& viewer) {
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
+                                            StoreAccess access) {
+  if (selector.kind == InvoiceSelector::Kind::kPosition) return recordAtPlace(selector.value, invoiceCount);
+  FileStream sales;
+  if (!sales.openExisting(kSalesFileName, access)) return std::nullopt;
+  return findInvoiceNumber(sales, invoiceCount, selector.value);
+}
+
+std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount) {
+  if (selector.kind == InvoiceSelector::Kind::kNumber) {
+    return "no invoice numbered " + std::to_string(selector.value) + " in " + kSalesFileName;
+  }
+  return "no invoice at position " + std::to_string(selector.value) + " in " + kSalesFileName + ", which holds " +
+         std::to_string(invoiceCount);
+}
+
+int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
+  // Start-up draws nothing that is shown before the first key wait, so the
+  // message of a missing sales file, or of an invoice not in it, lands on
+  // the operator's own screen, with or without a terminal.
+  if (!viewer.startUp()) return kExitSalesFileMissing;
+  if (invoice) {
+    const std::optional<std::uint16_t> record =
+        selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
+    if (!record) {
+      std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount()).c_str());
+      return kExitNoSuchInvoice;
+    }
+    viewer.goToInvoice(*record);
+  }
   std::string why;
-  switch (viewer.run(&why)) {
+  switch (viewer.showAndBrowse(&why)) {
     case Viewer::Ending::kLeft:
       return kExitOk;
     case Viewer::Ending::kSalesFileMissing:
@@ -37,7 +69,7 @@ int viewCommand(const CommandLine& line) {
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
   viewer.setPrintEncoding(line.printEncoding);
-  return viewStore(viewer);
+  return viewStore(viewer, line.invoice);
 }
 
 }  // namespace tesselink

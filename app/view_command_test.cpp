@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands.h"
+#include "app/exit_status.h"
 #include "store/text_field.h"
 #include "testing/viewer_fixtures.h"
 
@@ -92,6 +93,69 @@ TEST(ProgramRun, EscEndsWithZeroAndHandsTheScreenBackOnce) {
   EXPECT_EQ(end.error, "");
   EXPECT_EQ(end.status, 0);
   EXPECT_EQ(run.backend.shutdownCount(), 1);
+}
+
+// --invoice: the viewer opens on the invoice named, or says in one line
+// that the store holds none, before anything is shown.
+TEST(ProgramRun, InvoiceOptionOpensOnTheInvoiceNamedOrEndsWithOne) {
+  using Kind = InvoiceSelector::Kind;
+  struct Case {
+    InvoiceSelector invoice;
+    std::uint16_t count;     // of the store, numbered 1000 on
+    int opensOn;             // -1: the store holds no such invoice
+    const char* error;
+  } cases[] = {
+      {{Kind::kNumber, 1002}, 5, 2, ""},
+      {{Kind::kNumber, 1000}, 5, 0, ""},
+      {{Kind::kPosition, 5}, 5, 4, ""},
+      {{Kind::kPosition, 1}, 5, 0, ""},
+      {{Kind::kNumber, 1005}, 5, -1, "tesselink: no invoice numbered 1005 in QZSALES.DAT\n"},
+      {{Kind::kPosition, 6}, 5, -1, "tesselink: no invoice at position 6 in QZSALES.DAT, which holds 5\n"},
+      {{Kind::kNumber, 1000}, 0, -1, "tesselink: no invoice numbered 1000 in QZSALES.DAT\n"},
+      {{Kind::kPosition, 1}, 0, -1, "tesselink: no invoice at position 1 in QZSALES.DAT, which holds 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(noSuchInvoiceText(c.invoice, c.count));
+    ScratchDirectory directory;
+    writeFile(kSalesFileName, salesFileOf(c.count));
+    ViewerRun run({kKeyEsc});
+    ::testing::internal::CaptureStderr();
+    const int status = viewStore(run.viewer, c.invoice);
+    const std::string error = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, c.error);
+    if (c.opensOn < 0) {
+      EXPECT_EQ(status, kExitNoSuchInvoice);
+      EXPECT_EQ(run.backend.presentCount(), 0) << "nothing is shown";
+      EXPECT_EQ(run.backend.keysRead(), 0);
+      EXPECT_EQ(run.backend.shutdownCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_EQ(run.viewer.currentInvoiceIndex(), c.opensOn);
+    ASSERT_FALSE(run.backend.screens.empty());
+    EXPECT_EQ(screenText(run.backend.screens.front(), 1, 18, 4), std::to_string(1000 + c.opensOn))
+        << "the first screen shows the invoice";
+  }
+}
+
+TEST(ProgramRun, InvoiceOptionOpensOnTheFirstOfTwoWithTheNumber) {
+  ScratchDirectory directory;
+  std::vector<Invoice> records(4);
+  const std::uint32_t numbers[] = {7, 9, 8, 9};
+  for (std::size_t i = 0; i < records.size(); ++i) records[i].invoiceNumber = numbers[i];
+  writeFile(kSalesFileName, salesFile(4, records));
+  ViewerRun run({kKeyEsc});
+  EXPECT_EQ(viewStore(run.viewer, InvoiceSelector{InvoiceSelector::Kind::kNumber, 9}), kExitOk);
+  EXPECT_EQ(run.viewer.currentInvoiceIndex(), 1);
+}
+
+TEST(ProgramRun, MissingSalesFileIsToldBeforeTheInvoiceIsLookedFor) {
+  ScratchDirectory directory;
+  ViewerRun run({kKeyEsc});
+  ::testing::internal::CaptureStderr();
+  const int status = viewStore(run.viewer, InvoiceSelector{InvoiceSelector::Kind::kNumber, 1});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QZSALES.DAT file not found.");
+  EXPECT_EQ(status, kExitSalesFileMissing);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@ the PgDn time as a ratio to the bare floor work of the same run (min and
 median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
 PgDn, the check of the largest store against its CSV export (min and
-median over the repetitions), the software Extended against the native one,
+median over the repetitions), the viewer's find and go-to against reading
+the store's files, the software Extended against the native one,
 formatMoney against the C library's snprintf("%9.2Lf") (min and median over
 the repetitions of their side-by-side ratio), and the bytes the terminal back
 end sends for each screen change, on the viewer's own screens and on the
@@ -83,6 +84,24 @@ def check(benchmarks):
           f"  {len(values):4d}{flag}")
 
 
+SEARCHES = [("find: a surname no invoice holds", "findNameNowhere"),
+            ("find: a text every name begins with", "findCommonStartNowhere"),
+            ("go to: a number no invoice has", "findNumberNowhere")]
+
+
+def searches(benchmarks):
+    """Find and go to over 65,535 invoices against reading the store's files once."""
+    rows = {b.get("run_name", "").split("/")[0]: b for b in benchmarks
+            if "ratio" in b and b.get("run_type") == "iteration" and not b.get("error_occurred")}
+    if not any(name in rows for _, name in SEARCHES):
+        return
+    print("Find and go to over 65,535 invoices against reading the files once    ratio     ms")
+    for label, name in SEARCHES:
+        if name in rows:
+            print(f"  {label:<66} {rows[name]['ratio']:5.2f}x {rows[name]['measured_ns'] / 1e6:6.1f}")
+    print("  (the text searches against the sales file and every category file, go to against the sales file)")
+
+
 def extended(benchmarks):
     rows = [b for b in benchmarks if b.get("name", "").startswith("softwareOverNative/") and "ratio" in b]
     if not rows:
@@ -138,7 +157,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, check, extended, money, terminal_bytes):
+    for section in (pgdn, check, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

@@ -70,7 +70,7 @@ constexpr int kMaxEscsAfterScript = 16;
 constexpr std::uint8_t kRawKey = 0xFF;
 
 // The keys the viewer and its pick list act on, and some they ignore.
-constexpr std::array<KeyCode, 24> kScriptKeys = {
+constexpr std::array<KeyCode, 35> kScriptKeys = {
     tesselink::kKeyPgDn,  tesselink::kKeyPgUp, tesselink::kKeyEnter, tesselink::kKeyF2,
     tesselink::kKeyEsc,   tesselink::kKeyUp,   tesselink::kKeyDown,  tesselink::kKeyLeft,
     tesselink::kKeyRight, tesselink::kKeyHome, tesselink::kKeyEnd,   tesselink::kKeyPgDn,
@@ -85,6 +85,11 @@ constexpr std::array<KeyCode, 24> kScriptKeys = {
     0x0E08,  // Backspace
     0x3B00,  // F1
     0x4400,  // F10
+    // The browse loop's own keys, and a '#' for the go-to window.
+    tesselink::kKeyF5,       tesselink::kKeyCtrlG,    tesselink::kKeyF3,      tesselink::kKeyCtrlF,
+    tesselink::kKeyShiftF3,  tesselink::kKeyCtrlHome, tesselink::kKeyCtrlEnd, tesselink::kKeyCtrlPgUp,
+    tesselink::kKeyCtrlPgDn, tesselink::kKeyCtrlL,
+    0x0423,  // #
 };
 
 enum class Printer { kDiscards, kMissing, kExitsAtOnce };
@@ -421,7 +426,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tesselink::Viewer viewer(toolkit);
     ending = viewer.run();
   }
-  require(ending == (input.present[0] ? tesselink::Viewer::Ending::kLeft : tesselink::Viewer::Ending::kSalesFileMissing));
+  using Ending = tesselink::Viewer::Ending;
+  require(ending == (input.present[0] ? Ending::kLeft : Ending::kSalesFileMissing));
   requireStoreUnchanged(input, before);
   return 0;
 }

@@ -57,8 +57,6 @@ std::string paymentMethodText(const Invoice& invoice) {
   return "";
 }
 
-bool paidByCard(const Invoice& invoice) { return (invoice.paymentFlags & kPayCreditCard) != 0; }
-
 std::string cardExpirationText(const Invoice& invoice) {
   char text[8];
   std::snprintf(text, sizeof text, "%2u/%2u", unsigned{invoice.expirationMonth},

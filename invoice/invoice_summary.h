@@ -66,7 +66,7 @@ std::string paymentMethodText(const Invoice& invoice);
 
 // True when the invoice was paid by card (bit 0x10): only then are the card
 // fields shown and printed.
-bool paidByCard(const Invoice& invoice);
+inline bool paidByCard(const Invoice& invoice) { return (invoice.paymentFlags & kPayCreditCard) != 0; }
 
 // "%2u/%2u" of the expiration month and year (5 and 97 give " 5/97").
 std::string cardExpirationText(const Invoice& invoice);

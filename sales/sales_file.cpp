@@ -22,32 +22,36 @@ bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoic
   return true;
 }
 
-SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount)
-    : stream_(salesStream), invoiceCount_(invoiceCount) {
-  stream_.seek(kSalesHeaderSize);
+SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord)
+    : stream_(salesStream),
+      first_(firstRecord),
+      wanted_(firstRecord < invoiceCount ? std::uint32_t{invoiceCount} - firstRecord : 0) {
+  stream_.seek(invoiceOffset(firstRecord));
 }
 
 bool SalesFileReader::fill() {
-  const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, invoiceCount_ - asked_);
-  block_.resize(kRecordsPerRead * sizeof(Invoice));
-  blockBytes_ = stream_.read(block_.data(), wanted * sizeof(Invoice));
-  blockOffset_ = 0;
+  const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, wanted_ - asked_);
+  block_.resize(kRecordsPerRead);
+  const std::size_t bytes = stream_.read(block_.data(), wanted * sizeof(Invoice));
   asked_ += static_cast<std::uint32_t>(wanted);
-  if (blockBytes_ < wanted * sizeof(Invoice)) ended_ = true;
-  return blockBytes_ > 0;
+  if (bytes < wanted * sizeof(Invoice)) ended_ = true;
+  blockRecords_ = bytes / sizeof(Invoice);
+  nextInBlock_ = 0;
+  lastInBlockBytes_ = sizeof(Invoice);
+  if (const std::size_t kept = bytes % sizeof(Invoice); kept != 0) {
+    // The record in which the file ends: its bytes behind the end are zeros.
+    auto* cut = reinterpret_cast<unsigned char*>(&block_[blockRecords_]);
+    std::memset(cut + kept, 0, sizeof(Invoice) - kept);
+    lastInBlockBytes_ = kept;
+    ++blockRecords_;
+  }
+  return blockRecords_ > 0;
 }
 
 bool SalesFileReader::next(Invoice& invoice) {
-  if (given_ >= invoiceCount_) return false;
-  if (blockOffset_ >= blockBytes_) {
-    if (ended_ || !fill()) return false;
-  }
-  const std::size_t bytes = std::min(sizeof(Invoice), blockBytes_ - blockOffset_);
-  invoice = Invoice{};
-  std::memcpy(&invoice, block_.data() + blockOffset_, bytes);
-  lastBytes_ = bytes;
-  blockOffset_ += sizeof(Invoice);
-  ++given_;
+  const Invoice* record = nextRecord();
+  if (record == nullptr) return false;
+  std::memcpy(&invoice, record, sizeof invoice);
   return true;
 }
 

@@ -38,29 +38,44 @@ std::uint16_t readInvoiceCount(FileStream& salesStream);
 // stream not good, or the record lying wholly behind the end of the file).
 bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoice);
 
-// The records of a sales file from record 0 on, read in blocks of
-// kRecordsPerRead (about 145 KB) for the passes over a whole store (the
-// export, the search of the viewer, the check). The stream stays the
-// caller's and must stay open while the reader is used.
+// The records of a sales file from a first record on (record 0 unless
+// given), read in blocks of kRecordsPerRead (about 145 KB) for the passes
+// over a whole store (the export, the searches of the viewer, the check).
+// The stream stays the caller's and must stay open while the reader is used.
 class SalesFileReader {
  public:
   static constexpr std::size_t kRecordsPerRead = 256;
 
-  // Reads at most `invoiceCount` records of the sales file open on
-  // `salesStream`, from its first record on; the stream is positioned there.
-  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount);
+  // Reads records `firstRecord` to `invoiceCount` - 1 of the sales file open
+  // on `salesStream`; the stream is positioned at the first of them. A
+  // `firstRecord` at or above invoiceCount gives no record.
+  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0);
 
-  // The next record into `invoice`, completed with zero bytes when the file
-  // ends inside it. False, with `invoice` untouched, once invoiceCount
-  // records have been given or the file has ended.
+  // The next record, completed with zero bytes when the file ends inside it:
+  // a record of the reader's own block, valid until the next call. Null once
+  // the records up to invoiceCount - 1 have been given or the file has
+  // ended. For the passes that look at a record without keeping it.
+  const Invoice* nextRecord() {
+    if (given_ >= wanted_) return nullptr;
+    if (nextInBlock_ >= blockRecords_ && (ended_ || !fill())) return nullptr;
+    const Invoice* record = &block_[nextInBlock_++];
+    lastBytes_ = nextInBlock_ == blockRecords_ ? lastInBlockBytes_ : sizeof(Invoice);
+    ++given_;
+    return record;
+  }
+
+  // The same record copied into `invoice`. False, with `invoice` untouched,
+  // where nextRecord() gives null.
   bool next(Invoice& invoice);
 
-  // The records given so far, which is the position (from 0) of the next.
+  // The records given so far. From record 0 on this is the position (from 0)
+  // of the next; nextPosition() is that position from any first record.
   std::uint32_t recordsRead() const { return given_; }
+  std::uint32_t nextPosition() const { return first_ + given_; }
 
-  // True once the file has ended before invoiceCount records (a record cut
-  // short counts as read).
-  bool endedEarly() const { return ended_ && given_ < invoiceCount_; }
+  // True once the file has ended before record invoiceCount - 1 (a record
+  // cut short counts as read).
+  bool endedEarly() const { return ended_ && given_ < wanted_; }
 
   // True when the last record given was cut short by the end of the file.
   bool lastWasCutShort() const { return lastBytes_ < sizeof(Invoice); }
@@ -73,14 +88,16 @@ class SalesFileReader {
   bool fill();
 
   FileStream& stream_;
-  std::uint16_t invoiceCount_;
-  std::vector<unsigned char> block_;
-  std::size_t blockBytes_ = 0;  // bytes of block_ that were read
-  std::size_t blockOffset_ = 0;  // where the next record starts in block_
+  std::uint32_t first_;   // the first record's position
+  std::uint32_t wanted_;  // the records from first_ to invoiceCount - 1
+  std::vector<Invoice> block_;
+  std::size_t blockRecords_ = 0;  // records of block_ read, the last maybe cut short
+  std::size_t nextInBlock_ = 0;   // the next record's index in block_
   std::uint32_t given_ = 0;
   std::uint32_t asked_ = 0;  // records asked of the file so far
   bool ended_ = false;
-  std::size_t lastBytes_ = sizeof(Invoice);
+  std::size_t lastBytes_ = sizeof(Invoice);  // of the last record given
+  std::size_t lastInBlockBytes_ = sizeof(Invoice);  // of the last record of block_
 };
 
 // The bytes of a sales file: the header with `invoiceCount` and the four

@@ -3,7 +3,8 @@
 // terminal back end (ncursesw) both implement it; the toolkit knows neither.
 //
 // The toolkit calls present(), readKey(), readKeyOrWakeUp() and
-// dropPendingKeys(). The program asks the rest: whether the back end can carry it at all before its first
+// dropPendingKeys(). The program asks for a whole repaint with
+// repaintAll(), and asks the rest: whether the back end can carry it at all before its first
 // screen, and, once it is done, hands the display back and asks whether the
 // back end lost the operator on the way.
 #ifndef TESSELINK_SCREEN_BACKEND_H_
@@ -54,6 +55,11 @@ class ScreenBackend {
 
   // Discards keys that were typed but not yet read.
   virtual void dropPendingKeys() = 0;
+
+  // Makes the next present() send the whole screen, not only what changed,
+  // for a display that another program wrote over (the operator's Ctrl-L).
+  // Shows nothing by itself.
+  virtual void repaintAll() = 0;
 
   // Whether the back end can show the screen and read keys at all. When it
   // cannot: false, with a one-line reason in `*why` (when not null). Looks

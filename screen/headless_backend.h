@@ -62,6 +62,7 @@ class HeadlessBackend : public ScreenBackend {
   KeyCode readKey() override;
   std::optional<KeyCode> readKeyOrWakeUp(const WakeUp& wakeUp) override;
   void dropPendingKeys() override;
+  void repaintAll() override { ++repaintCount_; }  // counts the call, changes nothing else
   bool usable(std::string* why) const override;
   void shutdown() override;  // counts the call, changes nothing else
   bool failed() const override { return !failure_.empty(); }
@@ -74,14 +75,16 @@ class HeadlessBackend : public ScreenBackend {
   const CursorState& presentedCursor() const { return presentedCursor_; }
 
   // Keys handed out by readKey(), the Esc given after the script ran out
-  // included; how many of them were that Esc; how often dropPendingKeys()
-  // was called; and how many keys are still waiting (typed ahead plus script).
+  // included; how many of them were that Esc; how often dropPendingKeys(),
+  // shutdown() and repaintAll() were called; and how many keys are still
+  // waiting (typed ahead plus script).
   int keysRead() const { return keysRead_; }
   int exhaustedReads() const { return exhaustedReads_; }
   int dropCount() const { return dropCount_; }
   int shutdownCount() const { return shutdownCount_; }
   // How many waits ended by their wake-up rather than with a key.
   int wakeUps() const { return wakeUps_; }
+  int repaintCount() const { return repaintCount_; }
   std::size_t pendingKeys() const { return typedAhead_.size() + script_.size(); }
 
  private:
@@ -95,6 +98,7 @@ class HeadlessBackend : public ScreenBackend {
   int dropCount_ = 0;
   int shutdownCount_ = 0;
   int wakeUps_ = 0;
+  int repaintCount_ = 0;
   std::string unusableReason_;  // empty while usable
   std::string inputEndReason_;  // empty while the input never ends
   std::string failure_;

@@ -38,6 +38,7 @@ struct CursorState {
 using KeyCode = std::uint16_t;
 
 inline constexpr KeyCode kKeyEsc = 0x011B;
+inline constexpr KeyCode kKeyBackspace = 0x0E08;
 inline constexpr KeyCode kKeyEnter = 0x1C0D;
 inline constexpr KeyCode kKeyCtrlF = 0x2106;
 inline constexpr KeyCode kKeyCtrlG = 0x2207;

@@ -206,7 +206,7 @@ KeyCode keyForByte(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return makeKey(scanCodeOf(byte), byte);
   switch (byte) {
     case 0x00: return 0x0300;  // Ctrl-@ is Ctrl-2 on the PC
-    case 0x08: case 0x7F: return 0x0E08;  // Backspace: terminals send either
+    case 0x08: case 0x7F: return kKeyBackspace;  // terminals send either
     case 0x09: return 0x0F09;  // Tab
     case 0x0A: return 0x1C0A;  // Ctrl-Enter
     case 0x0D: return kKeyEnter;

@@ -228,6 +228,14 @@ void TerminalBackend::present(const ScreenBuffer& screen, const CursorState& cur
   latest_ = screen;
   latestCursor_ = cursor;
   if (!start()) return;
+  if (repaintNext_) {
+    // Nothing of what the terminal shows is known any more, the notice of a
+    // small window included.
+    repaintNext_ = false;
+    cursorVisibility_ = -1;
+    redrawAll();
+    return;
+  }
   if (tooSmall_) return;  // the notice stays until the window fits
   drawChangedCells(!shownValid_);
   placeCursor();

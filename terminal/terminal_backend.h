@@ -91,6 +91,10 @@ class TerminalBackend final : public ScreenBackend {
 
   void dropPendingKeys() override;
 
+  // The next present() clears the terminal and writes every cell again, with
+  // the cursor's visibility, whatever the terminal was thought to hold.
+  void repaintAll() override { repaintNext_ = true; }
+
   // Hands the terminal back in its normal state: alternate screen left (or,
   // on a terminal without one, the screen cleared), cooked mode, cursor
   // shown, colours reset, signal handlers removed. Idempotent; a later
@@ -156,6 +160,7 @@ class TerminalBackend final : public ScreenBackend {
   CursorState latestCursor_{};
   ScreenBuffer shown_{};
   bool shownValid_ = false;  // shown_ is what the terminal holds
+  bool repaintNext_ = false;  // repaintAll() was asked for
   int cursorVisibility_ = -1;  // as last set with curs_set, -1 unknown
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -163,6 +164,44 @@ TEST(TerminalBackend, SendsOnlyWhatChanged) {
   const std::string change = run.output.substr(third + 7, end - third - 7);
   EXPECT_NE(change.find('Z'), std::string::npos);
   EXPECT_LT(change.size(), 100u) << "one cell, not the screen: " << ::testing::PrintToString(change);
+}
+
+// Ctrl-L's repaint: asking sends nothing, the next present clears the
+// terminal and sends every cell of the same screen again, and the one after
+// goes back to sending only what changed.
+TEST(TerminalBackend, RepaintAllSendsTheWholeScreenAtTheNextPresentOnly) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const ChildRun run = runOnPty(pty, "", "", [](int) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    for (auto& row : screen) row.fill(Cell{'.', 0x1F});
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<asked>");
+    backend.repaintAll();
+    say(STDOUT_FILENO, "<repaint>");
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<again>");
+    backend.present(screen, CursorState{0, 0, false});
+    say(STDOUT_FILENO, "<end>");
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  const std::size_t asked = run.output.find("<asked>");
+  const std::size_t repaint = run.output.find("<repaint>");
+  const std::size_t again = run.output.find("<again>");
+  const std::size_t end = run.output.find("<end>");
+  ASSERT_NE(asked, std::string::npos);
+  ASSERT_NE(repaint, std::string::npos);
+  ASSERT_NE(again, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(repaint - asked, std::string("<asked>").size()) << "asking shows nothing";
+  const std::string whole = run.output.substr(repaint + 9, again - repaint - 9);
+  EXPECT_NE(whole.find("\x1b[H\x1b[2J"), std::string::npos) << "xterm's clear comes first";
+  EXPECT_GE(static_cast<std::size_t>(std::count(whole.begin(), whole.end(), '.')),
+            static_cast<std::size_t>(kScreenRows * kScreenColumns) - 100)
+      << "every cell is sent again (a few as repeats): " << whole.size() << " bytes";
+  EXPECT_EQ(end - again, std::string("<again>").size()) << "then only what changed, here nothing";
 }
 
 TEST(TerminalBackend, DelaysOfTheTerminalEntryNeverReachTheScreen) {

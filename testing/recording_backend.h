@@ -1,6 +1,6 @@
 // Test support: a headless back end that keeps every screen the toolkit
-// presented, one per wait for a key, and how many cells the toolkit had
-// written by each of them.
+// presented, one per wait for a key, with its cursor, and how many cells
+// the toolkit had written by each of them.
 #ifndef TESSELINK_TESTING_RECORDING_BACKEND_H_
 #define TESSELINK_TESTING_RECORDING_BACKEND_H_
 
@@ -20,6 +20,7 @@ class RecordingBackend : public HeadlessBackend {
   void present(const ScreenBuffer& screen, const CursorState& cursor) override {
     HeadlessBackend::present(screen, cursor);
     screens.push_back(screen);
+    cursors.push_back(cursor);
     cellWrites.push_back(toolkit != nullptr ? toolkit->cellWrites() : 0);
     if (onPresent) onPresent(screens.size() - 1);
   }
@@ -27,6 +28,7 @@ class RecordingBackend : public HeadlessBackend {
   // Forgets what has been recorded so far.
   void clearRecord() {
     screens.clear();
+    cursors.clear();
     cellWrites.clear();
   }
 
@@ -34,6 +36,7 @@ class RecordingBackend : public HeadlessBackend {
   // none set they are 0.
   const WindowToolkit* toolkit = nullptr;
   std::vector<ScreenBuffer> screens;
+  std::vector<CursorState> cursors;
   std::vector<std::uint64_t> cellWrites;  // toolkit->cellWrites() at each screen
   // Called with each screen's index once it is recorded, for a test that
   // acts while the program waits at a given screen.

@@ -157,8 +157,11 @@ TEST_F(PrintCommand, AMissingInvoiceIsOneLineAndStatus1) {
   const Case cases[] = {
       {{"--invoice", "5"}, "tesselink: no invoice numbered 5 in QZSALES.DAT\n"},
       {{"--invoice", "#" + std::to_string(store_.invoices.size() + 1)},
-       "tesselink: no invoice #" + std::to_string(store_.invoices.size() + 1) + " in QZSALES.DAT\n"},
-      {{"--invoice", "#65535"}, "tesselink: no invoice #65535 in QZSALES.DAT\n"},
+       "tesselink: no invoice at position " + std::to_string(store_.invoices.size() + 1) +
+           " in QZSALES.DAT, which holds " + std::to_string(store_.invoices.size()) + "\n"},
+      {{"--invoice", "#65535"},
+       "tesselink: no invoice at position 65535 in QZSALES.DAT, which holds " +
+           std::to_string(store_.invoices.size()) + "\n"},
   };
   for (const Case& c : cases) {
     const PrintRun run = runPrint(c.args);

@@ -212,7 +212,8 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   StoreDirectory store;
   EXPECT_EQ(runWithoutTerminal(store, {"--help"}), 0);
-  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR] [-r] [--print-encoding utf-8|cp437]");
+  EXPECT_EQ(firstLine(store.read("stdout.txt")),
+            "Usage: tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]");
   EXPECT_EQ(store.read("stderr.txt"), "");
   EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
   EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");
@@ -249,6 +250,30 @@ TEST(CommandLineRun, StoreDirectoryThatCannotBeEnteredEndsWithTwo) {
   EXPECT_EQ(runWithoutTerminal(store, {"-C", store.file(kSalesFileName)}), 2);
   EXPECT_EQ(firstLine(store.read("stderr.txt")),
             "tesselink: cannot enter the store directory '" + store.file(kSalesFileName) + "': Not a directory");
+}
+
+// --invoice: an invoice the store does not hold is told in one line with
+// status 1 before the terminal is looked at; one it holds opens the viewer
+// on it.
+TEST(CommandLineRun, InvoiceOptionOpensOnItOrEndsWithOneLineAndOne) {
+  StoreDirectory store;
+  store.writeSales(3);
+  EXPECT_EQ(runWithoutTerminal(store, {"--invoice", "5000"}), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: no invoice numbered 5000 in QZSALES.DAT\n");
+  EXPECT_EQ(store.read("stdout.txt"), "");
+  EXPECT_EQ(runWithoutTerminal(store, {"-n#4"}), 1);
+  EXPECT_EQ(store.read("stderr.txt"), "tesselink: no invoice at position 4 in QZSALES.DAT, which holds 3\n");
+  EXPECT_EQ(runWithoutTerminal(store, {"-n", "1001"}), 2) << "found: the missing terminal is what ends it";
+  EXPECT_EQ(runWithoutTerminal(store, {"--invoice", "x"}), 2);
+  EXPECT_EQ(firstLine(store.read("stderr.txt")),
+            "tesselink: invalid invoice 'x' (a number, or '#' and a position from 1 to 65535)");
+
+  TmuxSession tmux(store.path(), kViewer + " --invoice '#3'; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1002")) << tmux.screen();
+  tmux.sendKeys("PageUp");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
+  tmux.sendKeys("Escape");
+  EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
 }
 
 TEST(CommandLineRun, ExportWritesToStandardOutputAndNeedsTheSalesFile) {

@@ -20,8 +20,34 @@ static_assert(kColumnHeader.size() == kListLineWidth);
 static_assert(kColumnHeader.find("Qty") == 60 && kColumnHeader.find("Cost") == 71);
 
 constexpr int kValueColumn = 17;
+// Where the first list line's text begins, behind its leading blank.
+constexpr int kListRow = 8;
+constexpr int kListTextColumn = 3;
 constexpr int kCardValueColumn = 60;
 constexpr int kSummaryColumn = 57;
+
+}  // namespace
+
+namespace {
+
+// Every text goes through a buffer of 79 characters, as the screen's are.
+void print(WindowToolkit& toolkit, int row, int column, std::uint8_t attr, std::string_view text) {
+  toolkit.printText(row, column, attr, text.substr(0, kTextBufferLength));
+}
+
+// The labels that every invoice shows, with the key help and the column
+// header; the card's labels are a card invoice's alone.
+void printLabels(WindowToolkit& toolkit) {
+  print(toolkit, 0, 3, kLabelAttr, "INVOICE #:");
+  print(toolkit, 0, 40, kLabelAttr, "Date:");
+  print(toolkit, 1, 3, kLabelAttr, "Name:");
+  print(toolkit, 2, 3, kLabelAttr, "Address:");
+  print(toolkit, 4, 3, kLabelAttr, "Phone:");
+  print(toolkit, 5, 3, kLabelAttr, "Payment:");
+  print(toolkit, 21, 3, kLabelAttr, "[PgUp] - Previous Record  [PgDn] - Next Record  [F2] - Print Record");
+  print(toolkit, 22, 3, kLabelAttr, "[ESC] - Quit");
+  print(toolkit, 7, 2, kHeaderAttr, kColumnHeader);
+}
 
 }  // namespace
 
@@ -30,39 +56,35 @@ void drawInvoiceScreen(WindowToolkit& toolkit, WindowHandle mainWindow, const In
   toolkit.clearWindow(toolkit.windowAttr());
   const Invoice& invoice = view.invoice;
 
-  // Every text goes through a buffer of 79 characters, as the screen's are.
-  const auto print = [&toolkit](int row, int column, std::uint8_t attr, std::string_view text) {
-    toolkit.printText(row, column, attr, text.substr(0, kTextBufferLength));
-  };
-  print(0, 3, kLabelAttr, "INVOICE #:");
-  print(0, kValueColumn, kValueAttr, view.numberText);
-  print(0, 40, kLabelAttr, "Date:");
-  print(0, 57, kValueAttr, view.dateText);
-  print(1, 3, kLabelAttr, "Name:");
-  print(1, kValueColumn, kValueAttr, fieldText(invoice.customerName));
-  print(2, 3, kLabelAttr, "Address:");
-  print(2, kValueColumn, kValueAttr, fieldText(invoice.address));
-  print(3, kValueColumn, kValueAttr, view.cityLine);
-  print(4, 3, kLabelAttr, "Phone:");
-  print(4, kValueColumn, kValueAttr, fieldText(invoice.phone));
-
+  printLabels(toolkit);
+  print(toolkit, 0, kValueColumn, kValueAttr, view.numberText);
+  print(toolkit, 0, 57, kValueAttr, view.dateText);
+  print(toolkit, 1, kValueColumn, kValueAttr, fieldText(invoice.customerName));
+  print(toolkit, 2, kValueColumn, kValueAttr, fieldText(invoice.address));
+  print(toolkit, 3, kValueColumn, kValueAttr, view.cityLine);
+  print(toolkit, 4, kValueColumn, kValueAttr, fieldText(invoice.phone));
   if (view.paidByCard) {
-    print(4, 40, kLabelAttr, "Credit Card:");
-    print(4, kCardValueColumn, kValueAttr, view.cardTypeText);
-    print(5, 40, kLabelAttr, "Card #:");
-    print(5, kCardValueColumn, kValueAttr, fieldText(invoice.cardNumber));
-    print(6, 40, kLabelAttr, "Expiration Date:");
-    print(6, kCardValueColumn, kValueAttr, view.totals.expirationText);
+    print(toolkit, 4, 40, kLabelAttr, "Credit Card:");
+    print(toolkit, 4, kCardValueColumn, kValueAttr, view.cardTypeText);
+    print(toolkit, 5, 40, kLabelAttr, "Card #:");
+    print(toolkit, 5, kCardValueColumn, kValueAttr, fieldText(invoice.cardNumber));
+    print(toolkit, 6, 40, kLabelAttr, "Expiration Date:");
+    print(toolkit, 6, kCardValueColumn, kValueAttr, view.totals.expirationText);
   }
-  print(5, 3, kLabelAttr, "Payment:");
-  print(5, kValueColumn, kValueAttr, view.totals.paymentText);
-  print(21, 3, kLabelAttr, "[PgUp] - Previous Record  [PgDn] - Next Record  [F2] - Print Record");
-  print(22, 3, kLabelAttr, "[ESC] - Quit");
-  print(7, 2, kHeaderAttr, kColumnHeader);
+  print(toolkit, 5, kValueColumn, kValueAttr, view.totals.paymentText);
+  print(toolkit, 17, kSummaryColumn, kLabelAttr, summaryText(kSubtotalLabel, view.totals.subtotalValue));
+  print(toolkit, 18, kSummaryColumn, kLabelAttr, summaryText(kTaxLabel, view.totals.taxValue));
+  print(toolkit, 19, kSummaryColumn, kLabelAttr, summaryText(kTotalLabel, view.totals.totalValue));
+}
 
-  print(17, kSummaryColumn, kLabelAttr, summaryText(kSubtotalLabel, view.totals.subtotalValue));
-  print(18, kSummaryColumn, kLabelAttr, summaryText(kTaxLabel, view.totals.taxValue));
-  print(19, kSummaryColumn, kLabelAttr, summaryText(kTotalLabel, view.totals.totalValue));
+void drawEmptyStoreScreen(WindowToolkit& toolkit, WindowHandle mainWindow) {
+  toolkit.activateWindow(mainWindow);
+  toolkit.clearWindow(toolkit.windowAttr());
+  printLabels(toolkit);
+  print(toolkit, 17, kSummaryColumn, kLabelAttr, kSubtotalLabel);
+  print(toolkit, 18, kSummaryColumn, kLabelAttr, kTaxLabel);
+  print(toolkit, 19, kSummaryColumn, kLabelAttr, kTotalLabel);
+  print(toolkit, kListRow, kListTextColumn, kValueAttr, kEmptyStoreText);
 }
 
 void setListEntries(const InvoiceView& view, LineTexts& lineTexts) {

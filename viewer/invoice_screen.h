@@ -32,6 +32,16 @@ using LineTexts = std::array<std::string, kLineTextSlots>;  // "" is an empty sl
 // 79 characters and is cut at the window's edge.
 void drawInvoiceScreen(WindowToolkit& toolkit, WindowHandle mainWindow, const InvoiceView& view);
 
+// What a store without invoices shows in the list's place.
+inline constexpr char kEmptyStoreText[] = "No invoices in QZSALES.DAT.";
+
+// The screen of a sales file that holds no invoice (its invoiceCount 0):
+// activates `mainWindow`, clears it and draws every label of the invoice
+// screen but the card's, with no value, and kEmptyStoreText in the list's
+// place (row 8, from column 3, in 0x1E), where an invoice's first list
+// line shows its text.
+void drawEmptyStoreScreen(WindowToolkit& toolkit, WindowHandle mainWindow);
+
 // Sets slot i of `lineTexts` to the list text of line i (listLineText) for
 // every line of `view`, and empties every slot from its line count on, so
 // slot lineCount ends the list.

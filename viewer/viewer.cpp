@@ -4,10 +4,13 @@
 
 #include <variant>
 
+#include "invoice/invoice_search.h"
 #include "picklist/pick_list.h"
 #include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
+#include "viewer/help_window.h"
 #include "viewer/item_window.h"
+#include "viewer/prompt_window.h"
 
 namespace tesselink {
 
@@ -17,6 +20,18 @@ namespace {
 // the full 75 columns between the main window's borders, no border of its
 // own, in blue on cyan with the bar in yellow on black.
 constexpr PickListWindow kListWindow{9, 3, 17, 77, kBoxNone, 0x31, 0x31, kViewerBarAttr};
+
+constexpr int kListRows = kListWindow.bottom - kListWindow.top + 1;
+
+// The go-to window over the middle of the screen: the position, then the
+// field, which holds a number or a '#' and a place, of eleven characters at
+// most (a number past 4,294,967,295 is none an invoice has).
+constexpr PromptPlace kGoToPlace{10, 23, 13, 56, "Go to"};
+constexpr std::size_t kGoToLength = 11;
+// The find window over the whole width, one row: "Find: " and a text of up
+// to 63 characters, or "Not found: " and that text.
+constexpr PromptPlace kFindPlace{11, 1, 13, 78, "Find"};
+constexpr std::size_t kFindLength = 63;
 
 constexpr std::uint8_t kMainAttr = 0x1F;   // bright white on blue
 constexpr std::uint8_t kTitleAttr = 0x0C;  // light red on black
@@ -38,6 +53,10 @@ Viewer::Ending Viewer::run(std::string* why) {
   // message of a missing sales file lands on the operator's own screen, with
   // or without a terminal.
   if (!startUp()) return Ending::kSalesFileMissing;
+  return showAndBrowse(why);
+}
+
+Viewer::Ending Viewer::showAndBrowse(std::string* why) {
   ScreenBackend& backend = toolkit_.backend();
   if (!backend.usable(why)) return Ending::kNoScreen;
   browseAndShutDown();
@@ -80,6 +99,7 @@ void Viewer::openMainWindow() {
 
 void Viewer::browseInvoices() {
   openMainWindow();
+  if (invoiceCount_ == 0) return browseEmptyStore();
 
   bool redraw = true;
   for (;;) {
@@ -88,7 +108,7 @@ void Viewer::browseInvoices() {
     toolkit_.hideTextCursor();
 
     // The list ends at the first empty slot; slot lineCount is always empty.
-    const PickResult result = pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0);
+    const PickResult result = pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0, {}, kBrowseKeys);
     if (const auto* chosen = std::get_if<PickChosen>(&result)) {
       showItemDetail(chosen->index);
       continue;
@@ -102,7 +122,7 @@ void Viewer::browseInvoices() {
       // that move forever. Take the operator's next key instead; keys other
       // than those that leave the list are ignored.
       key = toolkit_.readKey();
-      if (!isPickListLeavingKey(key)) continue;
+      if (!isPickListLeavingKey(key, kBrowseKeys)) continue;
     }
     switch (key) {
       case kKeyF2:
@@ -120,10 +140,132 @@ void Viewer::browseInvoices() {
           redraw = true;
         }
         break;
-      default:  // Esc, and any key the list ended on without naming it
+      case kKeyEsc:
         return;
+      default:
+        if (!isPickListLeavingKey(key, kBrowseKeys)) return;  // any key the list ended on without naming it
+        redraw = actOnBrowseKey(key);
+        break;
     }
   }
+}
+
+bool Viewer::actOnBrowseKey(KeyCode key) {
+  switch (key) {
+    case kKeyF1:
+      showHelp(toolkit_, whereText());
+      return false;
+    case kKeyF5:
+    case kKeyCtrlG:
+      return goToPrompt();
+    case kKeyF3:
+    case kKeyCtrlF:
+      return findPrompt();
+    case kKeyShiftF3:
+      return lastSearch_.empty() ? findPrompt() : findAgain();
+    case kKeyCtrlHome:
+    case kKeyCtrlPgUp:
+      return moveTo(0);
+    case kKeyCtrlEnd:
+    case kKeyCtrlPgDn:
+      return moveTo(static_cast<std::uint16_t>(invoiceCount_ - 1));
+    case kKeyCtrlL:
+      toolkit_.backend().repaintAll();
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool Viewer::moveTo(std::uint16_t index) {
+  if (index == currentInvoiceIndex_) return false;
+  goToInvoice(index);
+  return true;
+}
+
+bool Viewer::goToPrompt() {
+  PromptWindow window(toolkit_, kGoToPlace, positionText());
+  const std::optional<std::string> typed =
+      window.readLine("Invoice #:", "", kGoToLength, FieldCharacters::kInvoiceChoice);
+  if (!typed || typed->empty() || *typed == "#") return false;
+  // The field holds digits alone, after a '#' for a place: at most eleven,
+  // so the value fits 64 bits; one above what a record holds names none.
+  const bool place = typed->front() == '#';
+  std::uint64_t value = 0;
+  for (const char digit : std::string_view(*typed).substr(place ? 1 : 0)) value = value * 10 + (digit - '0');
+  std::optional<std::uint16_t> found;
+  if (place) {
+    if (value <= invoiceCount_) found = recordAtPlace(static_cast<std::uint32_t>(value), invoiceCount_);
+  } else if (value <= UINT32_MAX) {
+    found = findNumber(static_cast<std::uint32_t>(value), currentInvoiceIndex_);
+  }
+  if (!found) {
+    window.tell("No invoice " + *typed + ".");
+    return false;
+  }
+  window.close();
+  return moveTo(*found);
+}
+
+bool Viewer::findPrompt() {
+  PromptWindow window(toolkit_, kFindPlace);
+  const std::optional<std::string> typed =
+      window.readLine("Find:", lastSearch_, kFindLength, FieldCharacters::kAnyText);
+  if (!typed || typed->empty()) return false;
+  lastSearch_ = *typed;
+  const std::optional<std::uint16_t> found = findText(lastSearch_);
+  if (!found) {
+    window.tell("Not found: " + lastSearch_);
+    return false;
+  }
+  window.close();
+  return moveTo(*found);
+}
+
+bool Viewer::findAgain() {
+  const std::optional<std::uint16_t> found = findText(lastSearch_);
+  if (!found) {
+    PromptWindow window(toolkit_, kFindPlace);
+    window.tell("Not found: " + lastSearch_);
+    return false;
+  }
+  return moveTo(*found);
+}
+
+void Viewer::browseEmptyStore() {
+  // Nothing to list, move to, print or find: the keys that act are those
+  // of the help, the repaint and Esc.
+  drawEmptyStoreScreen(toolkit_, mainWindow_);
+  toolkit_.hideTextCursor();
+  for (;;) {
+    const KeyCode key = toolkit_.readKey();
+    if (key == kKeyEsc) return;
+    if (key == kKeyF1) showHelp(toolkit_, whereText());
+    if (key == kKeyCtrlL) toolkit_.backend().repaintAll();
+  }
+}
+
+std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint16_t start) {
+  if (!salesStream_.openExisting(kSalesFileName)) return std::nullopt;
+  const std::optional<std::uint16_t> found = findInvoiceNumber(salesStream_, invoiceCount_, number, start);
+  salesStream_.close();
+  return found;
+}
+
+std::optional<std::uint16_t> Viewer::findText(std::string_view text) {
+  if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName)) return std::nullopt;
+  const auto next = static_cast<std::uint16_t>((currentInvoiceIndex_ + 1) % invoiceCount_);
+  const std::optional<std::uint16_t> found =
+      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next);
+  salesStream_.close();
+  return found;
+}
+
+std::string Viewer::positionText() const { return invoicePositionText(currentInvoiceIndex_, invoiceCount_); }
+
+std::string Viewer::whereText() const {
+  if (invoiceCount_ == 0) return kEmptyStoreText;
+  return positionText() + ": " + lineCountText(shown_.lineCount, kListRows);
 }
 
 bool Viewer::readInvoiceCount() {

@@ -10,12 +10,33 @@
 // What the screen shows of an invoice is its InvoiceView, made at every
 // draw; the invoice screen, the item window and the printout are views over
 // it (viewer/invoice_screen.h, viewer/item_window.h, viewer/printout.h).
+//
+// Beside the keys of the specified screen, the browse loop takes keys that
+// the list would ignore, each acting through a window over the invoice
+// screen that is closed before the invoice is drawn again, so the screen's
+// own cells never change (kBrowseKeys):
+//   F1               the help window (viewer/help_window.h)
+//   F5, Ctrl-G       go to: "Invoice #:", a number (the first invoice from
+//                    the current one on, wrapping, whose number it is) or
+//                    "#" and a place counted from 1; "No invoice N." when
+//                    there is none, and the invoice shown stays
+//   F3, Ctrl-F       find: "Find:", a text (the next invoice after the
+//                    current one, wrapping, in which it occurs, as
+//                    invoice/invoice_search.h says); the window opens with
+//                    the last text searched; "Not found: TEXT"
+//   Shift-F3         the last search again without the window, or the find
+//                    window when there was none
+//   Ctrl-Home, Ctrl-PgUp  the first invoice; Ctrl-End, Ctrl-PgDn  the last
+//   Ctrl-L           the whole screen sent to the terminal again
+// A sales file without invoices shows the empty screen
+// (drawEmptyStoreScreen) and takes only Esc, F1 and Ctrl-L.
 #ifndef TESSELINK_VIEWER_VIEWER_H_
 #define TESSELINK_VIEWER_VIEWER_H_
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "invoice/invoice_view.h"
@@ -34,6 +55,13 @@ namespace tesselink {
 // The attribute of the item list's bar, yellow on black: the one line that a
 // terminal without colours shows in reverse video.
 inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
+
+// The keys that leave the item list for the browse loop beside the list's
+// own (Esc, F2, PgUp, PgDn).
+inline constexpr std::array<KeyCode, 11> kBrowseKeys = {
+    kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,      kKeyCtrlF, kKeyShiftF3,
+    kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL,
+};
 
 class Viewer {
  public:
@@ -65,6 +93,12 @@ class Viewer {
   // kNoScreen and kScreenLost, `*why` (when not null) is the back end's
   // one-line reason.
   Ending run(std::string* why = nullptr);
+
+  // run() after startUp(), for a program that moves to another invoice in
+  // between (goToInvoice): asks the back end whether it can be used, then
+  // browseAndShutDown(), hands the display back and asks whether it failed.
+  // REQUIRES: startUp() returned true.
+  Ending showAndBrowse(std::string* why = nullptr);
 
   // Start-up up to the first screen: empties lineTexts, creates the current
   // Category and currentInvoice, reads QZ.CNF, the invoice count and invoice
@@ -130,6 +164,19 @@ class Viewer {
   // The printouts under way.
   const PrintQueue& printing() const { return printing_; }
 
+  // The first record from `start` on, wrapping round, whose stored number
+  // is `number`; the first after the current one, wrapping round (the
+  // current one last), in which `text` occurs. The sales file is opened on
+  // salesStream and closed around the pass. Nothing when there is none or
+  // the file cannot be opened.
+  std::optional<std::uint16_t> findNumber(std::uint32_t number, std::uint16_t start);
+  std::optional<std::uint16_t> findText(std::string_view text);
+
+  // The texts of where the operator is: "Invoice 1,234 of 65,535", and for
+  // the help window's first line that with the invoice's line count.
+  std::string positionText() const;
+  std::string whereText() const;
+
   // What the viewer holds, for the program and the tests to look at.
   const InvoiceView& shownInvoice() const { return shown_; }  // as last drawn
   const Invoice& currentInvoice() const { return *currentInvoice_; }
@@ -139,8 +186,20 @@ class Viewer {
   std::uint16_t invoiceCount() const { return invoiceCount_; }
   std::uint16_t currentInvoiceIndex() const { return currentInvoiceIndex_; }
   WindowHandle mainWindow() const { return mainWindow_; }
+  StoreAccess storeAccess() const { return storeAccess_; }
+  const std::string& lastSearch() const { return lastSearch_; }
 
  private:
+  // The browse loop's own keys (kBrowseKeys); each returns whether the
+  // current invoice changed, so that it is drawn again.
+  bool actOnBrowseKey(KeyCode key);
+  bool goToPrompt();
+  bool findPrompt();
+  bool findAgain();
+  bool moveTo(std::uint16_t index);
+  // The browse loop of a sales file without invoices.
+  void browseEmptyStore();
+
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
   const StoreAccess storeAccess_;
@@ -161,6 +220,11 @@ class Viewer {
 
   PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
   PrintQueue printing_;
+
+  // The text of the last find, which the find window opens with and
+  // Shift-F3 looks for again; empty before the first.
+  std::string lastSearch_;
+
 };
 
 }  // namespace tesselink

@@ -159,8 +159,10 @@ TEST(SalesFile, RecordsAreReadFromTheirOffsets) {
   EXPECT_EQ(shownInvoiceNumber(run.viewer), 1199u);
 }
 
+// A count above 0 over no record at all. (A count of 0 shows the empty
+// store's own screen: viewer/browse_keys_test.cpp.)
 TEST(SalesFile, NoRecordAtAllShowsAnEmptyInvoice) {
-  for (const std::string& bytes : {std::string(), salesFile(0, {}), salesFile(3, {})}) {
+  for (const std::string& bytes : {salesFile(3, {}), salesFile(1, {}).substr(0, 2)}) {
     ScratchDirectory directory;
     writeFile(kSalesFileName, bytes);
     ViewerRun run({kKeyPgDn, kKeyEsc});

@@ -1,0 +1,118 @@
+// Finding invoices in the sales file: by their place in the file, by their
+// stored number, and by a text that occurs in what they show. The viewer's
+// go-to and find keys, the command line's --invoice and the commands that
+// name one invoice all search through these, so each finds the same one.
+//
+// A search is one pass over the records in large blocks (SalesFileReader):
+// from a starting record to the last, then on from record 0 up to the one
+// before the start, so that it wraps round and meets every record once. A
+// text search also reads each category file that its invoices name, once
+// for the whole pass. Records that lie behind the end of a short sales file
+// hold no invoice and are never found. A search only reads.
+#ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
+#define TESSELINK_INVOICE_INVOICE_SEARCH_H_
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sales/invoice.h"
+#include "store/file_stream.h"
+
+namespace tesselink {
+
+// The record that place `place` names, counting the records from 1: place
+// - 1, when place is 1 to invoiceCount; nothing otherwise.
+std::optional<std::uint16_t> recordAtPlace(std::uint32_t place, std::uint16_t invoiceCount);
+
+// The first record from `start` on, wrapping round, whose stored
+// invoiceNumber is `number`, in the sales file open on `salesStream` whose
+// header counts `invoiceCount` records. A `start` at or above invoiceCount
+// starts at record 0. Nothing when no record has the number (always for an
+// invoiceCount of 0). Reads the records only, no category file. The
+// stream's position is left anywhere; it stays open.
+std::optional<std::uint16_t> findInvoiceNumber(FileStream& salesStream, std::uint16_t invoiceCount,
+                                               std::uint32_t number, std::uint16_t start = 0);
+
+// A code page 437 byte with its case ignored: the ASCII capitals and the
+// capitals of code page 437 that have a small partner give that partner
+// (É 0x90 gives é 0x82; likewise Ü/ü 0x9A/0x81, Ä/ä 0x8E/0x84, Å/å
+// 0x8F/0x86, Æ/æ 0x92/0x91, Ç/ç 0x80/0x87, Ö/ö 0x99/0x94, Ñ/ñ 0xA5/0xA4);
+// every other byte is itself.
+std::uint8_t foldCase(std::uint8_t byte);
+
+// A text to find in invoices, as code page 437 bytes. It occurs in an
+// invoice when, case ignored as foldCase ignores it, it is part of:
+//   - the customer's name, address, city, state, ZIP or phone;
+//   - the invoice number or the date as the screen writes them
+//     (invoiceNumberText, invoiceDateText);
+//   - for a card invoice (the only one that shows a card), the card number,
+//     compared with the blanks of both left out, so "6011 1506" and
+//     "60111506" both occur in "6011 1506 0651";
+//   - the catalogue name of the item of any of its lines.
+// An empty text occurs nowhere, nor does one holding a NUL byte (a field's
+// text ends at its first). Matching allocates nothing.
+class InvoiceTextSearch {
+ public:
+  // The longest text a search keeps; a longer one is cut.
+  static constexpr std::size_t kMaxLength = 80;
+
+  explicit InvoiceTextSearch(std::string_view text);
+
+  // The text as given (cut to kMaxLength).
+  std::string_view text() const { return {text_.data(), length_}; }
+  // False for a text that can occur nowhere.
+  bool matchable() const { return matchable_; }
+
+  // Whether the text occurs in the invoice's own fields, all but its items.
+  bool occursInFields(const Invoice& invoice) const;
+
+  // Whether the text occurs in `text`, case ignored.
+  bool occursIn(std::string_view text) const;
+
+ private:
+  // Whether the text occurs at `at` of `text`, whose first `known` bytes
+  // are known to match.
+  bool occursAt(const char* text, std::size_t at, std::size_t known = 0) const;
+  // Whether it occurs in the customer's fields, which lie side by side in
+  // the record; and whether it occurs at byte `offset` of the record there.
+  bool occursInCustomerFields(const Invoice& invoice) const;
+  bool occursInCustomerFieldAt(const Invoice& invoice, std::size_t offset) const;
+  bool occursInCardNumber(const Invoice& invoice) const;
+
+  std::array<char, kMaxLength> text_{};
+  std::array<std::uint8_t, kMaxLength> folded_{};  // each byte through foldCase
+  std::size_t length_ = 0;
+  std::array<std::uint8_t, kMaxLength> unblanked_{};  // folded_ without its blanks
+  std::size_t unblankedLength_ = 0;
+  bool matchable_ = true;
+  bool mayBeInNumber_ = false;  // digits only
+  bool mayBeInDate_ = false;    // digits and '/' only
+  // The bytes that fold to the text's first byte (itself and its capital,
+  // or itself twice), then those that fold to its second (unused for a text
+  // of one byte), which the scan of the customer's fields looks for side by
+  // side.
+  std::array<std::uint8_t, 4> leading_{};
+  // The bytes that fold to unblanked_[0], which the card's scan looks for.
+  std::array<std::uint8_t, 2> cardLeading_{};
+};
+
+// The first record from `start` on, wrapping round, in which `search`
+// occurs, in the sales file open on `salesStream` whose header counts
+// `invoiceCount` records. The items of its lines are those the viewer's own
+// load gives (loadCategory, itemAt), from the category files in the current
+// directory, each read at most once for the whole pass. So that most
+// records are passed over at one test of their lines, the categories below
+// the power of two above the largest number met are read as soon as it is
+// met, up to category 1,023, whether or not a line names them. A `start`
+// at or above invoiceCount starts at record 0. Nothing when the text occurs
+// in no record, or can occur nowhere. The stream's position is left
+// anywhere; it stays open.
+std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
+                                             const InvoiceTextSearch& search, std::uint16_t start = 0);
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_INVOICE_INVOICE_SEARCH_H_

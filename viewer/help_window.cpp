@@ -1,0 +1,86 @@
+#include "viewer/help_window.h"
+
+namespace tesselink {
+
+namespace {
+
+constexpr int kTop = 1;
+constexpr int kLeft = 2;
+constexpr int kBottom = 23;
+constexpr int kRight = 77;
+constexpr std::uint8_t kBorderAttr = 0x0F;  // bright white on black
+constexpr std::uint8_t kTextAttr = 0x1F;    // bright white on blue
+constexpr std::uint8_t kKeyAttr = 0x1E;     // yellow on blue
+constexpr char kTitle[] = "Keys and options (any key closes this window)";
+
+// The lines below the first: a key (or an option) and what it does, the
+// second text from column kWhatColumn; an empty key and an empty text give
+// an empty line.
+struct HelpLine {
+  std::string_view key;
+  std::string_view what;
+};
+constexpr int kWhatColumn = 23;
+constexpr HelpLine kLines[] = {
+    {"", ""},
+    {"PgDn, PgUp", "the next and the previous invoice"},
+    {"Ctrl-Home, Ctrl-End", "the first and the last invoice"},
+    {"Ctrl-PgUp, Ctrl-PgDn", "the same, for terminals that send no Ctrl-Home"},
+    {"F5, Ctrl-G", "go to an invoice by its number, or #N by its place"},
+    {"F3, Ctrl-F", "find a text in the invoices"},
+    {"Shift-F3", "find the same text again"},
+    {"Up, Down", "the item line above or below"},
+    {"Left, Right", "the previous or the next item line"},
+    {"Home, End", "the first or the last item line"},
+    {"a letter, Space", "the next item line that begins with it"},
+    {"Enter", "the item's name, price and note"},
+    {"F2", "print the invoice"},
+    {"Ctrl-L", "draw the whole screen again"},
+    {"F1", "this help; Esc leaves the viewer"},
+    {"", ""},
+    {"tesselink [-C DIR] [-n N | -n #P]", ""},
+    {"-C DIR, --store DIR", "the store in DIR, not the current directory"},
+    {"-n N, --invoice N", "open on the first invoice numbered N"},
+    {"-n #P, --invoice #P", "open on the invoice at place P, from 1"},
+};
+static_assert(1 + sizeof kLines / sizeof kLines[0] <= kBottom - kTop - 1, "the lines fit the window");
+
+}  // namespace
+
+std::string groupedNumber(std::uint32_t number) {
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
+std::string invoicePositionText(std::uint16_t index, std::uint16_t invoiceCount) {
+  return "Invoice " + groupedNumber(std::uint32_t{index} + 1) + " of " + groupedNumber(invoiceCount);
+}
+
+std::string lineCountText(int lineCount, int listRows) {
+  if (lineCount == 0) return "no lines";
+  if (lineCount == 1) return "1 line";
+  std::string text = std::to_string(lineCount) + " lines";
+  if (lineCount > listRows) text += "; the list shows " + std::to_string(listRows) + " at a time";
+  return text;
+}
+
+void showHelp(WindowToolkit& toolkit, std::string_view firstLine) {
+  if (toolkit.openWindow(kTop, kLeft, kBottom, kRight, kBoxDouble, kBorderAttr, kTextAttr) == 0) return;
+  toolkit.setWindowTitle(kTitle, kTitleCentred, kBorderAttr);
+  toolkit.printText(0, 1, kKeyAttr, firstLine);
+  int row = 1;
+  for (const HelpLine& line : kLines) {
+    toolkit.printText(row, 1, kKeyAttr, line.key);
+    toolkit.printText(row, kWhatColumn, kTextAttr, line.what);
+    ++row;
+  }
+  toolkit.waitForKey();
+  toolkit.closeWindow();
+}
+
+}  // namespace tesselink
