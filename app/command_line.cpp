@@ -189,7 +189,7 @@ const char* usageText() {
          "are only ever read. Keys:\n"
          "  PgDn, PgUp            the next and the previous invoice\n"
          "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
-         "  F5, Ctrl-G            go to an invoice by its number, or #P by its place\n"
+         "  F5, Ctrl-G            go to an invoice by its number, or #P by its position\n"
          "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
          "  Up, Down, Left, Right, Home, End, a letter\n"
          "                        move the bar through the invoice's item lines\n"

@@ -24,9 +24,8 @@ constexpr int kWhatColumn = 23;
 constexpr HelpLine kLines[] = {
     {"", ""},
     {"PgDn, PgUp", "the next and the previous invoice"},
-    {"Ctrl-Home, Ctrl-End", "the first and the last invoice"},
-    {"Ctrl-PgUp, Ctrl-PgDn", "the same, for terminals that send no Ctrl-Home"},
-    {"F5, Ctrl-G", "go to an invoice by its number, or #N by its place"},
+    {"Ctrl-Home, Ctrl-End", "the first and the last (also Ctrl-PgUp, Ctrl-PgDn)"},
+    {"F5, Ctrl-G", "go to an invoice number, or #P to position P"},
     {"F3, Ctrl-F", "find a text in the invoices"},
     {"Shift-F3", "find the same text again"},
     {"Up, Down", "the item line above or below"},
@@ -38,12 +37,19 @@ constexpr HelpLine kLines[] = {
     {"Ctrl-L", "draw the whole screen again"},
     {"F1", "this help; Esc leaves the viewer"},
     {"", ""},
-    {"tesselink [-C DIR] [-n N | -n #P]", ""},
     {"-C DIR, --store DIR", "the store in DIR, not the current directory"},
-    {"-n N, --invoice N", "open on the first invoice numbered N"},
-    {"-n #P, --invoice #P", "open on the invoice at place P, from 1"},
+    {"-r, --read-only", "read a store whose files cannot be written"},
+    {"-n N, -n #P", "open on invoice number N, or at position P"},
+    {"--print-encoding E", "utf-8 (the default) or cp437 for the printout"},
+    {"tesselink --help", "these and the commands export, check and print"},
 };
 static_assert(1 + sizeof kLines / sizeof kLines[0] <= kBottom - kTop - 1, "the lines fit the window");
+static_assert([] {
+  for (const HelpLine& line : kLines) {
+    if (line.key.size() >= kWhatColumn - 1 || kWhatColumn + line.what.size() > kRight - kLeft - 1) return false;
+  }
+  return true;
+}(), "every line fits its columns");
 
 }  // namespace
 
