@@ -27,7 +27,7 @@ enum class Command {
   kExport,      // every invoice of the store to standard output
   kHelp,        // print usageText() to standard output, exit 0
   kVersion,     // print versionText() to standard output, exit 0
-  kUsageError,  // print the error and usageText() to standard error, exit 2
+  kUsageError,  // print the error and where the help is to standard error, exit 2
 };
 
 struct CommandLine {

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
       std::fputs(versionText().c_str(), stdout);
       return kExitOk;
     case Command::kUsageError:
-      std::fprintf(stderr, "tesselink: %s\n%s", line.error.c_str(), usageText());
+      // One line naming the fault and where the usage is, as GNU tools say it.
+      std::fprintf(stderr, "tesselink: %s\nTry 'tesselink --help'.\n", line.error.c_str());
       return kExitUsage;
     case Command::kView:
     case Command::kExport:

@@ -16,7 +16,7 @@ function(tesselink_module name)
   if(lib_sources)
     add_library(tesselink_${name} STATIC ${lib_sources})
     target_include_directories(tesselink_${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(tesselink_${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(tesselink_${name} PUBLIC ${ARG_DEPS} PRIVATE tesselink_warnings)
   else()
     # A module of headers only so far.
     add_library(tesselink_${name} INTERFACE)
@@ -27,7 +27,7 @@ function(tesselink_module name)
   if(test_sources)
     add_executable(${name}_tests ${test_sources})
     target_link_libraries(${name}_tests PRIVATE tesselink_${name} ${ARG_TEST_DEPS}
-                          GTest::gtest GTest::gtest_main GTest::gmock)
+                          GTest::gtest GTest::gtest_main GTest::gmock tesselink_warnings)
     # The viewer's screen tests (and every test that shares their fixtures,
     # testing/viewer_fixtures.h) compare with the readable expected screens
     # kept in viewer/testdata.

@@ -69,18 +69,26 @@ class Progress {
     if (shown_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
     lastShown_ = now;
     shown_ = true;
-    say(target_.error, "\r" + text(done));
+    say(target_.error, text(done));
   }
 
   // Ends the line, if there is one, with the count reached.
   void finish(std::uint32_t done) {
-    if (shown_) say(target_.error, "\r" + text(done) + "\n");
+    if (shown_) say(target_.error, text(done) + "\n");
     shown_ = false;
   }
 
  private:
+  // The line, from its start: CR puts it over the one shown before. (Built
+  // by appending: GCC 12 warns, wrongly, about a literal put before a
+  // string with +.)
   std::string text(std::uint32_t done) const {
-    return "tesselink: exported " + std::to_string(done) + " of " + std::to_string(total_) + " invoices";
+    std::string line = "\rtesselink: exported ";
+    line += std::to_string(done);
+    line += " of ";
+    line += std::to_string(total_);
+    line += " invoices";
+    return line;
   }
 
   const ExportTarget& target_;

@@ -98,8 +98,13 @@ std::string summaryText(std::string_view label, Extended value) {
   return std::string(label) + formatMoney(value, kMoneyFieldWidth);
 }
 
+// The texts are built by appending: GCC 12 warns (-Wrestrict, wrongly) about
+// a literal put before a string with +.
 std::string listLineText(const CatalogItem& item, std::uint16_t quantity) {
-  const std::string rest = " " + quantityText(quantity) + "   " + formatMoney(item.price.toExtended(), kMoneyFieldWidth);
+  std::string rest(1, ' ');
+  rest += quantityText(quantity);
+  rest += "   ";
+  rest += formatMoney(item.price.toExtended(), kMoneyFieldWidth);
   const std::string_view name = fieldText(item.name);
   const std::size_t fixed = 1 + rest.size();  // the blank before the name, and the rest
   const std::size_t room = fixed < kListLineWidth ? kListLineWidth - fixed : 0;
@@ -112,7 +117,10 @@ std::string listLineText(const CatalogItem& item, std::uint16_t quantity) {
 std::string printLineText(const CatalogItem& item, std::uint16_t quantity) {
   std::string text = " ";
   text += fieldText(item.name);
-  text += " " + quantityText(quantity) + " " + formatMoney(item.price.toExtended(), kMoneyFieldWidth);
+  text += ' ';
+  text += quantityText(quantity);
+  text += ' ';
+  text += formatMoney(item.price.toExtended(), kMoneyFieldWidth);
   return text;
 }
 

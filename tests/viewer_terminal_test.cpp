@@ -214,13 +214,12 @@ TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   EXPECT_EQ(store.read("stderr.txt"), "");
 }
 
-TEST(CommandLineRun, UnknownOptionGivesOneLineAndTheUsageOnStandardError) {
+TEST(CommandLineRun, UnknownOptionGivesOneLineAndWhereTheHelpIsOnStandardError) {
   StoreDirectory store;
   store.writeSales(1);
   EXPECT_EQ(runWithoutTerminal(store, {"--bogus"}), 2);
   const std::string error = store.read("stderr.txt");
-  EXPECT_EQ(firstLine(error), "tesselink: unknown option '--bogus'");
-  EXPECT_EQ(error.substr(error.find('\n') + 1, 6), "Usage:") << error;
+  EXPECT_EQ(error, "tesselink: unknown option '--bogus'\nTry 'tesselink --help'.\n");
   EXPECT_EQ(store.read("stdout.txt"), "");
 }
 

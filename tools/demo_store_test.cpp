@@ -58,6 +58,41 @@ TEST(DemoStore, EveryRunWritesTheSameBytes) {
   EXPECT_TRUE(firstFiles == filesIn(second.path() / "store"));
 }
 
+// The generator's own command line: --help and the usage errors never make
+// a directory named like an option.
+TEST(DemoStore, GeneratorTellsItsUsageAndRefusesWhatIsNotADirectoryName) {
+  TemporaryDirectory scratch;
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string standardOutput;  // its first line
+    std::string standardError;   // its first line
+  };
+  const Case cases[] = {
+      {"--help", 0, "Usage: make_demo_store DIRECTORY", ""},
+      {"-h", 0, "Usage: make_demo_store DIRECTORY", ""},
+      {"", 2, "", "make_demo_store: no directory given"},
+      {"--bogus", 2, "", "make_demo_store: unknown option '--bogus'"},
+      {"one two", 2, "", "make_demo_store: unexpected argument 'two'"},
+  };
+  const std::string generator = ::tesselink::testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store");
+  for (const Case& c : cases) {
+    const std::string command = "cd " + ::tesselink::testing::shellQuoted(scratch.path().string()) + " && " +
+                                generator + " " + c.arguments + " >out 2>err";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.arguments;
+    const auto firstLine = [&](const char* name) {
+      const std::string text = ::tesselink::testing::readFile((scratch.path() / name).string()).value_or("");
+      return text.substr(0, text.find('\n'));
+    };
+    EXPECT_EQ(firstLine("out"), c.standardOutput) << c.arguments;
+    EXPECT_EQ(firstLine("err"), c.standardError) << c.arguments;
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++entries;
+    EXPECT_EQ(entries, 2u) << c.arguments << ": only out and err, no directory made";
+  }
+}
+
 #if defined(TESSELINK_NATIVE_BUILD_DIR)
 // A cross build's generator, run under the emulator, writes what the native
 // build's writes: the records' layout and the arithmetic behind every amount
