@@ -23,13 +23,12 @@ class Parser {
   CommandLine parse() {
     bool optionsEnded = false;
     bool commandSeen = false;
-    bool formatGiven = false;
     for (next_ = 0; next_ < words_.size() && !done();) {
       const std::string_view word = words_[next_++];
       if (!optionsEnded && word == "--") {
         optionsEnded = true;
       } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
-        option(word, formatGiven);
+        option(word);
       } else if (!commandSeen && word == kExportWord) {
         commandSeen = true;
         line_.command = Command::kExport;
@@ -37,9 +36,7 @@ class Parser {
         fail("unexpected argument '" + std::string(word) + "'");
       }
     }
-    if (!done() && formatGiven && line_.command != Command::kExport) {
-      fail("--format belongs to the export command");
-    }
+    if (!done()) checkExportOptions();
     return line_;
   }
 
@@ -52,7 +49,29 @@ class Parser {
     line_.error = std::move(why);
   }
 
-  void option(std::string_view word, bool& formatGiven) {
+  // The export's options make sense only together: a database goes to a
+  // file, and only a database does.
+  void checkExportOptions() {
+    const ExportOptions& options = line_.exportOptions;
+    if (!firstExportOption_.empty() && line_.command != Command::kExport) {
+      return fail(firstExportOption_ + " belongs to the export command");
+    }
+    if (options.format == ExportFormat::kSqlite) {
+      if (options.outputFile.empty()) return fail("--format sqlite needs --output FILE");
+      if (rowsGiven_) return fail("--rows does not go with --format sqlite, whose database holds both");
+    } else if (!options.outputFile.empty()) {
+      return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
+    }
+    if (options.replace && options.outputFile.empty()) fail("--force belongs to --output");
+  }
+
+  // Notes the first export option met, for the message when there is no
+  // export.
+  void exportOption(std::string_view word) {
+    if (firstExportOption_.empty()) firstExportOption_ = word.substr(0, word.find('='));
+  }
+
+  void option(std::string_view word) {
     if (word == "-h" || word == "--help") {
       line_.command = Command::kHelp;
     } else if (word == "--version") {
@@ -63,14 +82,45 @@ class Parser {
       line_.storeDirectory = *dir;
     } else if (const auto format = value(word, "", "--format")) {
       if (failed()) return;
-      formatGiven = true;
+      exportOption(word);
       if (*format == "csv") {
-        line_.format = ExportFormat::kCsv;
+        line_.exportOptions.format = ExportFormat::kCsv;
       } else if (*format == "jsonl") {
-        line_.format = ExportFormat::kJsonl;
+        line_.exportOptions.format = ExportFormat::kJsonl;
+      } else if (*format == "sqlite") {
+        line_.exportOptions.format = ExportFormat::kSqlite;
       } else {
-        fail("unknown export format '" + std::string(*format) + "' (csv or jsonl)");
+        fail("unknown export format '" + std::string(*format) + "' (csv, jsonl or sqlite)");
       }
+    } else if (const auto rows = value(word, "", "--rows")) {
+      if (failed()) return;
+      exportOption(word);
+      rowsGiven_ = true;
+      if (*rows == "lines") {
+        line_.exportOptions.rows = ExportRows::kLines;
+      } else if (*rows == "invoices") {
+        line_.exportOptions.rows = ExportRows::kInvoices;
+      } else {
+        fail("unknown rows '" + std::string(*rows) + "' (lines or invoices)");
+      }
+    } else if (const auto numbers = value(word, "", "--card-numbers")) {
+      if (failed()) return;
+      exportOption(word);
+      if (*numbers == "last4") {
+        line_.exportOptions.cardNumbers = CardNumbers::kLastFour;
+      } else if (*numbers == "full") {
+        line_.exportOptions.cardNumbers = CardNumbers::kFull;
+      } else {
+        fail("unknown card numbers '" + std::string(*numbers) + "' (last4 or full)");
+      }
+    } else if (const auto file = value(word, "", "--output")) {
+      if (failed()) return;
+      exportOption(word);
+      if (file->empty()) return fail("empty file name given to " + std::string(word));
+      line_.exportOptions.outputFile = *file;
+    } else if (word == "--force") {
+      exportOption(word);
+      line_.exportOptions.replace = true;
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
@@ -98,6 +148,8 @@ class Parser {
   std::span<const char* const> words_;
   std::size_t next_ = 0;
   CommandLine line_;
+  std::string firstExportOption_;
+  bool rowsGiven_ = false;
 };
 
 }  // namespace
@@ -106,7 +158,10 @@ CommandLine parseCommandLine(std::span<const char* const> words) { return Parser
 
 const char* usageText() {
   return "Usage: tesselink [-C DIR]\n"
-         "       tesselink export [--format csv|jsonl] [-C DIR]\n"
+         "       tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
+         "                        [--card-numbers last4|full] [-C DIR]\n"
+         "       tesselink export --format sqlite --output FILE [--force]\n"
+         "                        [--card-numbers last4|full] [-C DIR]\n"
          "       tesselink --help | --version\n"
          "\n"
          "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
@@ -114,17 +169,25 @@ const char* usageText() {
          "through the invoices, Enter shows an ordered item, F2 prints the invoice\n"
          "through lp, Esc leaves. The store's files are only ever read.\n"
          "\n"
-         "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
-         "invoice line, with a header row) or JSON lines (one object per invoice).\n"
+         "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
+         "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
+         "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
+         "with the tables invoices, lines, items and categories.\n"
          "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
-         "  --format FORMAT      export as csv (the default) or jsonl\n"
+         "  --format FORMAT      export as csv (the default), jsonl or sqlite\n"
+         "  --rows ROWS          a row per invoice line (lines, the default) or per\n"
+         "                       invoice (invoices)\n"
+         "  --card-numbers HOW   last4 (the default: every other digit as *) or full\n"
+         "  --output FILE        the database file to make; made under a temporary\n"
+         "                       name and put in place when complete\n"
+         "  --force              replace FILE when it exists\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
          "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal; 3 when the export cannot write its output.\n";
+         "terminal; 3 when the export cannot write its output or FILE exists.\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -34,6 +34,8 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"-C", "shop", "export", "--format=jsonl"}, Command::kExport, "shop", ExportFormat::kJsonl},
       {{"export", "--format", "jsonl", "--format", "csv"}, Command::kExport, "", ExportFormat::kCsv},
       {{"--", "export"}, Command::kExport, "", ExportFormat::kCsv},
+      {{"export", "--format", "sqlite", "--output", "x.db"}, Command::kExport, "", ExportFormat::kSqlite},
+      {{"export", "--output=x.db", "--format=sqlite", "-C", "shop"}, Command::kExport, "shop", ExportFormat::kSqlite},
       {{"--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"-h"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--version"}, Command::kVersion, "", ExportFormat::kCsv},
@@ -49,9 +51,31 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
     EXPECT_EQ(line.command, c.command) << line.error;
     if (line.command == Command::kUsageError) continue;
     EXPECT_EQ(line.storeDirectory, c.storeDirectory);
-    EXPECT_EQ(line.format, c.format);
+    EXPECT_EQ(line.exportOptions.format, c.format);
     EXPECT_EQ(line.error, "");
   }
+}
+
+TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
+  const CommandLine plain = parse({"export"});
+  EXPECT_EQ(plain.exportOptions.rows, ExportRows::kLines);
+  EXPECT_EQ(plain.exportOptions.cardNumbers, CardNumbers::kLastFour);
+  EXPECT_EQ(plain.exportOptions.outputFile, "");
+  EXPECT_FALSE(plain.exportOptions.replace);
+
+  const CommandLine rows = parse({"export", "--rows", "invoices", "--card-numbers=full"});
+  EXPECT_EQ(rows.command, Command::kExport) << rows.error;
+  EXPECT_EQ(rows.exportOptions.rows, ExportRows::kInvoices);
+  EXPECT_EQ(rows.exportOptions.cardNumbers, CardNumbers::kFull);
+  const CommandLine again = parse({"export", "--rows=invoices", "--rows", "lines", "--card-numbers", "last4"});
+  EXPECT_EQ(again.exportOptions.rows, ExportRows::kLines);
+  EXPECT_EQ(again.exportOptions.cardNumbers, CardNumbers::kLastFour);
+
+  const CommandLine database = parse({"export", "--format", "sqlite", "--output", "/srv/sales.db", "--force"});
+  EXPECT_EQ(database.command, Command::kExport) << database.error;
+  EXPECT_EQ(database.exportOptions.format, ExportFormat::kSqlite);
+  EXPECT_EQ(database.exportOptions.outputFile, "/srv/sales.db");
+  EXPECT_TRUE(database.exportOptions.replace);
 }
 
 TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
@@ -70,9 +94,24 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--store"}, "option '--store' needs a value"},
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
-      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv or jsonl)"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
       {{"--format", "csv"}, "--format belongs to the export command"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
+      {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
+      {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
+      {{"--rows", "lines"}, "--rows belongs to the export command"},
+      {{"-C", "x", "--card-numbers=full"}, "--card-numbers belongs to the export command"},
+      {{"--output", "x.db", "--format=sqlite"}, "--output belongs to the export command"},
+      {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
+      {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--format=jsonl", "--output=x.db"},
+       "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--format", "sqlite", "--output", "x.db", "--rows", "lines"},
+       "--rows does not go with --format sqlite, whose database holds both"},
+      {{"export", "--force"}, "--force belongs to --output"},
+      {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
+      {{"export", "--output"}, "option '--output' needs a value"},
+      {{"export", "--force=yes"}, "unknown option '--force=yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -84,7 +123,8 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
 
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
-  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
+  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
+                           "tesselink export --format sqlite --output FILE [--force]", "--card-numbers last4|full",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
                            "2 for a usage error"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;

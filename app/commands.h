@@ -18,8 +18,10 @@ int viewCommand(const CommandLine& line);
 // display is handed back).
 int viewStore(Viewer& viewer);
 
-// `tesselink export` (app/export_command.cpp).
-int exportCommand(const CommandLine& line);
+// `tesselink export` (app/export_command.cpp), in the store's directory; a
+// relative --output FILE is taken in `startDirectory` (a descriptor of the
+// directory the program was started in, or AT_FDCWD).
+int exportCommand(const CommandLine& line, int startDirectory);
 
 }  // namespace tesselink
 

@@ -1,5 +1,6 @@
 // The program: the command line, then the viewer (or the export) in the
 // store's directory.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,11 +33,22 @@ int main(int argc, char** argv) {
     case Command::kExport:
       break;
   }
+  // A database file named relative to where the program started stays
+  // there when the store's directory is entered.
+  int startDirectory = AT_FDCWD;
+  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() &&
+      !line.storeDirectory.empty()) {
+    startDirectory = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (startDirectory < 0) {
+      std::fprintf(stderr, "tesselink: cannot open the current directory: %s\n", std::strerror(errno));
+      return kExitWriteFailed;
+    }
+  }
   // The store's files are named relative to the current directory.
   if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {
     std::fprintf(stderr, "tesselink: cannot enter the store directory '%s': %s\n", line.storeDirectory.c_str(),
                  std::strerror(errno));
     return kExitUsage;
   }
-  return line.command == Command::kExport ? exportCommand(line) : viewCommand(line);
+  return line.command == Command::kExport ? exportCommand(line, startDirectory) : viewCommand(line);
 }
