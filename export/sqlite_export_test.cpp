@@ -177,14 +177,17 @@ TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {
 }
 
 // The view's amounts come from the summed cents exactly, negative ones and
-// those below a unit too; invoices without a date are left out.
+// those below a unit too, and sums past what a binary double holds to the
+// cent; invoices without a date are left out.
 TEST(SqliteExport, MonthlyAmountsAreWrittenExactlyFromTheirCents) {
   ScratchDirectory directory;
   testing::writeSettings(testing::storeSettings());
   std::vector<Invoice> invoices;
-  for (const std::int64_t cents : {std::int64_t{-5}, std::int64_t{-250}, std::int64_t{3}, std::int64_t{900719925474099}}) {
+  const std::pair<int, std::int64_t> totals[] = {
+      {1, -5}, {2, -250}, {3, 3}, {4, kExactCentsLimit - 1}, {4, kExactCentsLimit - 1}};
+  for (const auto& [month, cents] : totals) {
     Invoice invoice = testing::customerInvoice(1, "A", "NY");
-    invoice.date.month = static_cast<std::uint8_t>(invoices.size() + 1);
+    invoice.date.month = static_cast<std::uint8_t>(month);
     invoice.total = testing::cents(cents);
     invoices.push_back(invoice);
   }
@@ -199,8 +202,8 @@ TEST(SqliteExport, MonthlyAmountsAreWrittenExactlyFromTheirCents) {
             (std::vector<Row>{{"1993-01", "1", "-0.05", "-5"},
                               {"1993-02", "1", "-2.50", "-250"},
                               {"1993-03", "1", "0.03", "3"},
-                              {"1993-04", "1", "9007199254740.99", "900719925474099"}}));
-  EXPECT_EQ(db.query("SELECT date, stored_date FROM invoices WHERE position = 5"),
+                              {"1993-04", "2", "180143985094819.82", "18014398509481982"}}));
+  EXPECT_EQ(db.query("SELECT date, stored_date FROM invoices WHERE position = 6"),
             (std::vector<Row>{{"NULL", "0/0/0"}}));
 }
 
