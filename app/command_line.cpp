@@ -13,6 +13,8 @@ namespace tesselink {
 namespace {
 
 constexpr std::string_view kExportWord = "export";
+constexpr std::string_view kCheckWord = "check";
+constexpr std::string_view kPrintWord = "print";
 
 // Walks the words once, filling `line`; stops at the first error or at
 // --help or --version.
@@ -29,13 +31,17 @@ class Parser {
         optionsEnded = true;
       } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
         option(word);
-      } else if (!commandSeen && word == kExportWord) {
+      } else if (!commandSeen && (word == kExportWord || word == kCheckWord || word == kPrintWord)) {
         commandSeen = true;
-        line_.command = Command::kExport;
+        line_.command = word == kExportWord  ? Command::kExport
+                        : word == kCheckWord ? Command::kCheck
+                                             : Command::kPrint;
       } else {
         fail("unexpected argument '" + std::string(word) + "'");
       }
     }
+    if (!done() && format_) takeFormat(*format_);
+    if (!done()) checkOptionsBelong();
     if (!done()) checkExportOptions();
     return line_;
   }
@@ -47,6 +53,45 @@ class Parser {
   void fail(std::string why) {
     line_.command = Command::kUsageError;
     line_.error = std::move(why);
+  }
+
+  // The --format value, for the command given: the last one given.
+  void takeFormat(std::string_view format) {
+    if (line_.command == Command::kExport) {
+      if (format == "csv") {
+        line_.exportOptions.format = ExportFormat::kCsv;
+      } else if (format == "jsonl") {
+        line_.exportOptions.format = ExportFormat::kJsonl;
+      } else if (format == "sqlite") {
+        line_.exportOptions.format = ExportFormat::kSqlite;
+      } else {
+        fail("unknown export format '" + std::string(format) + "' (csv, jsonl or sqlite)");
+      }
+    } else if (line_.command == Command::kCheck) {
+      if (format == "text") {
+        line_.checkFormat = CheckFormat::kText;
+      } else if (format == "jsonl") {
+        line_.checkFormat = CheckFormat::kJsonl;
+      } else {
+        fail("unknown check format '" + std::string(format) + "' (text or jsonl)");
+      }
+    } else {
+      fail("--format belongs to the export and check commands");
+    }
+  }
+
+  // Each command's own options, and print's choice of invoices.
+  void checkOptionsBelong() {
+    const Command command = line_.command;
+    if (encodingGiven_ && command != Command::kView && command != Command::kPrint) {
+      return fail("--print-encoding belongs to the viewer and the print command");
+    }
+    if ((line_.invoice || line_.allInvoices) && command != Command::kPrint) {
+      return fail(std::string(line_.invoice ? "--invoice" : "--all") + " belongs to the print command");
+    }
+    if (command != Command::kPrint) return;
+    if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
+    if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
   }
 
   // The export's options make sense only together: a database goes to a
@@ -65,8 +110,8 @@ class Parser {
     if (options.replace && options.outputFile.empty()) fail("--force belongs to --output");
   }
 
-  // Notes the first export option met, for the message when there is no
-  // export.
+  // Notes the first of the export's own options met, for the message when
+  // there is no export.
   void exportOption(std::string_view word) {
     if (firstExportOption_.empty()) firstExportOption_ = word.substr(0, word.find('='));
   }
@@ -76,21 +121,32 @@ class Parser {
       line_.command = Command::kHelp;
     } else if (word == "--version") {
       line_.command = Command::kVersion;
+    } else if (word == "-r" || word == "--read-only") {
+      line_.readOnly = true;
     } else if (const auto dir = value(word, "-C", "--store")) {
       if (failed()) return;
       if (dir->empty()) return fail("empty store directory given to " + std::string(word));
       line_.storeDirectory = *dir;
-    } else if (const auto format = value(word, "", "--format")) {
+    } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
-      exportOption(word);
-      if (*format == "csv") {
-        line_.exportOptions.format = ExportFormat::kCsv;
-      } else if (*format == "jsonl") {
-        line_.exportOptions.format = ExportFormat::kJsonl;
-      } else if (*format == "sqlite") {
-        line_.exportOptions.format = ExportFormat::kSqlite;
+      format_ = given;
+    } else if (const auto invoice = value(word, "", "--invoice")) {
+      if (failed()) return;
+      line_.invoice = parseInvoiceSelector(*invoice);
+      if (!line_.invoice) {
+        fail("invalid invoice '" + std::string(*invoice) + "' (a number, or '#' and a position from 1 to 65535)");
+      }
+    } else if (word == "--all") {
+      line_.allInvoices = true;
+    } else if (const auto encoding = value(word, "", "--print-encoding")) {
+      if (failed()) return;
+      encodingGiven_ = true;
+      if (*encoding == "utf-8") {
+        line_.printEncoding = PrintEncoding::kUtf8;
+      } else if (*encoding == "cp437") {
+        line_.printEncoding = PrintEncoding::kCp437;
       } else {
-        fail("unknown export format '" + std::string(*format) + "' (csv, jsonl or sqlite)");
+        fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8 or cp437)");
       }
     } else if (const auto rows = value(word, "", "--rows")) {
       if (failed()) return;
@@ -148,46 +204,91 @@ class Parser {
   std::span<const char* const> words_;
   std::size_t next_ = 0;
   CommandLine line_;
+  std::optional<std::string_view> format_;  // the last --format given
+  bool encodingGiven_ = false;
   std::string firstExportOption_;
   bool rowsGiven_ = false;
 };
 
 }  // namespace
 
+std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word) {
+  const bool position = word.starts_with('#');
+  const std::string_view digits = position ? word.substr(1) : word;
+  const std::uint64_t most = position ? 65535 : 4294967295u;
+  if (digits.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (value > most) return std::nullopt;  // [0, most] after every step
+  }
+  if (position && value == 0) return std::nullopt;
+  return InvoiceSelector{position ? InvoiceSelector::Kind::kPosition : InvoiceSelector::Kind::kNumber,
+                         static_cast<std::uint32_t>(value)};
+}
+
 CommandLine parseCommandLine(std::span<const char* const> words) { return Parser(words).parse(); }
 
 const char* usageText() {
-  return "Usage: tesselink [-C DIR]\n"
+  return "Usage: tesselink [-C DIR] [-r] [--print-encoding utf-8|cp437]\n"
          "       tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
          "                        [--card-numbers last4|full] [-C DIR]\n"
          "       tesselink export --format sqlite --output FILE [--force]\n"
          "                        [--card-numbers last4|full] [-C DIR]\n"
+         "       tesselink check [--format text|jsonl] [-C DIR]\n"
+         "       tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
+         "                       [--print-encoding utf-8|cp437]\n"
          "       tesselink --help | --version\n"
          "\n"
          "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
          "are in the current directory, on an 80x25 text screen: PgUp and PgDn step\n"
          "through the invoices, Enter shows an ordered item, F2 prints the invoice\n"
-         "through lp, Esc leaves. The store's files are only ever read.\n"
+         "through lp, Esc leaves. The store's files are only ever read. A print that\n"
+         "fails (no lp, or lp ending with an error) is told in a window on the screen.\n"
          "\n"
          "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
          "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
          "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
          "with the tables invoices, lines, items and categories.\n"
          "\n"
+         "check writes what is damaged or odd in the store, one finding per line\n"
+         "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
+         "man tesselink explains every code. It exits with 0 when no finding is\n"
+         "above notice level and with 1 when one is.\n"
+         "\n"
+         "print writes the printed page of the chosen invoices to standard output,\n"
+         "the bytes F2 hands to lp, each page ended by a form feed: for a file, for\n"
+         "'lp -d PRINTER', or for a text-to-PDF filter.\n"
+         "\n"
          "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
-         "  --format FORMAT      export as csv (the default), jsonl or sqlite\n"
-         "  --rows ROWS          a row per invoice line (lines, the default) or per\n"
-         "                       invoice (invoices)\n"
+         "  -r, --read-only      view a store whose files can be read but not written\n"
+         "                       (read-only media or mount, another user's files); by\n"
+         "                       default such a file counts as missing, as it does for\n"
+         "                       the store's own programs. The commands read so always.\n"
+         "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
+         "                       text (the default) or jsonl\n"
+         "  --rows ROWS          export a row per invoice line (lines, the default) or\n"
+         "                       per invoice (invoices)\n"
          "  --card-numbers HOW   last4 (the default: every other digit as *) or full\n"
          "  --output FILE        the database file to make; made under a temporary\n"
          "                       name and put in place when complete\n"
          "  --force              replace FILE when it exists\n"
+         "  --invoice N          print the first invoice whose number is N\n"
+         "  --invoice '#P'       print the invoice at position P of the file, from 1\n"
+         "  --all                print every invoice, in the file's order\n"
+         "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
+         "                       default, what spoolers such as CUPS read) or cp437\n"
+         "                       (the PC character set, for a raw printer queue)\n"
          "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
-         "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened;\n"
+         "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
+         "an invoice to print is not in it, or check finds more than notices;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal; 3 when the export cannot write its output or FILE exists.\n";
+         "terminal; 3 when the export, the check, print, the help or the version\n"
+         "cannot be written to standard output (closed, full, a closed pipe), or the\n"
+         "export's database cannot be made or its FILE exists.\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

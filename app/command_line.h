@@ -1,41 +1,66 @@
 // The program's command line, in the manner of Debian tools:
 //
-//   tesselink [-C DIR | --store DIR]         the viewer
+//   tesselink [-r | --read-only] [-C DIR | --store DIR]   the viewer (also --print-encoding)
 //   tesselink export [--format csv|jsonl] [--rows lines|invoices]
 //                    [--card-numbers last4|full] [-C DIR]
-//                                            the store's invoices on standard output
+//                                                         the store's invoices on standard output
 //   tesselink export --format sqlite --output FILE [--force]
 //                    [--card-numbers last4|full] [-C DIR]
-//                                            the store as a new SQLite database
-//   tesselink --help | -h                    the usage, on standard output
-//   tesselink --version                      the version, on standard output
+//                                                         the store as a new SQLite database
+//   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
+//   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
+//                   [--print-encoding utf-8|cp437]        printout pages on standard output
+//   tesselink --help | -h                            the usage, on standard output
+//   tesselink --version                              the version, on standard output
 //
 // An option's value may follow it as the next word or joined to it
 // ("-CDIR", "--store=DIR", "--format=jsonl"). The subcommand word is the
 // first word that is not an option, so "-C DIR" may stand before or after
 // it; "--" ends the options. --help and --version act as soon as they are
 // met, as in GNU getopt's tools, so what follows them is not looked at.
-// Given twice, an option keeps the last value. The export's options are
-// usage errors without the export, and --output (with --force) goes with
-// --format sqlite and only with it.
+// Given twice, an option keeps the last value. --format takes the forms
+// of the command it is given with, wherever it stands. The export's own
+// options are usage errors without the export, and --output (with --force)
+// goes with --format sqlite and only with it.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "app/exit_status.h"
+#include "check/store_check.h"
 #include "export/store_export.h"
+#include "viewer/printout.h"
 
 namespace tesselink {
 
 enum class Command {
   kView,        // the viewer, as started without arguments
   kExport,      // every invoice of the store to standard output or a database
+  kCheck,       // every finding in the store to standard output
+  kPrint,       // the printout pages of chosen invoices to standard output
   kHelp,        // print usageText() to standard output, exit 0
   kVersion,     // print versionText() to standard output, exit 0
   kUsageError,  // print the error and where the help is to standard error, exit 2
 };
+
+// An invoice named on the command line: by its stored number ("10001"), or
+// by its record's position counted from 1 ("#1" is the file's first).
+struct InvoiceSelector {
+  enum class Kind { kNumber, kPosition } kind;
+  std::uint32_t value;
+
+  friend bool operator==(const InvoiceSelector&, const InvoiceSelector&) = default;
+};
+
+// The invoice a word names: digits for a stored number (up to 4294967295),
+// or '#' and digits for a position from 1 to 65535. Nothing for any other
+// word.
+std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word);
 
 struct CommandLine {
   Command command = Command::kView;
@@ -43,6 +68,18 @@ struct CommandLine {
   std::string storeDirectory;
   // Only ever set by the export's options.
   ExportOptions exportOptions;
+  // -r or --read-only: the viewer reads every store file that can be read,
+  // including those it may not write. The export always reads so; the
+  // option is let through there too.
+  bool readOnly = false;
+  // Only ever set by check's --format.
+  CheckFormat checkFormat = CheckFormat::kText;
+  // print's --invoice, and its --all: every invoice in file order. Exactly
+  // one of the two is given to print.
+  std::optional<InvoiceSelector> invoice;
+  bool allInvoices = false;
+  // How the printouts of the viewer and of print write the store's texts.
+  PrintEncoding printEncoding = PrintEncoding::kUtf8;
   // For kUsageError: one line without its end, naming the faulty word.
   std::string error;
 };

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,6 +57,26 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
   }
 }
 
+TEST(CommandLine, ParsesTheCheckAndItsFormats) {
+  const struct {
+    std::vector<const char*> words;
+    std::string storeDirectory;
+    CheckFormat format;
+  } cases[] = {
+      {{"check"}, "", CheckFormat::kText},
+      {{"check", "--format", "jsonl"}, "", CheckFormat::kJsonl},
+      {{"--format=jsonl", "-C", "shop", "check"}, "shop", CheckFormat::kJsonl},
+      {{"check", "--format", "jsonl", "--format=text"}, "", CheckFormat::kText},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kCheck) << line.error;
+    EXPECT_EQ(line.storeDirectory, c.storeDirectory);
+    EXPECT_EQ(line.checkFormat, c.format);
+    EXPECT_EQ(line.exportOptions.format, ExportFormat::kCsv) << "the export's format is untouched";
+  }
+}
+
 TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
   const CommandLine plain = parse({"export"});
   EXPECT_EQ(plain.exportOptions.rows, ExportRows::kLines);
@@ -95,13 +116,26 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
       {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
-      {{"--format", "csv"}, "--format belongs to the export command"},
+      {{"--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl or sqlite)"},
+      {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
+      {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
+      {{"print", "--invoice", "1", "--all"}, "print takes --invoice or --all, not both"},
+      {{"print", "--invoice", "#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
+      {{"print", "--invoice"}, "option '--invoice' needs a value"},
+      {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8 or cp437)"},
+      {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
+      {{"export", "--all"}, "--all belongs to the print command"},
+      {{"--invoice", "1"}, "--invoice belongs to the print command"},
+      {{"print", "export"}, "unexpected argument 'export'"},
       {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
       {{"-C", "x", "--card-numbers=full"}, "--card-numbers belongs to the export command"},
-      {{"--output", "x.db", "--format=sqlite"}, "--output belongs to the export command"},
+      {{"check", "--output", "x.db"}, "--output belongs to the export command"},
       {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
       {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
       {{"export", "--format=jsonl", "--output=x.db"},
@@ -121,10 +155,72 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
   }
 }
 
+TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    std::vector<const char*> words;
+    std::optional<InvoiceSelector> invoice;
+    bool all;
+    PrintEncoding encoding;
+  } cases[] = {
+      {{"print", "--invoice", "10001"}, InvoiceSelector{Kind::kNumber, 10001}, false, PrintEncoding::kUtf8},
+      {{"print", "--invoice=#1"}, InvoiceSelector{Kind::kPosition, 1}, false, PrintEncoding::kUtf8},
+      {{"-C", "shop", "print", "--all", "--print-encoding", "cp437"}, std::nullopt, true, PrintEncoding::kCp437},
+      {{"print", "--all", "--print-encoding=cp437", "--print-encoding=utf-8"}, std::nullopt, true,
+       PrintEncoding::kUtf8},
+      {{"print", "--invoice", "1", "--invoice", "#7"}, InvoiceSelector{Kind::kPosition, 7}, false,
+       PrintEncoding::kUtf8},
+      {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* word : c.words) shown += std::string(" ") + word;
+    SCOPED_TRACE("tesselink" + shown);
+    const CommandLine line = parse(c.words);
+    ASSERT_NE(line.command, Command::kUsageError) << line.error;
+    EXPECT_EQ(line.invoice, c.invoice);
+    EXPECT_EQ(line.allInvoices, c.all);
+    EXPECT_EQ(line.printEncoding, c.encoding);
+  }
+  EXPECT_EQ(parse({"print", "--all"}).command, Command::kPrint);
+  EXPECT_EQ(parse({"--print-encoding", "cp437"}).command, Command::kView);
+}
+
+TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
+  using Kind = InvoiceSelector::Kind;
+  const struct {
+    const char* word;
+    std::optional<InvoiceSelector> selector;
+  } cases[] = {
+      {"0", InvoiceSelector{Kind::kNumber, 0}},
+      {"10001", InvoiceSelector{Kind::kNumber, 10001}},
+      {"007", InvoiceSelector{Kind::kNumber, 7}},
+      {"4294967295", InvoiceSelector{Kind::kNumber, 4294967295u}},
+      {"4294967296", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"#1", InvoiceSelector{Kind::kPosition, 1}},
+      {"#65535", InvoiceSelector{Kind::kPosition, 65535}},
+      {"#065535", InvoiceSelector{Kind::kPosition, 65535}},
+      {"#65536", std::nullopt},
+      {"#0", std::nullopt},
+      {"#", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"#1x", std::nullopt},
+      {"##1", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseInvoiceSelector(c.word), c.selector) << "'" << c.word << "'";
+}
+
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
                            "tesselink export --format sqlite --output FILE [--force]", "--card-numbers last4|full",
+                           "tesselink check [--format text|jsonl] [-C DIR]",
+                           "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
+                           "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
                            "2 for a usage error"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
@@ -132,6 +228,32 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
     EXPECT_LE(end - start, 79u) << "a usage line is wider than the terminal: " << usage.substr(start, end - start);
   }
+}
+
+TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheExport) {
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    bool readOnly;
+  } cases[] = {
+      {{}, Command::kView, false},
+      {{"-r"}, Command::kView, true},
+      {{"--read-only"}, Command::kView, true},
+      {{"-C", "shop", "-r"}, Command::kView, true},
+      {{"--read-only", "export"}, Command::kExport, true},
+      {{"-C", "-r"}, Command::kView, false},  // the directory's name
+      {{"--read-only=yes"}, Command::kUsageError, false},
+      {{"-rC", "shop"}, Command::kUsageError, false},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char* word : c.words) shown += std::string(" ") + word;
+    SCOPED_TRACE("tesselink" + shown);
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    EXPECT_EQ(line.readOnly, c.readOnly);
+  }
+  EXPECT_NE(std::string(usageText()).find("-r, --read-only"), std::string::npos);
 }
 
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {

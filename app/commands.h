@@ -23,6 +23,27 @@ int viewStore(Viewer& viewer);
 // directory the program was started in, or AT_FDCWD).
 int exportCommand(const CommandLine& line, int startDirectory);
 
+// Says on standard error, once and before any screen is shown, which file
+// is read for each store file that is missing under its own name and there
+// under two or more names in other letter cases (app/store_names.cpp).
+void sayStoreFileCaseChoices();
+
+// `tesselink check` (app/check_command.cpp): the findings and the summary
+// on standard output in line.checkFormat. kExitOk when no finding is above
+// notice level, kExitFindings when one is, kExitWriteFailed when standard
+// output is closed or fails (a closed pipe ends it without a word).
+int checkCommand(const CommandLine& line);
+
+// `tesselink print` (app/print_command.cpp): the printout page of the
+// invoice line.invoice names, or of every invoice (line.allInvoices), in
+// line.printEncoding, on standard output. kExitOk once every page is
+// written; kExitSalesFileMissing, with one line on standard error, when the
+// sales file cannot be opened, the invoice is not in it, or (--all) the file
+// ends before its count of invoices, after the pages it holds; and
+// kExitWriteFailed when standard output is closed or a write to it fails,
+// with one line on standard error unless the failure is a closed pipe.
+int printCommand(const CommandLine& line);
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_APP_COMMANDS_H_

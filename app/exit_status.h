@@ -6,11 +6,15 @@ namespace tesselink {
 
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitSalesFileMissing = 1;
+// The check found something above notice level. A missing sales file is one
+// of its findings (sales-file-missing), so a script tells the two apart by
+// that code on standard output, not by the status.
+inline constexpr int kExitFindings = 1;
 // A usage error, a store directory that cannot be entered, or no usable
 // terminal or one lost while browsing.
 inline constexpr int kExitUsage = 2;
-// The export could not write all of its output: standard output failed (a
-// full disk, a closed pipe).
+// The export or the check could not write all of its output: standard
+// output failed (a full disk, a closed pipe) or was closed.
 inline constexpr int kExitWriteFailed = 3;
 
 }  // namespace tesselink

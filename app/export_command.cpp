@@ -7,6 +7,7 @@
 namespace tesselink {
 
 int exportCommand(const CommandLine& line, int startDirectory) {
+  sayStoreFileCaseChoices();
   switch (exportStore(line.exportOptions, startDirectory)) {
     case ExportResult::kWritten:
       return kExitOk;

@@ -60,6 +60,10 @@ void formatMoneyBatch() {
   }
 }
 
+void formatMoneyTextBatch() {
+  for (const Extended& value : values()) benchmark::DoNotOptimize(formatMoney(value, kMoneyFieldWidth));
+}
+
 #if TESSELINK_EXTENDED_IS_NATIVE
 void snprintfBatch() {
   char text[80];
@@ -74,9 +78,9 @@ void snprintfBatch() {
 
 store_decimal_calls::DecimalCalls decimalCalls() {
 #if TESSELINK_EXTENDED_IS_NATIVE
-  return {"native", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, snprintfBatch};
+  return {"native", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, formatMoneyTextBatch, snprintfBatch};
 #else
-  return {"software", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, nullptr};
+  return {"software", toExtendedBatch, fromExtendedBatch, formatMoneyBatch, formatMoneyTextBatch, nullptr};
 #endif
 }
 

@@ -22,8 +22,9 @@ struct DecimalCalls {
   const char* kind;    // "native" or "software"
   Batch toExtended;    // DecimalNumber::toExtended
   Batch fromExtended;  // DecimalNumber::fromExtended with kUnlimitedDecimals
-  Batch formatMoney;   // formatMoney with kMoneyFieldWidth
-  Batch snprintfMoney;  // the C library's "%9.2Lf"; null for the software Extended
+  Batch formatMoney;   // formatMoney into a buffer, with kMoneyFieldWidth
+  Batch formatMoneyText;  // formatMoney as a std::string, with kMoneyFieldWidth
+  Batch snprintfMoney;  // the C library's "%9.2Lf" into a buffer; null for the software Extended
 };
 
 }  // namespace store_decimal_calls

@@ -7,9 +7,12 @@ median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
 PgDn, the export against its floor program (min and median over the
 batches, with whether their outputs were the same) and its peak memory,
-the software Extended against the native one, and the bytes the
-terminal back end sends for each screen change, on the viewer's own screens
-and on the synthetic ones, under every TERM measured.
+the check of the largest store against its CSV export (min and median over
+the repetitions), the software Extended against the native one,
+formatMoney against the C library's snprintf("%9.2Lf") (min and median over
+the repetitions of their side-by-side ratio), and the bytes the terminal back
+end sends for each screen change, on the viewer's own screens and on the
+synthetic ones, under every TERM measured.
 """
 import json
 import statistics
@@ -93,6 +96,23 @@ def export(benchmarks):
                             for label, key in forms))
 
 
+def ratios(benchmarks, name):
+    """The ratio counter of each repetition of a paired benchmark."""
+    return [b["ratio"] for b in benchmarks
+            if b.get("run_name", "").split("/")[0] == name and b.get("run_type") == "iteration"
+            and not b.get("error_occurred") and "ratio" in b]
+
+
+def check(benchmarks):
+    values = ratios(benchmarks, "checkOverCsvExport")
+    if not values:
+        return
+    print("Check against the CSV export, 65,535 invoices of 50 lines   min   median  runs  (limit 1.50x)")
+    flag = "  OVER" if statistics.median(values) > 1.5 else ""
+    print(f"  {'tesselink check / tesselink export':<58} {min(values):5.2f}x {statistics.median(values):5.2f}x"
+          f"  {len(values):4d}{flag}")
+
+
 def extended(benchmarks):
     rows = [b for b in benchmarks if b.get("name", "").startswith("softwareOverNative/") and "ratio" in b]
     if not rows:
@@ -100,6 +120,23 @@ def extended(benchmarks):
     print("Software Extended against the native one (per call)  ratio")
     for b in sorted(rows, key=lambda b: b["name"]):
         print(f"  {b['name'].split('/')[1]:<50} {b['ratio']:5.2f}x")
+
+
+def money(benchmarks):
+    """snprintf's time over formatMoney's, one figure per repetition."""
+    speedups = {}
+    for b in benchmarks:
+        name = base_name(b.get("run_name", ""))
+        if (name.startswith("formatMoneyAgainstSnprintf/") and b.get("run_type") == "iteration"
+                and not b.get("error_occurred") and b.get("ratio", 0) > 0):
+            speedups.setdefault(name.split("/")[1], []).append(1 / b["ratio"])
+    if not speedups:
+        return
+    print('formatMoney against snprintf("%9.2Lf"), times faster       min   median  runs')
+    for label, key in [("into a buffer", "buffer"), ("as a std::string", "text")]:
+        if key in speedups:
+            runs = speedups[key]
+            print(f"  {label:<52} {min(runs):5.2f}x {statistics.median(runs):5.2f}x  {len(runs):4d}")
 
 
 STEPS = ["first_frame", "pgdn", "bar_move", "scroll_down", "scroll_up", "full_repaint"]
@@ -131,7 +168,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, export, extended, terminal_bytes):
+    for section in (pgdn, export, check, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

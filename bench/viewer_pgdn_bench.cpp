@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,8 @@ class SteppingBackend : public ScreenBackend {
     ++steps_;
     return sweep_.next(viewer_->currentInvoiceIndex(), viewer_->invoiceCount());
   }
+  // The sweep never prints, so nothing else is ever waited for.
+  std::optional<KeyCode> readKeyOrWakeUp(const WakeUp&) override { return readKey(); }
 
   std::size_t heapAtStart = 0;
   std::size_t heapAtEnd = 0;

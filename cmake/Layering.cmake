@@ -22,6 +22,8 @@
 #             item window and the printout
 #   export    the export's view: the store's invoices as CSV, JSON lines and
 #             a SQLite database
+#   check     the check's view: everything damaged or odd in the store, as
+#             findings
 #   app       the program: main, the command line, the exit statuses and one
 #             file per command
 #
@@ -54,12 +56,13 @@ set(TESSELINK_LAYERS
   "picklist: picklist screen"
   "viewer:   viewer invoice sales store number date base picklist screen"
   "export:   export invoice sales store number date base"
-  "app:      app viewer export invoice sales store number date base picklist screen terminal"
-  "testing:  testing app viewer export invoice sales store number date base picklist screen terminal"
+  "check:    check invoice sales store number date base"
+  "app:      app viewer export check invoice sales store number date base picklist screen terminal"
+  "testing:  testing app viewer export check invoice sales store number date base picklist screen terminal"
   "tools:    tools viewer export invoice sales store number date base picklist screen"
-  "tests:    tests testing tools app viewer export invoice sales store number date base picklist screen terminal"
-  "bench:    bench testing tools app viewer export invoice sales store number date base picklist screen terminal"
-  "fuzz:     fuzz testing tools app viewer export invoice sales store number date base picklist screen terminal"
+  "tests:    tests testing tools app viewer export check invoice sales store number date base picklist screen terminal"
+  "bench:    bench testing tools app viewer export check invoice sales store number date base picklist screen terminal"
+  "fuzz:     fuzz testing tools app viewer export check invoice sales store number date base picklist screen terminal"
 )
 set(TESSELINK_TEST_ONLY_FOLDERS testing)
 set(TESSELINK_TEST_FILE_REGEX "_test\\.cpp$")

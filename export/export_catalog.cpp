@@ -21,8 +21,8 @@ void appendCents(std::string& out, const std::optional<std::int64_t>& cents) {
 
 }  // namespace
 
-ExportCatalog::ExportCatalog(StoreConfig& config, RowForm form)
-    : config_(config), form_(form), byNumber_(kCategoryNumbers, nullptr) {
+ExportCatalog::ExportCatalog(CategoryCache& categories, RowForm form)
+    : categories_(categories), form_(form), byNumber_(kCategoryNumbers, nullptr) {
   makeTexts(CatalogItem{}, defaultItem_);
 }
 
@@ -66,8 +66,7 @@ void ExportCatalog::beginInvoice() {
 
 const CategoryTexts& ExportCatalog::category(std::uint16_t number) {
   if (CategoryTexts* kept = byNumber_[number]) return *kept;
-  const auto category = std::make_unique<Category>();
-  loadCategory(stream_, config_, *category, number);
+  const Category* const category = &categories_.category(number);
   ++loads_;
 
   auto texts = std::make_unique<CategoryTexts>();

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "number/extended.h"
+#include "sales/category_cache.h"
 #include "store/category.h"
-#include "store/file_stream.h"
-#include "store/store_config.h"
 
 namespace tesselink {
 
@@ -48,20 +47,23 @@ struct CategoryTexts {
   std::vector<ItemTexts> items;
 };
 
-// The category texts of a pass, each category file read once with
-// loadCategory into a fresh Category: so a category's items are the items
-// the viewer's load gives (an index past the end, a missing file or one cut
-// short give default items whatever was loaded before), and a missing file
-// has an empty name. At most kMaxKeptCategories categories are kept, so that a
-// store naming thousands of categories cannot exhaust memory; beginInvoice
-// empties a full catalogue, and only it does, so the texts of every line of
-// an invoice stay in place until the next.
+// The category texts of a pass, each made once from the category as
+// `categories` loads it (loadCategory into a fresh Category): so a
+// category's items are the items the viewer's load gives (an index past the
+// end, a missing file or one cut short give default items whatever was
+// loaded before), and a missing file has an empty name. The cache keeps the
+// facts of each file it read for the pass, as the reports of a store's
+// damage take them. At most kMaxKeptCategories categories are kept, so that
+// a store naming thousands of categories cannot exhaust memory;
+// beginInvoice empties a full catalogue, and only it does, so the texts of
+// every line of an invoice stay in place until the next.
 class ExportCatalog {
  public:
   static constexpr std::size_t kMaxKeptCategories = 1024;
 
-  // `config` receives each load's currentCategory, as loadCategory sets it.
-  ExportCatalog(StoreConfig& config, RowForm form);
+  // Reads the categories through `categories`, which must outlive the
+  // catalogue.
+  ExportCatalog(CategoryCache& categories, RowForm form);
   ~ExportCatalog();
   ExportCatalog(const ExportCatalog&) = delete;
   ExportCatalog& operator=(const ExportCatalog&) = delete;
@@ -79,16 +81,15 @@ class ExportCatalog {
     return index < category.items.size() ? category.items[index] : defaultItem_;
   }
 
-  // The category files read so far, and the categories kept now.
+  // The categories whose texts were made so far, and the categories kept now.
   std::size_t loads() const { return loads_; }
   std::size_t kept() const { return kept_.size(); }
 
  private:
   void makeTexts(const CatalogItem& item, ItemTexts& texts) const;
 
-  StoreConfig& config_;
+  CategoryCache& categories_;
   RowForm form_;
-  FileStream stream_;
   ItemTexts defaultItem_;
   // Slot n points at category n's texts while they are kept; kept_ owns them.
   std::vector<CategoryTexts*> byNumber_;

@@ -43,7 +43,8 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
                                        bytesOf(testing::item("C", 3)));
   }
   StoreConfig config;
-  ExportCatalog catalog(config, RowForm::kCsv);
+  CategoryCache cache(config);
+  ExportCatalog catalog(cache, RowForm::kCsv);
   StoreConfig viewerConfig;
   FileStream viewerStream;
   Category viewerCategory;
@@ -64,6 +65,7 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
     EXPECT_EQ(item.row, row);
   }
   EXPECT_EQ(catalog.loads(), 5u);
+  EXPECT_EQ(cache.loads(), 5u);
   EXPECT_EQ(config.currentCategory, 1) << "as the last load, of category 1, leaves it";
   EXPECT_EQ(catalog.category(0).items[1].row, ",\"Paint, \"\"brush\"\"\",2.50,250");
   EXPECT_EQ(catalog.category(0).items[0].row, ",Claw hammer,10.00,1000");
@@ -72,12 +74,12 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   EXPECT_EQ(catalog.category(1).row, ",");
   EXPECT_EQ(catalog.category(2).row, ",Short");
 
-  ExportCatalog json(config, RowForm::kJson);
+  ExportCatalog json(cache, RowForm::kJson);
   EXPECT_EQ(json.category(0).row, "\"category_name\":\"Category 0\"");
   EXPECT_EQ(json.category(0).items[1].row,
             "\"item_name\":\"Paint, \\\"brush\\\"\",\"unit_price\":\"2.50\",\"unit_price_cents\":250");
   EXPECT_EQ(json.item(json.category(0), 9).row, "\"item_name\":\"\",\"unit_price\":\"0.00\",\"unit_price_cents\":0");
-  ExportCatalog none(config, RowForm::kNone);
+  ExportCatalog none(cache, RowForm::kNone);
   EXPECT_EQ(none.category(0).row, "");
   EXPECT_EQ(none.category(0).items[0].row, "");
   EXPECT_EQ(none.category(0).items[0].priceText, "10.00");
@@ -90,7 +92,8 @@ TEST(ExportCatalog, KeepsEveryCategoryOfAnInvoiceAndEmptiesOnlyBetweenInvoices) 
   constexpr auto kLimit = static_cast<std::uint16_t>(ExportCatalog::kMaxKeptCategories);
   for (std::uint16_t number = 0; number < kLimit + 60; ++number) writeOneItemCategory(number);
   StoreConfig config;
-  ExportCatalog catalog(config, RowForm::kCsv);
+  CategoryCache cache(config);
+  ExportCatalog catalog(cache, RowForm::kCsv);
   catalog.beginInvoice();
   for (std::uint16_t number = 0; number < kLimit - 10; ++number) catalog.category(number);
   EXPECT_EQ(catalog.kept(), kLimit - 10u);

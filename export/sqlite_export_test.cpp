@@ -130,15 +130,17 @@ TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {
   ScratchDirectory directory;
   testing::writeInvoiceStore();
   // Not category files: other names, and a number in a form categoryFileName
-  // does not give.
+  // does not give. A name in another letter case is one, as every reader of
+  // the store takes it (this one a header cut short after its first byte).
   testing::writeFile("CAT.0001", "x");
   testing::writeFile("CAT.ABC", "x");
+  testing::writeFile("Cat.1000x", "x");
   testing::writeFile("cat.002", "x");
   ASSERT_EQ(exportDatabase("sales.db"), ExportResult::kWritten);
   Database db("sales.db");
 
   EXPECT_EQ(db.query("SELECT * FROM categories"),
-            (std::vector<Row>{{"0", "Category 0", "4"}, {"1", "Category 1", "2"}}));
+            (std::vector<Row>{{"0", "Category 0", "4"}, {"1", "Category 1", "2"}, {"2", "x", "0"}}));
   EXPECT_EQ(db.query("SELECT * FROM items WHERE category = 0 AND item = 0"),
             (std::vector<Row>{{"0", "0", "Claw hammer, 16 oz, fibreglass handle", "10.00", "1000",
                                "Forged steel head, anti-vibration grip.", "Good seller with the nail assortment.",

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/progress_line.h"
 #include "base/write_all.h"
 #include "export/export_catalog.h"
 #include "export/invoice_export.h"
 #include "export/output_file.h"
 #include "export/sqlite_export.h"
+#include "sales/category_cache.h"
 #include "sales/sales_file.h"
 #include "store/category.h"
 #include "store/store_config.h"
@@ -24,8 +26,6 @@
 namespace tesselink {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The output is handed to write() in pieces of at least this size.
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
@@ -40,50 +40,6 @@ void sayLine(int fd, std::string_view message) {
   line += '\n';
   say(fd, line);
 }
-
-// The progress line: shown once the export has run for more than a second,
-// rewritten in place at most ten times a second.
-class Progress {
- public:
-  Progress(const ExportTarget& target, std::uint16_t total)
-      : target_(target), total_(total), start_(target.showProgress ? target.now() : Clock::time_point{}) {}
-
-  void update(std::uint32_t done) {
-    // The clock is read every 64 invoices, a few milliseconds of work.
-    if (!target_.showProgress || done % 64 != 0) return;
-    const Clock::time_point now = target_.now();
-    if (now - start_ <= std::chrono::seconds(1)) return;
-    if (shown_ && now - lastShown_ < std::chrono::milliseconds(100)) return;
-    lastShown_ = now;
-    shown_ = true;
-    say(target_.error, text(done));
-  }
-
-  // Ends the line, if there is one, with the count reached.
-  void finish(std::uint32_t done) {
-    if (shown_) say(target_.error, text(done) + "\n");
-    shown_ = false;
-  }
-
- private:
-  // The line, from its start: CR puts it over the one shown before. (Built
-  // by appending: GCC 12 warns, wrongly, about a literal put before a
-  // string with +.)
-  std::string text(std::uint32_t done) const {
-    std::string line = "\rtesselink: exported ";
-    line += std::to_string(done);
-    line += " of ";
-    line += std::to_string(total_);
-    line += " invoices";
-    return line;
-  }
-
-  const ExportTarget& target_;
-  std::uint16_t total_;
-  Clock::time_point start_;
-  Clock::time_point lastShown_{};
-  bool shown_ = false;
-};
 
 // Where the invoices go, one form each.
 class InvoiceWriter {
@@ -138,26 +94,31 @@ class StreamWriter final : public InvoiceWriter {
 };
 
 // The numbers of the category files in the current directory, in order:
-// every name that categoryFileName gives for its number.
+// every name that categoryFileName gives for its number, in any letter case
+// (FileStream takes a store file so named when its own name is missing).
 std::vector<std::uint16_t> categoryFileNumbers() {
   std::vector<std::uint16_t> numbers;
   DIR* directory = ::opendir(".");
   if (directory == nullptr) return numbers;
   while (const dirent* entry = ::readdir(directory)) {
     const std::string_view name = entry->d_name;
-    if (!name.starts_with("CAT.") || name.size() < 7 || name.size() > 9) continue;
+    if (name.size() < 7 || name.size() > 9 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'a' ||
+        (name[2] | 0x20) != 't' || name[3] != '.') {
+      continue;
+    }
     unsigned number = 0;
     bool digits = true;
     for (const char c : name.substr(4)) {
       digits = digits && c >= '0' && c <= '9';
       number = number * 10 + static_cast<unsigned>(c - '0');
     }
-    if (digits && number <= UINT16_MAX && categoryFileName(static_cast<std::uint16_t>(number)) == name) {
+    if (digits && number <= UINT16_MAX && categoryFileName(static_cast<std::uint16_t>(number)).substr(4) == name.substr(4)) {
       numbers.push_back(static_cast<std::uint16_t>(number));
     }
   }
   ::closedir(directory);
   std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   return numbers;
 }
 
@@ -168,8 +129,9 @@ class DatabaseWriter final : public InvoiceWriter {
       : file_(target.outputDirectory, options.outputFile, options.replace), target_(target) {}
 
   // Makes the temporary file and the database's tables, and adds every
-  // category file of the store with its items.
-  ExportResult begin() {
+  // category file of the store with its items, read through `categories`
+  // as the lines will read them.
+  ExportResult begin(CategoryCache& categories) {
     switch (file_.begin()) {
       case OutputFile::Status::kDone:
         break;
@@ -182,15 +144,10 @@ class DatabaseWriter final : public InvoiceWriter {
     std::string error;
     database_ = SqliteExport::open(file_.temporaryPath().c_str(), error);
     if (!database_) return databaseFailed(error);
-    FileStream stream;
     for (const std::uint16_t number : categoryFileNumbers()) {
-      // Read as loadCategory reads, into a Category of its own; a name that
-      // does not open as a store file is no category file.
-      if (!stream.openExisting(categoryFileName(number).c_str())) continue;
-      Category category;
-      readCategory(stream, category);
-      stream.close();
-      if (!database_->addCategory(number, category)) return databaseFailed(database_->error());
+      // A name that does not open as a store file is no category file.
+      if (!categories.facts(number).read()) continue;
+      if (!database_->addCategory(number, categories.category(number))) return databaseFailed(database_->error());
     }
     return ExportResult::kWritten;
   }
@@ -262,19 +219,20 @@ RowForm rowForm(ExportFormat format) {
 
 ExportResult exportStore(const ExportOptions& options, const ExportTarget& target) {
   StoreConfig config;
-  readConfig(config);
+  readConfig(config, StoreAccess::kReadable);
   FileStream sales;
-  if (!sales.openExisting(kSalesFileName)) {
+  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
     sayLine(target.error, kSalesFileMissingMessage);
     return ExportResult::kSalesFileMissing;
   }
   const std::uint16_t invoiceCount = readInvoiceCount(sales);
+  CategoryCache categories(config, StoreAccess::kReadable);
 
   std::unique_ptr<InvoiceWriter> writer;
   DatabaseWriter* database = nullptr;
   if (options.format == ExportFormat::kSqlite) {
     auto made = std::make_unique<DatabaseWriter>(options, target);
-    const ExportResult begun = made->begin();
+    const ExportResult begun = made->begin(categories);
     if (begun != ExportResult::kWritten) return begun;
     database = made.get();
     writer = std::move(made);
@@ -282,8 +240,8 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
     writer = std::make_unique<StreamWriter>(options, target);
   }
 
-  ExportCatalog catalog(config, rowForm(options.format));
-  Progress progress(target, invoiceCount);
+  ExportCatalog catalog(categories, rowForm(options.format));
+  ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
   SalesFileReader records(sales, invoiceCount);
   const auto invoice = std::make_unique<Invoice>();
   const auto exported = std::make_unique<ExportedInvoice>();

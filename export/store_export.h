@@ -3,12 +3,14 @@
 // database file (export/invoice_export.h and export/sqlite_export.h give
 // the forms).
 //
-// The store is read as the viewer reads it: QZ.CNF with readConfig, the
-// sales file and the category files through FileStream, so a file that is
-// missing, cannot be opened for writing or is not a regular file counts as
-// missing; every invoice's lines resolve as the viewer's do, the default
-// item standing for a missing category or an index past its end. The sales
-// file is read with the viewer's mends:
+// The store is read as the viewer reads it with --read-only: QZ.CNF with
+// readConfig, the sales file and the category files through FileStream, all
+// with StoreAccess::kReadable, so a file that is missing or is not a regular
+// file counts as missing, while a file that can be read is read even where
+// it cannot be written (read-only media, an archive, another user's files).
+// Every invoice's lines resolve as the viewer's do, the default item
+// standing for a missing category or an index past its end. The sales file
+// is read with the viewer's mends:
 //  - invoiceCount 0 exports no invoice (CSV: the header row alone; JSON
 //    lines: nothing; SQLite: empty invoices and lines tables);
 //  - a record cut short by the end of the file is completed with zero bytes;

@@ -415,13 +415,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   usePrinter(input.printer);
 
   BoundedBackend backend{std::span<const KeyCode>(input.keys)};
-  int status = 0;
+  tesselink::Viewer::Ending ending = tesselink::Viewer::Ending::kLeft;
   {
     tesselink::WindowToolkit toolkit(backend);
     tesselink::Viewer viewer(toolkit);
-    status = viewer.run();
+    ending = viewer.run();
   }
-  require(status == (input.present[0] ? 0 : 1));
+  require(ending == (input.present[0] ? tesselink::Viewer::Ending::kLeft : tesselink::Viewer::Ending::kSalesFileMissing));
   requireStoreUnchanged(input, before);
   return 0;
 }

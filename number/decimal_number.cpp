@@ -28,13 +28,29 @@ namespace {
 
 constexpr int kMaxScale = 4999;
 
-#if !TESSELINK_EXTENDED_IS_NATIVE
-// 10^0 to 10^27, each exact: 10^n is 5^n x 2^n and 5^27 < 2^64. For these
+// 10^0 to 10^(kExactPowers - 1), each exact: 10^n is 5^n x 2^n. For these
 // powers every product of the factor's chain in scaleByPowerOfTen is exact
-// too (each is a power of ten no larger than 10^27), so the chain gives them
-// unchanged. The software Extended takes them from here, where a product costs
-// several times a table load; the x87 unit computes the chain faster than it
-// loads an 80-bit value, so the native Extended keeps the chain.
+// too (each is a power of ten no larger than 10^27, and 5^27 < 2^64), so the
+// chain gives them unchanged; they come from a table instead, one load in
+// place of a conversion and up to two products.
+#if TESSELINK_EXTENDED_IS_NATIVE
+// As doubles, which hold 10^0 to 10^22 exactly (5^22 < 2^53): the x87 unit
+// loads a double in less time than the chain takes, but an 80-bit value in
+// more, so the powers from 10^23 on keep the chain.
+constexpr int kExactPowers = 23;
+constexpr double kExactPowersOfTen[kExactPowers] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+static_assert([] {
+  double power = 1;  // exact all the way: each product is below 2^53 x 2^22
+  for (const double entry : kExactPowersOfTen) {
+    if (entry != power) return false;
+    power *= 10;
+  }
+  return true;
+}());
+#else
+// A product of the software Extended costs several times a table load.
 constexpr int kExactPowers = 28;
 constexpr auto kExactPowersOfTen = [] {
   std::array<Extended, kExactPowers> powers{};
@@ -46,6 +62,9 @@ constexpr auto kExactPowersOfTen = [] {
   return powers;
 }();
 #endif
+
+// 10^n. REQUIRES: 0 <= n < kExactPowers.
+inline Extended exactPowerOfTen(int n) { return static_cast<Extended>(kExactPowersOfTen[n]); }
 
 // Codes 3..255 hold decimal exponents from -144 to +108.
 constexpr int kSmallestExponent = 3 - kExponentBias;
@@ -62,12 +81,10 @@ Extended scaleByPowerOfTen(Extended x, std::int16_t n) {
   if (n == 0) return x;
   int magnitude = n < 0 ? -static_cast<int>(n) : n;  // [1, 32768]
   if (magnitude > kMaxScale) magnitude = kMaxScale;  // [1, 4999]
-#if !TESSELINK_EXTENDED_IS_NATIVE
   if (magnitude < kExactPowers) {
-    const Extended factor = kExactPowersOfTen[magnitude];
+    const Extended factor = exactPowerOfTen(magnitude);
     return n > 0 ? x * factor : x / factor;
   }
-#endif
   Extended factor = static_cast<Extended>(kSmallPowersOfTen[magnitude % 8]);
   int largeBits = magnitude / 8;  // [0, 624]: bits 0..9, one per table entry
   for (int k = 0; largeBits != 0; ++k, largeBits >>= 1) {
@@ -79,6 +96,11 @@ Extended scaleByPowerOfTen(Extended x, std::int16_t n) {
 Extended DecimalNumber::toExtended() const {
   const std::int64_t digits = mantissa;
   const std::uint16_t code = exponentCode;
+  // The codes the writer gives every |x| from about 10^-10 (10^-5 for the
+  // native Extended) to 10^17: scaleByPowerOfTen's quotient, taken directly.
+  if (code < kExponentBias && code > kExponentBias - kExactPowers) {
+    return static_cast<Extended>(digits) / exactPowerOfTen(kExponentBias - code);
+  }
   if (code == kCodeInteger) return static_cast<Extended>(digits);
   if (code == kCodeInfinity && digits != 0) return extendedInfinity(digits < 0);
   if (code >= 3 && code <= 255) {
@@ -106,8 +128,13 @@ void DecimalNumber::fromExtended(Extended x, std::int16_t maxDecimals) {
   if (scale > -kSmallestExponent) return store(*this, 0, kCodeInteger);  // too small
   if (scale < -kLargestExponent) return store(*this, signBit(bits) ? -1 : 1, kCodeInfinity);  // too large
   // scale in [-108, 144]: the scaled value stays below 2^62.
-  const Extended scaled = scaleByPowerOfTen(x, scale);
-  store(*this, roundToInt64(scaled), static_cast<std::uint16_t>(kExponentBias - scale));
+  const auto code = static_cast<std::uint16_t>(kExponentBias - scale);
+  if (scale > 0 && scale < kExactPowers) {
+    // Every |x| from about 10^-10 (10^-5 for the native Extended) to 10^17:
+    // scaleByPowerOfTen's product, taken directly.
+    return store(*this, roundToInt64(x * exactPowerOfTen(scale)), code);
+  }
+  store(*this, roundToInt64(scaleByPowerOfTen(x, scale)), code);
 }
 
 DecimalNumber centsToDecimal(std::int64_t cents) {

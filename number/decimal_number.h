@@ -91,7 +91,8 @@ constexpr std::int16_t decimalExponentEstimate(std::int16_t k) {
 // x x 10^n for n > 0, x / 10^-n for n < 0 (a true division), x for n = 0.
 // |n| is clamped to 4999. The factor is one exact small power times at most
 // one table entry per set bit of |n| div 8, each product rounded; the final
-// product or quotient is rounded once.
+// product or quotient is rounded once. (Up to 10^27 every one of those
+// products is exact, so the factor is 10^|n| itself, and is taken as such.)
 Extended scaleByPowerOfTen(Extended x, std::int16_t n);
 
 }  // namespace tesselink

@@ -9,9 +9,11 @@
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "number/extended.h"
 #include "testing/extended_bits_text.h"
+#include "testing/extended_operands.h"
 #include "testing/file_bytes.h"
 
 namespace tesselink {
@@ -251,6 +253,106 @@ TEST(DecimalNumber, ScalesByOneSmallPowerAndOneTableFactorPerBit) {
   EXPECT_EQ(show(scaleByPowerOfTen(tiny, 32767)), show(extendedInfinity(false)));
   EXPECT_EQ(show(scaleByPowerOfTen(-tiny, 4999)), show(extendedInfinity(true)));
   EXPECT_EQ(show(scaleByPowerOfTen(powerOfTwo(16000), -32768)), show(static_cast<Extended>(0)));
+}
+
+// The conversions as first written, each step as the format describes it:
+// the factor always built by the chain of table products, every scaling
+// through it. The store takes the common scales from a table of exact powers
+// of ten; the tests below hold it to these bit for bit.
+Extended chainScale(Extended x, std::int16_t n) {
+  if (n == 0) return x;
+  int magnitude = n < 0 ? -static_cast<int>(n) : n;
+  if (magnitude > 4999) magnitude = 4999;
+  Extended factor = static_cast<Extended>(kSmallPowersOfTen[magnitude % 8]);
+  for (int k = 0, largeBits = magnitude / 8; largeBits != 0; ++k, largeBits >>= 1) {
+    if ((largeBits & 1) != 0) factor = factor * kLargePowersOfTen[k];
+  }
+  return n > 0 ? x * factor : x / factor;
+}
+
+Extended chainToExtended(DecimalNumber number) {
+  const std::uint16_t code = number.exponentCode;
+  if (code == kCodeInteger) return static_cast<Extended>(number.mantissa);
+  if (code == kCodeInfinity && number.mantissa != 0) return extendedInfinity(number.mantissa < 0);
+  if (code >= 3 && code <= 255) {
+    return chainScale(static_cast<Extended>(number.mantissa), static_cast<std::int16_t>(code - kExponentBias));
+  }
+  return extendedQuietNaN();
+}
+
+DecimalNumber chainFromExtended(Extended x, std::int16_t maxDecimals) {
+  const ExtendedBits bits = extendedBits(x);
+  const int field = exponentField(bits);
+  if (field == 0) return record(0, kCodeInteger);
+  if (field == kExtendedExponentMask) {
+    if (classify(bits) == ExtendedKind::kInfinity) return record(signBit(bits) ? -1 : 1, kCodeInfinity);
+    return record(0, kCodeNotANumber);
+  }
+  std::int16_t scale = decimalExponentEstimate(static_cast<std::int16_t>(kExtendedBias + 60 - field));
+  if (scale > maxDecimals) scale = maxDecimals;
+  if (scale > 144) return record(0, kCodeInteger);
+  if (scale < -108) return record(signBit(bits) ? -1 : 1, kCodeInfinity);
+  return record(roundToInt64(chainScale(x, scale)), static_cast<std::uint16_t>(kExponentBias - scale));
+}
+
+TEST(DecimalNumber, ScalesAsTheChainOfProductsDoes) {
+  ExtendedOperands operands(29);
+  std::vector<Extended> values = {static_cast<Extended>(1), static_cast<Extended>(1999), -static_cast<Extended>(7),
+                                  static_cast<Extended>(INT64_MAX), static_cast<Extended>(INT64_MIN)};
+  for (int i = 0; i < 27; ++i) values.push_back(extendedFromBits(operands.next()));
+  for (int n = INT16_MIN; n <= INT16_MAX; ++n) {
+    // Every scale a conversion uses, and beyond it every 97th.
+    if ((n < -200 || n > 200) && n % 97 != 0 && n != INT16_MIN && n != INT16_MAX) continue;
+    for (const Extended x : values) {
+      const auto scale = static_cast<std::int16_t>(n);
+      ASSERT_EQ(show(scaleByPowerOfTen(x, scale)), show(chainScale(x, scale))) << show(x) << "e" << n;
+    }
+  }
+}
+
+TEST(DecimalNumber, ReadsEveryCodeAsTheChainDoes) {
+  std::mt19937_64 random(31);
+  const std::int64_t fixed[] = {0, 1, -1, 1999, -250000000000000000, 1000000000000000000, INT64_MAX, INT64_MIN};
+  for (int code = 0; code <= 0xFFFF; ++code) {
+    // Many mantissas for the codes that hold values, a few for the rest.
+    const int randomCount = code <= 260 ? 400 : 2;
+    for (int i = 0; i < 8 + randomCount; ++i) {
+      // Any 64 bits, of any length, of either sign (negated as unsigned, which
+      // takes INT64_MIN to itself).
+      const std::uint64_t magnitude = i < 8 ? static_cast<std::uint64_t>(fixed[i]) : random() >> (random() % 64);
+      const auto mantissa = static_cast<std::int64_t>((random() & 1) != 0 ? magnitude : 0 - magnitude);
+      const DecimalNumber number = record(mantissa, static_cast<std::uint16_t>(code));
+      ASSERT_EQ(show(number.toExtended()), show(chainToExtended(number))) << number.mantissa << " code " << code;
+    }
+  }
+}
+
+TEST(DecimalNumber, WritesAsTheChainDoes) {
+  // Patterns of every kind and exponent, amounts in cents, and values read
+  // from records of every code, each with the limit the system passes and
+  // with others that lower the scale.
+  ExtendedOperands operands(37);
+  std::mt19937_64 random(41);
+  std::vector<Extended> values;
+  for (int i = 0; i < 100000; ++i) values.push_back(extendedFromBits(operands.next()));
+  for (int i = 0; i < 50000; ++i) {
+    const std::uint64_t cents = random() >> (random() % 64);
+    values.push_back(ratio(static_cast<std::int64_t>((random() & 1) != 0 ? cents : 0 - cents), 100));
+  }
+  for (int code = 3; code <= 255; ++code) {
+    for (int i = 0; i < 200; ++i) {
+      values.push_back(record(static_cast<std::int64_t>(random()), static_cast<std::uint16_t>(code)).toExtended());
+    }
+  }
+  const std::int16_t limits[] = {kUnlimitedDecimals, 144, 22, 2, 0, -5, INT16_MIN, INT16_MAX};
+  for (const Extended x : values) {
+    for (const std::int16_t maxDecimals : limits) {
+      const DecimalNumber expected = chainFromExtended(x, maxDecimals);
+      SCOPED_TRACE(show(x));
+      EXPECT_RECORD(encode(x, maxDecimals), expected.mantissa, expected.exponentCode);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
 }
 
 TEST(DecimalExponentEstimate, IsTheFloorOfKLog10TwoOrOneOffAwayFromIt) {

@@ -34,6 +34,16 @@ std::size_t formatMoney(char* buffer, std::size_t size, Extended value, int minW
 // The whole text.
 std::string formatMoney(Extended value, int minWidth);
 
+namespace internal {
+
+// Both overloads form an amount whose integer of cents has at most 18 digits
+// straight from a 64-bit integer, and every other value through its exact
+// digits. This is the buffer overload with every value taken the second way,
+// so that a test can hold the first way to the same text.
+std::size_t formatMoneyExactly(char* buffer, std::size_t size, Extended value, int minWidth);
+
+}  // namespace internal
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_NUMBER_MONEY_FORMAT_H_

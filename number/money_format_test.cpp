@@ -7,9 +7,12 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "number/decimal_number.h"
 #include "number/extended.h"
+#include "testing/extended_bits_text.h"
+#include "testing/extended_operands.h"
 
 namespace tesselink {
 namespace {
@@ -121,6 +124,85 @@ TEST(MoneyFormat, NeverWritesPastTheBuffer) {
   char small[4];
   EXPECT_EQ(formatMoney(small, sizeof small, fromRecord(INT64_MAX, 255), 0), 130U);
   EXPECT_STREQ(small, "922");
+}
+
+// The text the exact way gives, whole.
+std::string formedExactly(Extended value, int minWidth) {
+  std::string text(internal::formatMoneyExactly(nullptr, 0, value, minWidth), '\0');
+  internal::formatMoneyExactly(text.data(), text.size() + 1, value, minWidth);
+  return text;
+}
+
+// The values next to value, count patterns up and down (as integers of the
+// significand, staying in value's binade).
+void addNeighbours(std::vector<Extended>& values, Extended value, int count) {
+  const ExtendedBits bits = extendedBits(value);
+  for (int step = -count; step <= count; ++step) {
+    values.push_back(extendedFromBits({bits.significand + static_cast<std::uint64_t>(step), bits.signExponent}));
+  }
+}
+
+TEST(MoneyFormat, FormsCommonAmountsAsTheExactWayDoes) {
+  // formatMoney forms an amount whose cents fit in 18 digits straight from a
+  // 64-bit integer, and every other value the exact way: both give the same
+  // text, whole or cut, through both overloads, at any width.
+  std::vector<Extended> values = {
+      static_cast<Extended>(0),          -static_cast<Extended>(0),       extendedFromBits({1, 0}),
+      extendedFromBits({1, 0x8000}),     extendedInfinity(false),         extendedInfinity(true),
+      extendedQuietNaN(),                -extendedQuietNaN(),             extendedFromBits({0x1234, 0x3FFF}),
+      static_cast<Extended>(INT64_MAX),  static_cast<Extended>(INT64_MIN), extendedFromBits({~0ULL, 0x7FFE}),
+  };
+  // Half cents: k / 8 is k x 12.5 cents, a tie for every odd k; thousandths
+  // as the store holds them, a tie or next to one for every fifth.
+  for (int k = -4000; k <= 4000; ++k) {
+    values.push_back(static_cast<Extended>(k) / static_cast<Extended>(8));
+    values.push_back(thousandths(k * 5 + 1000000 * (k % 7)));
+    addNeighbours(values, thousandths(k * 10 + 5), 2);
+  }
+  // Every number of digits, and the limit of 18: cents of 10^n - 1, 10^n and
+  // 10^n + 1 and the patterns around the values whose hundredfold they are.
+  for (int n = 0; n <= 19; ++n) {
+    std::uint64_t power = 1;
+    for (int i = 0; i < n; ++i) power *= 10;
+    for (const std::uint64_t cents : {power - 1, power, power + 1}) {
+      const Extended hundredfold = static_cast<Extended>(cents);
+      addNeighbours(values, hundredfold / static_cast<Extended>(100), 40);
+      addNeighbours(values, -(hundredfold / static_cast<Extended>(100)), 40);
+    }
+  }
+  // Past 2^63 cents the integer conversion fails: around it.
+  addNeighbours(values, static_cast<Extended>(INT64_MAX) / static_cast<Extended>(100), 40);
+  addNeighbours(values, static_cast<Extended>(INT64_MIN) / static_cast<Extended>(100), 40);
+  // Random amounts of every size, and random patterns of every kind.
+  std::mt19937_64 random(19);
+  for (int i = 0; i < 20000; ++i) {
+    const std::uint64_t magnitude = random() >> (random() % 64);
+    values.push_back(fromRecord(static_cast<std::int64_t>((random() & 1) != 0 ? magnitude : 0 - magnitude),
+                                static_cast<std::uint16_t>(120 + random() % 40)));
+  }
+  // Patterns of 2^100 and more have too many digits for the short way: a
+  // few of them do, above, since their exact digits take long to form.
+  ExtendedOperands operands(23);
+  for (int i = 0; i < 20000; ++i) {
+    const ExtendedBits bits = operands.next();
+    if (exponentField(bits) < kExtendedBias + 100 || exponentField(bits) == kExtendedExponentMask) {
+      values.push_back(extendedFromBits(bits));
+    }
+  }
+
+  for (const Extended value : values) {
+    for (const int width : {0, kMoneyFieldWidth, -5, 21, 32, 33, 48}) {
+      const std::string expected = formedExactly(value, width);
+      ASSERT_EQ(formatMoney(value, width), expected) << testing::bitsText(extendedBits(value)) << " " << width;
+      const std::size_t length = expected.size();
+      for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4}, length / 2, length, length + 1}) {
+        std::string fast(length + 8, '#'), exact(length + 8, '#');
+        ASSERT_EQ(formatMoney(fast.data(), size, value, width), length);
+        ASSERT_EQ(internal::formatMoneyExactly(exact.data(), size, value, width), length);
+        ASSERT_EQ(fast, exact) << testing::bitsText(extendedBits(value)) << " " << width << " " << size;
+      }
+    }
+  }
 }
 
 }  // namespace

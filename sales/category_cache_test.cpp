@@ -48,5 +48,32 @@ TEST(CategoryCache, KeepsAtMostItsLimitAndStillGivesEveryItem) {
   EXPECT_EQ(cache.loads(), std::size_t{kLimit} + 2) << "one category past the limit empties the cache";
 }
 
+// The facts of a category's first load stay for the whole pass: asking
+// for them again, even after the cache was emptied, loads nothing.
+TEST(CategoryCache, KeepsTheFactsOfEachFirstLoad) {
+  testing::ScratchDirectory directory;
+  writeOneItemCategory(0);
+  testing::writeFile(categoryFileName(2), bytesOf(makeHeader("c", 3)) + bytesOf(taggedItem("whole")) + "cut");
+  StoreConfig config;
+  CategoryCache cache(config);
+  EXPECT_EQ(fieldText(cache.category(0).items[0]->name), "item of 0");
+  const CategoryFacts whole = cache.facts(0);
+  EXPECT_EQ(whole.state, StoreFileState::kRead);
+  EXPECT_EQ(whole.itemCount, 1);
+  EXPECT_EQ(whole.wholeItems, 1);
+  EXPECT_FALSE(whole.cutShort());
+  const CategoryFacts cut = cache.facts(2);
+  EXPECT_EQ(cut.wholeItems, 1);
+  EXPECT_EQ(cut.itemCount, 3);
+  EXPECT_TRUE(cut.cutShort());
+  EXPECT_EQ(cache.facts(5).state, StoreFileState::kMissing);
+  EXPECT_EQ(cache.loads(), 3u);
+  for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxCachedCategories; ++number) cache.item(number, 0);
+  const std::size_t loads = cache.loads();
+  EXPECT_EQ(cache.facts(2).wholeItems, 1);
+  EXPECT_EQ(cache.facts(0).fileSize, 352u + 395u);
+  EXPECT_EQ(cache.loads(), loads) << "facts are kept across an emptied cache";
+}
+
 }  // namespace
 }  // namespace tesselink

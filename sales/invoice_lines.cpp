@@ -3,11 +3,11 @@
 namespace tesselink {
 
 void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config,
-                         Category& category, LineItems& lineItems) {
+                         Category& category, LineItems& lineItems, StoreAccess access) {
   const int lines = usedLineCount(invoice);
   for (int i = 0; i < lines; ++i) {
     const InvoiceLine line = invoice.lines[i];
-    loadCategory(categoryStream, config, category, line.category);
+    loadCategory(categoryStream, config, category, line.category, access);
     lineItems[i] = itemAt(category, line.item);
   }
 }

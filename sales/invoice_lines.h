@@ -18,11 +18,13 @@ using LineItems = std::array<CatalogItem, kMaxInvoiceLines>;
 
 // The viewer's way: for each of the invoice's usedLineCount lines, loads the
 // line's category afresh into `category` through `categoryStream`
-// (loadCategory, which sets config.currentCategory) and copies the line's
-// item (itemAt) into its slot of `lineItems`. The slots from the line count
-// on keep what they held; `category` holds the last line's category after.
+// (loadCategory with `access`, which sets config.currentCategory) and copies
+// the line's item (itemAt) into its slot of `lineItems`. The slots from the
+// line count on keep what they held; `category` holds the last line's
+// category after.
 void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config,
-                         Category& category, LineItems& lineItems);
+                         Category& category, LineItems& lineItems,
+                         StoreAccess access = StoreAccess::kWritableRequired);
 
 // The same items, each category read once for the whole pass.
 void resolveInvoiceLines(const Invoice& invoice, CategoryCache& categories, LineItems& lineItems);

@@ -45,7 +45,7 @@ bool SalesFileReader::next(Invoice& invoice) {
   const std::size_t bytes = std::min(sizeof(Invoice), blockBytes_ - blockOffset_);
   invoice = Invoice{};
   std::memcpy(&invoice, block_.data() + blockOffset_, bytes);
-  lastCutShort_ = bytes < sizeof(Invoice);
+  lastBytes_ = bytes;
   blockOffset_ += sizeof(Invoice);
   ++given_;
   return true;

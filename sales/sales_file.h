@@ -63,7 +63,11 @@ class SalesFileReader {
   bool endedEarly() const { return ended_ && given_ < invoiceCount_; }
 
   // True when the last record given was cut short by the end of the file.
-  bool lastWasCutShort() const { return lastCutShort_; }
+  bool lastWasCutShort() const { return lastBytes_ < sizeof(Invoice); }
+
+  // The bytes of the last record given that the file held: sizeof(Invoice)
+  // unless it was cut short.
+  std::size_t lastRecordBytes() const { return lastBytes_; }
 
  private:
   bool fill();
@@ -76,7 +80,7 @@ class SalesFileReader {
   std::uint32_t given_ = 0;
   std::uint32_t asked_ = 0;  // records asked of the file so far
   bool ended_ = false;
-  bool lastCutShort_ = false;
+  std::size_t lastBytes_ = sizeof(Invoice);
 };
 
 // The bytes of a sales file: the header with `invoiceCount` and the four

@@ -27,6 +27,7 @@ Invoice numbered(std::uint32_t number) {
 struct Pass {
   std::vector<Invoice> records;
   bool cutShort = false;  // the last record given was completed with zeros
+  std::size_t lastBytes = 0;  // the bytes of it the file held
   bool endedEarly = false;
 };
 
@@ -39,6 +40,7 @@ Pass readAll(std::uint16_t count) {
   while (reader.next(invoice)) pass.records.push_back(invoice);
   EXPECT_EQ(reader.recordsRead(), pass.records.size());
   pass.cutShort = reader.lastWasCutShort();
+  pass.lastBytes = reader.lastRecordBytes();
   pass.endedEarly = reader.endedEarly();
   return pass;
 }
@@ -54,6 +56,7 @@ TEST(SalesFileReader, GivesTheCountedRecordsAcrossBlocks) {
   ASSERT_EQ(pass.records.size(), static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) EXPECT_EQ(bytesOf(pass.records[n]), bytesOf(records[n])) << n;
   EXPECT_FALSE(pass.cutShort);
+  EXPECT_EQ(pass.lastBytes, sizeof(Invoice));
   EXPECT_FALSE(pass.endedEarly);
 }
 
@@ -69,6 +72,7 @@ TEST(SalesFileReader, CompletesARecordCutShortWithZerosAndStopsAtTheEnd) {
   std::memcpy(expected.data(), &records[2], 20);
   EXPECT_EQ(bytesOf(pass.records[2]), expected);
   EXPECT_TRUE(pass.cutShort);
+  EXPECT_EQ(pass.lastBytes, 20u);
   EXPECT_TRUE(pass.endedEarly);
 }
 
@@ -80,10 +84,11 @@ TEST(SalesFile, ReadInvoiceRecordLeavesTheInvoiceWhenNothingIsThere) {
   ASSERT_TRUE(sales.openExisting(kSalesFileName));
   EXPECT_EQ(readInvoiceCount(sales), 2);
   Invoice invoice = numbered(99);
+  // The packed record's fields are read by value: they may not be bound to references.
   EXPECT_TRUE(readInvoiceRecord(sales, 0, invoice));
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(std::uint32_t{invoice.invoiceNumber}, 7u);
   EXPECT_FALSE(readInvoiceRecord(sales, 1, invoice)) << "record 1 lies behind the end of the file";
-  EXPECT_EQ(invoice.invoiceNumber, 7u);
+  EXPECT_EQ(std::uint32_t{invoice.invoiceNumber}, 7u);
 }
 
 TEST(SalesFile, WrittenFileHoldsTheCountAndTheRecordsAndIsNeverTruncated) {

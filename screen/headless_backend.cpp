@@ -1,6 +1,10 @@
 #include "screen/headless_backend.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <utility>
+#include <vector>
 
 namespace tesselink {
 
@@ -42,6 +46,18 @@ KeyCode HeadlessBackend::readKey() {
   const KeyCode key = source.front();
   source.pop_front();
   return key;
+}
+
+std::optional<KeyCode> HeadlessBackend::readKeyOrWakeUp(const WakeUp& wakeUp) {
+  if (!typedAhead_.empty() || wakeUp.waitsForKeysOnly()) return readKey();
+  std::vector<pollfd> watched;
+  for (const WakeUp::Descriptor& descriptor : wakeUp.descriptors) {
+    watched.push_back({descriptor.fd, static_cast<short>(descriptor.writable ? POLLOUT : POLLIN), 0});
+  }
+  while (::poll(watched.data(), watched.size(), wakeUp.timeoutMs) < 0 && errno == EINTR) {
+  }
+  ++wakeUps_;
+  return std::nullopt;
 }
 
 void HeadlessBackend::dropPendingKeys() {

@@ -8,6 +8,16 @@
 // dropPendingKeys() discards them. Once both are used up, readKey() returns
 // Esc and counts it, so a program under test always comes to an end.
 //
+// A wait that may also be woken (readKeyOrWakeUp) still hands out a
+// typed-ahead key at once. The script's keys, though, count as typed only
+// once the program waits for nothing but keys: until then the back end
+// waits for the wake-up as a terminal would while the operator types
+// nothing (it polls the wake-up's descriptors for real, up to its time
+// limit, and sleeps out a time limit given alone) and returns no key. So a
+// test decides the order of keys and events: work the program does while
+// waiting (a child process fed and reaped, say) is over before the next
+// scripted key, and a key typed ahead comes before it.
+//
 // It is usable and never fails unless a test says otherwise: makeUnusable()
 // and endInputAfterScript() stand for a program started without a terminal
 // and for a terminal lost while browsing.
@@ -18,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -49,6 +60,7 @@ class HeadlessBackend : public ScreenBackend {
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
   KeyCode readKey() override;
+  std::optional<KeyCode> readKeyOrWakeUp(const WakeUp& wakeUp) override;
   void dropPendingKeys() override;
   bool usable(std::string* why) const override;
   void shutdown() override;  // counts the call, changes nothing else
@@ -68,6 +80,8 @@ class HeadlessBackend : public ScreenBackend {
   int exhaustedReads() const { return exhaustedReads_; }
   int dropCount() const { return dropCount_; }
   int shutdownCount() const { return shutdownCount_; }
+  // How many waits ended by their wake-up rather than with a key.
+  int wakeUps() const { return wakeUps_; }
   std::size_t pendingKeys() const { return typedAhead_.size() + script_.size(); }
 
  private:
@@ -80,6 +94,7 @@ class HeadlessBackend : public ScreenBackend {
   int exhaustedReads_ = 0;
   int dropCount_ = 0;
   int shutdownCount_ = 0;
+  int wakeUps_ = 0;
   std::string unusableReason_;  // empty while usable
   std::string inputEndReason_;  // empty while the input never ends
   std::string failure_;

@@ -1,6 +1,10 @@
 #include "screen/headless_backend.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -28,6 +32,29 @@ TEST(HeadlessBackend, DroppingPendingKeysKeepsTheScript) {
   EXPECT_EQ(backend.readKey(), kKeyUp);
   EXPECT_EQ(backend.readKey(), kKeyF2);
   EXPECT_EQ(backend.exhaustedReads(), 0);
+}
+
+TEST(HeadlessBackend, AWaitThatMayBeWokenGivesTypedAheadKeysFirstAndScriptKeysOnlyOnceNothingElseIsAwaited) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const WakeUp readable{{{pipeFds[0], false}}, -1};
+  HeadlessBackend backend{kKeyPgDn};
+  backend.typeAhead({0x1E61});
+  // A key typed ahead comes at once, though the pipe holds nothing.
+  EXPECT_EQ(backend.readKeyOrWakeUp(readable), std::optional<KeyCode>(0x1E61));
+  // The script's key waits: the pipe becomes ready first, and so does a
+  // pipe with room, and a time limit given alone.
+  ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+  EXPECT_EQ(backend.readKeyOrWakeUp(readable), std::nullopt);
+  EXPECT_EQ(backend.readKeyOrWakeUp(WakeUp{{{pipeFds[1], true}}, -1}), std::nullopt);
+  EXPECT_EQ(backend.readKeyOrWakeUp(WakeUp{{}, 0}), std::nullopt);
+  EXPECT_EQ(backend.wakeUps(), 3);
+  EXPECT_EQ(backend.pendingKeys(), 1u);
+  // Waiting for keys only, the script's key comes.
+  EXPECT_EQ(backend.readKeyOrWakeUp(WakeUp{}), std::optional<KeyCode>(kKeyPgDn));
+  EXPECT_EQ(backend.keysRead(), 2);
+  ::close(pipeFds[0]);
+  ::close(pipeFds[1]);
 }
 
 TEST(HeadlessBackend, IsUsableAndNeverFailsUnlessToldOtherwise) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstddef>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace tesselink {
@@ -260,17 +261,38 @@ void WindowToolkit::showTextCursor() {
   succeed();
 }
 
-KeyCode WindowToolkit::readKey() {
-  backend_.present(screen_, cursor_);
-  succeed();
-  return backend_.readKey();
-}
+KeyCode WindowToolkit::readKey() { return nextKey(); }
 
 std::uint8_t WindowToolkit::waitForKey() {
   backend_.dropPendingKeys();
+  return static_cast<std::uint8_t>(nextKey() & 0xFF);
+}
+
+KeyCode WindowToolkit::nextKey() {
+  WakeUp wakeUp = taskTurn();
+  present();
+  for (;;) {
+    succeed();
+    if (wakeUp.waitsForKeysOnly()) return backend_.readKey();
+    if (const std::optional<KeyCode> key = backend_.readKeyOrWakeUp(wakeUp)) return *key;
+    wakeUp = taskTurn();
+    // The screen is shown anew only when the turn changed it.
+    if (cellWrites_ != presentedWrites_ || !(cursor_ == presentedCursor_)) present();
+  }
+}
+
+void WindowToolkit::present() {
   backend_.present(screen_, cursor_);
-  succeed();
-  return static_cast<std::uint8_t>(backend_.readKey() & 0xFF);
+  presentedWrites_ = cellWrites_;
+  presentedCursor_ = cursor_;
+}
+
+WakeUp WindowToolkit::taskTurn() {
+  if (keyWaitTask_ == nullptr || inTaskTurn_) return WakeUp{};
+  inTaskTurn_ = true;
+  WakeUp wakeUp = keyWaitTask_->takeTurn(*this);
+  inTaskTurn_ = false;
+  return wakeUp;
 }
 
 WindowHandle WindowToolkit::activeWindow() const { return top_ ? top_->handle : 0; }

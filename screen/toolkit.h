@@ -10,6 +10,13 @@
 //
 // The toolkit owns the authoritative screen. It hands it to its back end
 // only before it waits for a key, so nothing is shown until then.
+//
+// Its owner may give it a KeyWaitTask: work that goes on while the program
+// waits for keys (a child process to feed and to reap, say), so that no
+// operation ever has to block on it. The task takes a turn before every key
+// wait and again whenever what it said it waits for is due; it may draw and
+// wait for a key itself (a message until a key is pressed), after which the
+// interrupted wait goes on over the screen as the task left it.
 #ifndef TESSELINK_SCREEN_TOOLKIT_H_
 #define TESSELINK_SCREEN_TOOLKIT_H_
 
@@ -53,6 +60,23 @@ inline constexpr int kTitleCentred = 2;
 
 // A window handle: above 0 for an open window, 0 for "none".
 using WindowHandle = int;
+
+class WindowToolkit;
+
+// Work done while the toolkit waits for keys.
+class KeyWaitTask {
+ public:
+  // Called before each key wait, and again each time the wake-up it last
+  // returned is due; never from within itself (key waits the turn makes
+  // take no turn). Does what can be done without blocking and returns what
+  // it waits for next: a wake-up that waits for keys only when it has
+  // nothing to wait for. The turn may draw and read keys through `toolkit`;
+  // it must close the windows it opens.
+  virtual WakeUp takeTurn(WindowToolkit& toolkit) = 0;
+
+ protected:
+  ~KeyWaitTask() = default;
+};
 
 class WindowToolkit {
  public:
@@ -124,12 +148,18 @@ class WindowToolkit {
   void hideTextCursor();
   void showTextCursor();
 
-  // Shows the screen, then waits for and returns the next key.
+  // Shows the screen, then waits for and returns the next key. The key
+  // wait task, if any, takes its turns meanwhile (see KeyWaitTask).
   KeyCode readKey();
 
   // Drops keys already typed, shows the screen, waits for a key and returns
-  // its character byte.
+  // its character byte; the key wait task takes its turns as in readKey.
   std::uint8_t waitForKey();
+
+  // Makes `task` take its turns in every key wait from now on; nullptr for
+  // none. The task must stay alive while it is set.
+  void setKeyWaitTask(KeyWaitTask* task) { keyWaitTask_ = task; }
+  KeyWaitTask* keyWaitTask() const { return keyWaitTask_; }
 
   // The code of the last operation: kToolkitOk after a success.
   ToolkitErrorCode toolkitError() const { return toolkitError_; }
@@ -169,6 +199,13 @@ class WindowToolkit {
   // Writes to the screen what the stack shows over the given rectangle.
   void recomposite(int top, int left, int bottom, int right);
   void showWindow(const Window& window);
+  // Shows the screen and waits for the next key, giving the key wait task
+  // its turns.
+  KeyCode nextKey();
+  void present();
+  // The task's turn; keys only when there is no task or its turn is
+  // under way (the turn's own key waits take no turn).
+  WakeUp taskTurn();
 
   ScreenBackend& backend_;
   ScreenBuffer screen_{};
@@ -183,6 +220,12 @@ class WindowToolkit {
   int windowCount_ = 0;
   WindowHandle nextHandle_ = 1;
   bool failAllocations_ = false;
+  KeyWaitTask* keyWaitTask_ = nullptr;
+  bool inTaskTurn_ = false;
+  // What the last present() showed, told by the cells written by then and
+  // the cursor, so a task's turn that changed nothing shows nothing anew.
+  std::uint64_t presentedWrites_ = 0;
+  CursorState presentedCursor_{};
 };
 
 }  // namespace tesselink

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "screen/headless_backend.h"
@@ -554,6 +555,76 @@ TEST_F(Toolkit, WaitForKeyDropsKeysTypedAheadAndGivesTheCharacter) {
   backend.typeAhead({0x1E61});
   EXPECT_EQ(toolkit.readKey(), 0x1E61);
   EXPECT_EQ(backend.dropCount(), 0);
+}
+
+// A key wait task that plays back a list of turns: each turn runs its
+// action (which may draw) and returns its wake-up. Past the list it waits
+// for keys only.
+class ScriptedTask final : public KeyWaitTask {
+ public:
+  struct Turn {
+    std::function<void(WindowToolkit&)> action;
+    WakeUp wakeUp;
+  };
+  explicit ScriptedTask(std::vector<Turn> turns) : turns_(std::move(turns)) {}
+
+  WakeUp takeTurn(WindowToolkit& toolkit) override {
+    ++taken;
+    if (next_ >= turns_.size()) return WakeUp{};
+    const Turn& turn = turns_[next_++];
+    if (turn.action) turn.action(toolkit);
+    return turn.wakeUp;
+  }
+  int taken = 0;
+
+ private:
+  std::vector<Turn> turns_;
+  std::size_t next_ = 0;
+};
+
+// A wake-up that is due at once.
+const WakeUp kDueAtOnce{{}, 0};
+
+TEST_F(Toolkit, TheKeyWaitTaskTakesATurnBeforeEachWaitAndWheneverItIsDue) {
+  ScriptedTask task({{nullptr, kDueAtOnce}, {nullptr, kDueAtOnce}, {nullptr, WakeUp{}}});
+  toolkit.setKeyWaitTask(&task);
+  backend.pushKeys({kKeyPgDn, kKeyUp});
+  EXPECT_EQ(toolkit.readKey(), kKeyPgDn);
+  EXPECT_EQ(task.taken, 3) << "one turn before the wait, one after each of its two wake-ups";
+  EXPECT_EQ(backend.wakeUps(), 2);
+  EXPECT_EQ(backend.presentCount(), 1) << "turns that draw nothing show nothing anew";
+  EXPECT_EQ(toolkit.waitForKey(), 0x00);
+  EXPECT_EQ(task.taken, 4);
+  toolkit.setKeyWaitTask(nullptr);
+  EXPECT_EQ(toolkit.readKey(), kKeyEsc);
+  EXPECT_EQ(task.taken, 4) << "a task no longer set takes no turn";
+}
+
+TEST_F(Toolkit, ATurnThatShowsAMessageUntilAKeyLeavesTheScreenAsItWasForTheWaitItInterrupted) {
+  toolkit.clearScreen(0x00);
+  toolkit.openWindow(0, 0, 24, 79, kBoxDouble, 0x1F, 0x1F);
+  toolkit.printText(10, 10, 0x1E, "beneath the message");
+  toolkit.hideTextCursor();
+  const ScreenBuffer before = toolkit.screen();
+  ScriptedTask* self = nullptr;
+  ScriptedTask task({{nullptr, kDueAtOnce},
+                     {[&](WindowToolkit& kit) {
+                        kit.openWindow(9, 20, 13, 60, kBoxSingle, 0x4F, 0x4F);
+                        kit.printText(1, 2, 0x4F, "message");
+                        EXPECT_EQ(kit.waitForKey(), 'x');  // takes no turn of its own
+                        EXPECT_EQ(self->taken, 2);
+                        kit.closeWindow();
+                      },
+                      WakeUp{}}});
+  self = &task;
+  toolkit.setKeyWaitTask(&task);
+  backend.pushKeys({0x2D78, kKeyPgDn});  // 'x' for the message, then the interrupted wait's key
+  EXPECT_EQ(toolkit.readKey(), kKeyPgDn);
+  EXPECT_EQ(task.taken, 2);
+  EXPECT_EQ(toolkit.activeWindow(), 1);
+  EXPECT_EQ(toolkit.screen(), before);
+  EXPECT_EQ(backend.presentedScreen(), before) << "the screen is shown again as it was before the wait goes on";
+  EXPECT_EQ(backend.presentCount(), 3) << "the screen, the message, the screen again";
 }
 
 }  // namespace

@@ -71,12 +71,13 @@ std::string numberedTextFileName(std::uint16_t first, std::uint16_t second);
 class NumberedTextReader {
  public:
   // Releases the text held, then reads the file numberedTextFileName(first,
-  // second), opened for reading and writing without creating it, whole and
+  // second), opened with FileStream::openExisting (for reading only; a file
+  // that cannot be opened for writing counts as missing), whole and
   // unchanged (CR LF and end-of-file marks are ordinary bytes), whatever its
   // size. Returns the text with a NUL after its last byte; it belongs to this
   // reader and stays valid until the next call or the reader's end. Returns
   // null, and holds no text, when the file is missing, cannot be opened for
-  // reading and writing, cannot be read in full, or no buffer can be had.
+  // writing, cannot be read in full, or no buffer can be had.
   const char* loadNumberedText(std::uint16_t first, std::uint16_t second);
 
   // The text held, or null, and its length in bytes without the closing NUL

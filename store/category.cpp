@@ -1,5 +1,6 @@
 #include "store/category.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -39,6 +40,19 @@ std::string categoryFileName(std::uint16_t number) {
   char name[16];  // "CAT." and at most five digits
   std::snprintf(name, sizeof name, "CAT.%03u", static_cast<unsigned>(number));
   return name;
+}
+
+bool isCategoryFileName(std::string_view name) {
+  constexpr std::string_view kPrefix = "CAT.";
+  if (!name.starts_with(kPrefix)) return false;
+  const std::string_view digits = name.substr(kPrefix.size());
+  if (digits.size() < 3 || digits.size() > 5) return false;
+  unsigned number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<unsigned>(c - '0');
+  }
+  return number <= 0xFFFF && categoryFileName(static_cast<std::uint16_t>(number)) == name;
 }
 
 CatalogItem itemAt(const Category& category, std::uint16_t index) {
@@ -101,6 +115,9 @@ void fillCategory(FileStream& categoryStream, Category& category, const Allocate
 
   // Only the bytes present replace the header.
   std::memcpy(&category.header, image.bytes, got < kHeaderBytes ? got : kHeaderBytes);
+  // A first read may bring bytes behind the records too; they are not the category's.
+  category.fileRead.bytesRead = std::min(got, wantedBytes(image, got));
+  category.fileRead.storedItemCount = category.header.itemCount;
   // The table has kMaxItems slots; a larger count would overrun it.
   if (category.header.itemCount > kMaxItems) category.header.itemCount = kMaxItems;
   const std::size_t itemCount = category.header.itemCount;
@@ -136,12 +153,13 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 }
 
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number) {
+                  std::uint16_t number, StoreAccess access) {
   // Every slot is released, not only those below itemCount: the slots above
   // it are empty by contract, so this is the same and leaves nothing behind.
   for (auto& slot : category.items) slot.reset();
   config.currentCategory = number;
-  categoryStream.openExisting(categoryFileName(number).c_str());
+  category.fileRead.opened = categoryStream.openExisting(categoryFileName(number).c_str(), access);
+  category.fileRead.fileSize = categoryStream.size().value_or(0);
   readCategory(categoryStream, category);
   categoryStream.close();
 }

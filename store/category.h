@@ -58,6 +58,19 @@ static_assert(offsetof(CatalogItem, name) == 0);
 static_assert(offsetof(CatalogItem, notes) == 65);
 static_assert(offsetof(CatalogItem, price) == 385);
 
+// What the last load of a Category met in its file. No load depends on it:
+// it is there for the reports that name a store's damage (the check, the
+// export's report), so that they need not read the file a second time.
+struct CategoryFileRead {
+  bool opened = false;         // loadCategory: the file opened as a regular file
+  std::uint64_t fileSize = 0;  // loadCategory: its size in bytes, when opened
+  std::size_t bytesRead = 0;   // readCategory: the header's and its records' bytes read
+  // readCategory: the header's itemCount as the file holds it, before a count
+  // above kMaxItems is read as kMaxItems (what the header held before, when
+  // the file ends ahead of the count).
+  std::uint16_t storedItemCount = 0;
+};
+
 // A category in memory: the header's fields, then a table of kMaxItems slots.
 // Slots 0 to header.itemCount - 1 are the category's items and the Category
 // owns them; a slot among them is empty only when its allocation failed.
@@ -66,6 +79,7 @@ static_assert(offsetof(CatalogItem, price) == 385);
 struct Category {
   CategoryHeader header;
   std::array<std::unique_ptr<CatalogItem>, kMaxItems> items;
+  CategoryFileRead fileRead;
 };
 
 // Builds an item from values: the name (at most 64 characters), four note
@@ -79,6 +93,10 @@ CatalogItem makeCatalogItem(std::string_view name, const std::array<std::string_
 
 // "CAT." followed by `number` formatted with "%03u".
 std::string categoryFileName(std::uint16_t number);
+
+// Whether `name` is categoryFileName of some number ("CAT.000", "CAT.1000";
+// not "CAT.0001" nor "cat.000").
+bool isCategoryFileName(std::string_view name);
 
 // A copy of item `index` of `category`. An index at or above itemCount, or a
 // slot left empty by a failed allocation, gives the default item, so a caller
@@ -106,20 +124,23 @@ std::unique_ptr<CatalogItem> allocateItem(const CatalogItem& item);
 // A header whose itemCount exceeds kMaxItems is read as kMaxItems: only the
 // first kMaxItems records are read and itemCount becomes kMaxItems.
 // A slot whose allocation fails stays empty; the next record still goes into
-// the next slot. Items the slots held before are released.
+// the next slot. Items the slots held before are released. fileRead gets the
+// bytes read and the count as stored.
 // The second form makes each item with `allocate` instead of allocateItem.
 void readCategory(FileStream& categoryStream, Category& category);
 void readCategory(FileStream& categoryStream, Category& category, const ItemAllocator& allocate);
 
 // Makes category `number` the contents of `category`, in this order: releases
 // its items, sets config.currentCategory to `number` (whether or not the load
-// succeeds), opens categoryFileName(number) on `categoryStream` for reading
-// and writing without creating it, reads it with readCategory and closes it.
-// A missing file, or one that cannot be opened for writing, reads nothing:
-// the header stays, with itemCount default items. Nothing is reported.
+// succeeds), opens categoryFileName(number) on `categoryStream` with
+// FileStream::openExisting and `access`, for reading only, reads it with
+// readCategory and closes it. A missing file, one that is not a regular file
+// or, with kWritableRequired, one that cannot be opened for writing reads
+// nothing: the header stays, with itemCount default items. Nothing is
+// reported, but fileRead tells whether the file opened and its size then.
 // `categoryStream` is the caller's long-lived stream; it is closed on return.
 void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number);
+                  std::uint16_t number, StoreAccess access = StoreAccess::kWritableRequired);
 
 }  // namespace tesselink
 

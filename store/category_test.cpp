@@ -1,6 +1,8 @@
 #include "store/category.h"
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,6 +130,34 @@ TEST(CategoryFileAccess, ReadOnlyFileIsTreatedLikeAMissingOne) {
   });
 }
 
+TEST(CategoryFileAccess, ReadOnlyFileIsReadWhenReadingIsEnough) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    const std::vector<CatalogItem> items = taggedItems(2);
+    writeFile("CAT.001", categoryBytes(makeHeader("Locked", 2), items));
+    if (::chmod("CAT.001", 0444) != 0) return false;
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    loadCategory(stream, config, category, 1, StoreAccess::kReadable);
+    return bytesOf(category.header) == bytesOf(makeHeader("Locked", 2)) && config.currentCategory == 1 &&
+           slotBytes(category, 0) == bytesOf(items[0]) && slotBytes(category, 1) == bytesOf(items[1]) &&
+           !stream.isOpen();
+  });
+}
+
+TEST(CategoryFileName, IsTheNameOfANumberOnly) {
+  const struct {
+    const char* name;
+    bool isCategory;
+  } cases[] = {
+      {"CAT.000", true},   {"CAT.007", true},   {"CAT.999", true},   {"CAT.1000", true},
+      {"CAT.65535", true}, {"CAT.65536", false}, {"CAT.0001", false}, {"CAT.00", false},
+      {"CAT.", false},     {"cat.000", false},  {"CAT.00a", false},  {"CAT.000 ", false},
+      {"XCAT.000", false}, {"CAT.-01", false},  {"CAT.99999", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isCategoryFileName(c.name), c.isCategory) << c.name;
+}
+
 TEST(CategoryFileAccess, FileThatIsNotRegularIsTreatedLikeAMissingOne) {
   testing::expectWithEveryOddFile({"CAT.000"}, [] {
     FileStream stream;
@@ -198,6 +228,43 @@ TEST_F(CategoryFile, CountAboveTheTableReadsTheFirstHundredRecords) {
     ASSERT_EQ(+category_.header.itemCount, kMaxItems);
     EXPECT_EQ(slotBytes(category_, 0), bytesOf(taggedItem("item 0")));
     EXPECT_EQ(slotBytes(category_, 99), bytesOf(taggedItem("item 99")));
+  }
+}
+
+// What a load tells of its file beside the items, for the reports of
+// damage: whether it opened, its size, the bytes read and the count as
+// stored, each case loaded into a fresh Category.
+TEST(CategoryFileRead, TellsWhatTheLoadMetInTheFile) {
+  ScratchDirectory directory;
+  const std::string three = categoryBytes(makeHeader("Three", 3), taggedItems(3));
+  const std::string many = categoryBytes(makeHeader("Many", 250), taggedItems(3));
+  const struct {
+    const char* what;
+    std::optional<std::string> bytes;  // nothing: no file
+    CategoryFileRead read;
+    std::uint16_t itemCount;
+  } cases[] = {
+      {"a whole file", three, {true, 352 + 3 * 395, 352 + 3 * 395, 3}, 3},
+      {"bytes behind the items", three + "tail", {true, 352 + 3 * 395 + 4, 352 + 3 * 395, 3}, 3},
+      {"a file ending inside item 1", three.substr(0, 352 + 395 + 70), {true, 352 + 395 + 70, 352 + 395 + 70, 3}, 3},
+      {"a header cut short", three.substr(0, 100), {true, 100, 100, 0}, 0},
+      {"a count above the table", many, {true, 352 + 3 * 395, 352 + 3 * 395, 250}, 100},
+      {"an empty file", std::string(), {true, 0, 0, 0}, 0},
+      {"no file", std::nullopt, {false, 0, 0, 0}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove("CAT.000");
+    if (c.bytes) writeFile("CAT.000", *c.bytes);
+    FileStream stream;
+    StoreConfig config;
+    Category category;
+    loadCategory(stream, config, category, 0);
+    EXPECT_EQ(category.fileRead.opened, c.read.opened);
+    EXPECT_EQ(category.fileRead.fileSize, c.read.fileSize);
+    EXPECT_EQ(category.fileRead.bytesRead, c.read.bytesRead);
+    EXPECT_EQ(category.fileRead.storedItemCount, c.read.storedItemCount);
+    EXPECT_EQ(category.header.itemCount, c.itemCount);
   }
 }
 

@@ -1,38 +1,62 @@
 #include "store/file_stream.h"
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/write_all.h"
+#include "store/name_case.h"
 
 namespace tesselink {
 
 FileStream::~FileStream() { close(); }
 
-bool FileStream::openExisting(const char* name) { return openRegular(name, 0); }
-
-bool FileStream::openOrCreate(const char* name) { return openRegular(name, O_CREAT); }
-
-bool FileStream::openRegular(const char* name, int flags) {
+bool FileStream::openExisting(const char* name, StoreAccess access) {
   close();
   reads_ = 0;
   failed_ = true;
   // A name that is there but is no regular file is refused before any open:
   // opening a device alone can act on it (a modem line, a watchdog).
   struct stat info {};
+  std::string otherCase;
+  if (::stat(name, &info) != 0) {
+    if (errno != ENOENT) return false;
+    std::optional<std::string> found = findStoreFile(name);
+    if (!found || ::stat(found->c_str(), &info) != 0) return false;
+    otherCase = std::move(*found);
+    name = otherCase.c_str();
+  }
+  if (!S_ISREG(info.st_mode)) return false;
+  if (access == StoreAccess::kWritableRequired && ::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+    return false;
+  }
+  return openRegular(name, O_RDONLY);
+}
+
+bool FileStream::openOrCreate(const char* name) {
+  close();
+  reads_ = 0;
+  failed_ = true;
+  struct stat info {};
   if (::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) return false;
+  return openRegular(name, O_RDWR | O_CREAT);
+}
+
+bool FileStream::openRegular(const char* name, int flags) {
   // Something else may take the name between the look and the open, so the
   // open itself must not wait either: O_NONBLOCK keeps it from waiting for a
   // FIFO's other end or a device, O_NOCTTY keeps a terminal from becoming
   // ours, and the opened file is checked again.
-  const int fd = ::open(name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | flags, 0666);
+  const int fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return false;
   // Of the status flags F_SETFL changes (O_APPEND, O_ASYNC, O_DIRECT,
   // O_NOATIME, O_NONBLOCK) the open set only O_NONBLOCK, so setting none
   // clears it without first asking for the flags.
+  struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
     ::close(fd);
     return false;

@@ -1,6 +1,11 @@
 // A binary file stream that is opened and closed around every use, as the
 // store's files are: no translation of bytes, no buffering across calls.
 //
+// A stream opened to read a file (openExisting) holds a read-only
+// descriptor, so nothing can ever write the file through it, whatever the
+// descriptor's number; only the upkeep's saves (openOrCreate) open for
+// writing.
+//
 // Once an open has failed the stream stays failed: seek, read and write do
 // nothing and report nothing done, until the next open. That is how a load
 // from a file that has gone away leaves its destination untouched.
@@ -18,6 +23,18 @@
 
 namespace tesselink {
 
+// What a read asks of a store file besides being a regular file it can read.
+enum class StoreAccess {
+  // The file must also be one this process may write: a file that cannot be
+  // opened for writing counts as missing, as the store's own programs, which
+  // open every file for reading and writing, have it. The viewer's default.
+  kWritableRequired,
+  // Reading is enough: a store on read-only media or a read-only mount, or
+  // another user's files. The viewer's --read-only and the commands that
+  // only read.
+  kReadable,
+};
+
 class FileStream {
  public:
   FileStream() = default;
@@ -25,15 +42,20 @@ class FileStream {
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Opens an existing regular file for reading and writing, never creating
-  // it. Fails alike for a missing file, for one that cannot be opened for
-  // writing and for one that is not a regular file. Any file open before is
-  // closed first. Returns whether the open succeeded.
-  bool openExisting(const char* name);
+  // Opens an existing regular file for reading only, never creating it.
+  // Fails alike for a missing file, for one that is not a regular file and,
+  // with kWritableRequired, for one that cannot be opened for writing: that
+  // is asked of the file system (faccessat with the effective ids, which
+  // also answers for a read-only mount), never tried by opening for writing.
+  // A name missing as given is taken in another letter case when its
+  // directory holds it so (findStoreFile). Any file open before is closed
+  // first. Returns whether the open succeeded.
+  bool openExisting(const char* name, StoreAccess access = StoreAccess::kWritableRequired);
 
   // Opens a regular file for reading and writing, creating it (mode 0666
   // less the umask) when it is missing and never truncating it. Fails for a
-  // name that is not a regular file, which is left as it is.
+  // name that is not a regular file, which is left as it is. The name is
+  // taken as given, in its own letter case.
   bool openOrCreate(const char* name);
 
   // Closes the file and clears the failed state. Harmless when closed.
@@ -60,14 +82,16 @@ class FileStream {
   // many as it needs); kept by close, so a caller that closes can still tell.
   std::size_t readsSinceOpen() const { return reads_; }
 
-  // Writes `size` bytes. Returns false (and failed) unless all were written.
+  // Writes `size` bytes. Returns false (and failed) unless all were written,
+  // as always on a stream that openExisting opened.
   bool write(const void* buffer, std::size_t size);
 
   // The file's size in bytes, or nothing when the stream is not good.
   std::optional<std::uint64_t> size() const;
 
  private:
-  // The open behind both: `flags` are added to read-write access.
+  // The open behind both, of a name already found to be a regular file,
+  // with `flags` for its access: the opened file is checked again.
   bool openRegular(const char* name, int flags);
 
   int fd_ = -1;

@@ -1,6 +1,9 @@
 #include "store/file_stream.h"
 
+#include <cstdio>
 #include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,59 @@ TEST(FileStreamOpen, RefusedOpenClosesTheFileOpenBefore) {
   EXPECT_FALSE(stream.openExisting("PIPE"));
   EXPECT_FALSE(stream.isOpen());
   EXPECT_FALSE(stream.size());
+}
+
+// A stream opened to read holds a read-only descriptor: nothing written to it
+// reaches the file, whichever access opened it.
+TEST(FileStreamOpen, StreamOpenedToReadCannotWrite) {
+  ScratchDirectory directory;
+  writeFile("REAL", "abc");
+  for (const StoreAccess access : {StoreAccess::kWritableRequired, StoreAccess::kReadable}) {
+    FileStream stream;
+    ASSERT_TRUE(stream.openExisting("REAL", access));
+    EXPECT_FALSE(stream.write("xyz", 3));
+    EXPECT_FALSE(stream.good());
+    stream.close();
+    EXPECT_EQ(testing::readFile("REAL"), "abc");
+  }
+}
+
+// What each access opens, as a user to whom modes apply: kWritableRequired
+// only what that user may also write, kReadable whatever it may read.
+TEST(FileStreamAccess, WritableRequiredRefusesWhatReadingAloneTakes) {
+  const auto check = [] {
+    const struct {
+      const char* name;
+      mode_t mode;
+      bool writableRequiredOpens;
+      bool readableOpens;
+    } cases[] = {
+        {"READ-WRITE", 0644, true, true},
+        {"READ-ONLY", 0444, false, true},
+        {"WRITE-ONLY", 0222, false, false},
+        {"NEITHER", 0000, false, false},
+    };
+    bool ok = true;
+    for (const auto& c : cases) {
+      writeFile(c.name, "abc");
+      if (::chmod(c.name, c.mode) != 0) return false;
+      for (const StoreAccess access : {StoreAccess::kWritableRequired, StoreAccess::kReadable}) {
+        const bool expected = access == StoreAccess::kReadable ? c.readableOpens : c.writableRequiredOpens;
+        FileStream stream;
+        char bytes[4] = {};
+        const bool opened = stream.openExisting(c.name, access);
+        const bool read = opened && stream.read(bytes, sizeof bytes) == 3 && std::string(bytes) == "abc";
+        if (opened != expected || (opened && !read)) {
+          std::fprintf(stderr, "%s (mode %o): %s with %s\n", c.name, static_cast<unsigned>(c.mode),
+                       opened ? "opened" : "refused",
+                       access == StoreAccess::kReadable ? "kReadable" : "kWritableRequired");
+          ok = false;
+        }
+      }
+    }
+    return ok;
+  };
+  TESSELINK_EXPECT_UNPRIVILEGED(check);
 }
 
 }  // namespace

@@ -9,12 +9,12 @@ namespace tesselink {
 static_assert(std::is_trivially_copyable_v<StoreConfig>,
               "StoreConfig is read and written as its bytes");
 
-void readConfig(StoreConfig& config) { readConfig(config, kConfigFileName); }
+void readConfig(StoreConfig& config, StoreAccess access) { readConfig(config, kConfigFileName, access); }
 
-void readConfig(StoreConfig& config, const char* fileName) {
+void readConfig(StoreConfig& config, const char* fileName, StoreAccess access) {
   FileStream stream;
   // A failed open leaves the stream failed, so the read transfers nothing.
-  stream.openExisting(fileName);
+  stream.openExisting(fileName, access);
   stream.read(&config, sizeof config);
   stream.close();
 }

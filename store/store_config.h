@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "number/decimal_number.h"
+#include "store/file_stream.h"
 
 namespace tesselink {
 
@@ -51,14 +52,16 @@ static_assert(offsetof(StoreConfig, reservedAfterPaymentMethods) == 158);
 static_assert(offsetof(StoreConfig, taxRate) == 208);
 static_assert(offsetof(StoreConfig, reservedAfterTaxRate) == 218);
 
-// Reads QZ.CNF (or the file fileName) over config. The file is opened for
-// reading and writing without being created; when that fails (missing,
-// read-only, locked) nothing is read. Otherwise up to 300 bytes from its start
-// replace the first bytes of the record, so a short file leaves the fields
-// behind it as they were and a long file gives only its first 300 bytes.
-// Nothing is reported; the file is closed before the call returns.
-void readConfig(StoreConfig& config);
-void readConfig(StoreConfig& config, const char* fileName);
+// Reads QZ.CNF (or the file fileName) over config. The file is opened with
+// FileStream::openExisting and `access`, for reading only; when that fails
+// (missing, not a regular file, or with kWritableRequired one that cannot be
+// opened for writing: read-only, locked) nothing is read. Otherwise up to
+// 300 bytes from its start replace the first bytes of the record, so a short
+// file leaves the fields behind it as they were and a long file gives only
+// its first 300 bytes. Nothing is reported; the file is closed before the
+// call returns.
+void readConfig(StoreConfig& config, StoreAccess access = StoreAccess::kWritableRequired);
+void readConfig(StoreConfig& config, const char* fileName, StoreAccess access = StoreAccess::kWritableRequired);
 
 // Writes the 300 bytes of config at the start of QZ.CNF (or fileName),
 // creating a missing file (mode 0666 less the umask) and never truncating an

@@ -92,6 +92,19 @@ TEST(StoreConfigFileModes, ReadOnlyFileIsTreatedAsMissing) {
   });
 }
 
+TEST(StoreConfigFileModes, ReadOnlyFileIsReadWhenReadingIsEnough) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    const Bytes contents = pattern(300);
+    testing::writeFile(kConfigFileName, contents);
+    if (::chmod(kConfigFileName, 0444) != 0) return false;
+    StoreConfig config;
+    readConfig(config, StoreAccess::kReadable);
+    StoreConfig named;
+    readConfig(named, kConfigFileName, StoreAccess::kReadable);
+    return bytesOf(config) == contents && bytesOf(named) == contents;
+  });
+}
+
 // Every name a FIFO, a device or a socket: the read ends at once with the
 // defaults, and a save leaves the name as it is.
 TEST(StoreConfigOddFiles, FileThatIsNotRegularIsTreatedAsMissing) {

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <clocale>
 #include <cstdio>
@@ -313,31 +314,72 @@ KeyCode TerminalBackend::readKey() {
   while (keys_.empty()) {
     if (failed()) return kKeyEsc;
     handleSignalEvents();
-    readInput(decoder_.pending() ? escapeDelayMs_ : -1);
+    readInput(nullptr, Clock::time_point::max());
   }
+  return takeKey();
+}
+
+std::optional<KeyCode> TerminalBackend::readKeyOrWakeUp(const WakeUp& wakeUp) {
+  if (!start()) return kKeyEsc;
+  const Clock::time_point due =
+      wakeUp.timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(wakeUp.timeoutMs);
+  while (keys_.empty()) {
+    if (failed()) return kKeyEsc;
+    handleSignalEvents();
+    if (readInput(&wakeUp, due) && keys_.empty()) return std::nullopt;
+  }
+  return takeKey();
+}
+
+KeyCode TerminalBackend::takeKey() {
   const KeyCode key = keys_.front();
   keys_.pop_front();
   return key;
 }
 
-void TerminalBackend::readInput(int timeoutMs) {
-  pollfd ready[2] = {{kInputFd, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
-  const int count = poll(ready, 2, timeoutMs);
+namespace {
+
+// The milliseconds from now until `when` for poll(): -1 for no limit, 0
+// once it has passed, rounded up so a wait never ends before it is due.
+int millisecondsUntil(std::chrono::steady_clock::time_point when, std::chrono::steady_clock::time_point now) {
+  if (when == std::chrono::steady_clock::time_point::max()) return -1;
+  if (when <= now) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - now).count();
+  return left > INT_MAX ? INT_MAX : static_cast<int>(left);
+}
+
+}  // namespace
+
+bool TerminalBackend::readInput(const WakeUp* wakeUp, Clock::time_point due) {
+  // A half-typed sequence (a lone Esc, so far) settles once the escape
+  // delay has passed since its last byte, however often a wake-up ends the
+  // wait meanwhile.
+  Clock::time_point until = due;
+  if (decoder_.pending() && escapeDue_ < until) until = escapeDue_;
+  std::vector<pollfd> ready = {{kInputFd, POLLIN, 0}, {signals_.wakeFd(), POLLIN, 0}};
+  if (wakeUp != nullptr) {
+    for (const WakeUp::Descriptor& descriptor : wakeUp->descriptors) {
+      ready.push_back({descriptor.fd, static_cast<short>(descriptor.writable ? POLLOUT : POLLIN), 0});
+    }
+  }
+  const int count = poll(ready.data(), ready.size(), millisecondsUntil(until, Clock::now()));
   if (count < 0) {
     if (errno != EINTR && errno != EAGAIN) failure_ = "the terminal's input could not be read";
-    return;
+    return false;
   }
+  const Clock::time_point now = Clock::now();
   std::vector<KeyCode> keys;
-  if (count == 0) {  // quiet for the escape delay
-    decoder_.settle(keys);
-  } else if (ready[0].revents != 0) {
+  if (ready[0].revents != 0) {
     std::uint8_t buffer[256];
     const ssize_t got = read(kInputFd, buffer, sizeof buffer);
     if (got > 0) {
       for (ssize_t i = 0; i < got; ++i) decoder_.feed(buffer[i], keys);
+      if (decoder_.pending()) escapeDue_ = now + std::chrono::milliseconds(escapeDelayMs_);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       failure_ = "the terminal's input has ended";
     }
+  } else if (decoder_.pending() && now >= escapeDue_) {  // quiet for the escape delay
+    decoder_.settle(keys);
   }
   if (tooSmall_) {
     // The notice hides the screen: a key would act on what no one sees.
@@ -347,6 +389,9 @@ void TerminalBackend::readInput(int timeoutMs) {
     std::erase_if(keys, [](KeyCode key) { return key != kKeyEsc; });
   }
   keys_.insert(keys_.end(), keys.begin(), keys.end());
+  bool woken = now >= due;
+  for (std::size_t i = 2; i < ready.size(); ++i) woken = woken || ready[i].revents != 0;
+  return woken;
 }
 
 void TerminalBackend::handleSignalEvents() {

@@ -40,9 +40,11 @@
 
 #include <array>
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,11 @@ class TerminalBackend final : public ScreenBackend {
   // or its input has ended (hang-up); failed() then tells which.
   KeyCode readKey() override;
 
+  // As readKey, but returns nothing once `wakeUp` is due. The escape delay
+  // of a lone Esc counts from its byte, across wake-ups; resizes, Ctrl-Z
+  // and the ending signals are handled in this wait as in readKey's.
+  std::optional<KeyCode> readKeyOrWakeUp(const WakeUp& wakeUp) override;
+
   void dropPendingKeys() override;
 
   // Hands the terminal back in its normal state: alternate screen left (or,
@@ -116,7 +123,13 @@ class TerminalBackend final : public ScreenBackend {
   void placeCursor();
   void setCursorVisible(bool visible);
   void finishScreen();
-  void readInput(int timeoutMs);
+  using Clock = std::chrono::steady_clock;
+  // One wait for input, signals, and the descriptors of `wakeUp` (when not
+  // null) until `due` or the escape delay's end; decodes what came. True
+  // when the wake-up is due: one of its descriptors is ready or `due` has
+  // passed.
+  bool readInput(const WakeUp* wakeUp, Clock::time_point due);
+  KeyCode takeKey();
 
   bool started_ = false;
   void* screen_ = nullptr;  // ncurses SCREEN*, kept opaque to stay out of this header
@@ -133,6 +146,7 @@ class TerminalBackend final : public ScreenBackend {
 
   KeyDecoder decoder_;
   int escapeDelayMs_ = 25;
+  Clock::time_point escapeDue_{};  // when a pending sequence settles
   std::deque<KeyCode> keys_;
 
   int rows_ = 0;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,38 @@ TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndTakesOnlyEsc) {
   EXPECT_NE(run.output.find("60x20"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('Q'), std::string::npos) << "the screen waits until the window fits";
   EXPECT_EQ(run.report, std::to_string(kKeyEsc));
+}
+
+TEST(TerminalBackend, AWaitEndsForItsWakeUpAndALoneEscSettlesAcrossWakeUps) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  // A lone Esc, then PgDn, typed once the program says it waits for them.
+  const ChildRun run = runOnPty(pty, "<keys>", "\x1b", [](int report) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{'Q', 0x1F};
+    backend.present(screen, CursorState{});
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0 || write(pipeFds[1], "x", 1) != 1) _exit(3);
+    say(report, backend.readKeyOrWakeUp(WakeUp{{{pipeFds[0], false}}, -1}) ? "key " : "readable ");
+    say(report, backend.readKeyOrWakeUp(WakeUp{{{pipeFds[1], true}}, -1}) ? "key " : "writable ");
+    say(report, backend.readKeyOrWakeUp(WakeUp{{}, 1}) ? "key " : "time ");
+    say(STDOUT_FILENO, "<keys>");
+    // Wake-ups every 2 ms, far more often than the 25 ms escape delay: the
+    // Esc still settles on its own clock.
+    int wakeUps = 0;
+    std::optional<KeyCode> key;
+    while (!key && wakeUps < 5000) {
+      key = backend.readKeyOrWakeUp(WakeUp{{}, 2});
+      if (!key) ++wakeUps;
+    }
+    say(report, key ? std::to_string(*key) : std::string("none"));
+    say(report, wakeUps > 1 ? " woken" : " not woken");
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.report, "readable writable time " + std::to_string(kKeyEsc) + " woken");
 }
 
 TEST(TerminalBackend, WithoutATerminalNothingIsWrittenAndReadKeyGivesEsc) {

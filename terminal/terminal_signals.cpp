@@ -18,15 +18,33 @@ namespace {
 
 constexpr int kEventResized = 1, kEventSuspend = 2, kEventContinued = 4;
 
-// Signals that end the program; the first four may have been ignored on
-// purpose by whoever started it.
-constexpr std::array<int, 9> kEndingSignals = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                               SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose default action on Linux ends the program, by ending it
+// or by dumping core (signal(7)), save the real-time ones below. SIGIO is
+// also SIGPOLL, SIGABRT also SIGIOT.
+constexpr std::array<int, 22> kEndingSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
 constexpr std::array<int, 3> kWakeSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
-bool mayBeIgnored(int signalNumber) {
-  return signalNumber == SIGINT || signalNumber == SIGTERM || signalNumber == SIGHUP ||
-         signalNumber == SIGQUIT || signalNumber == SIGTSTP;
+// The real-time signals end the program too. The kernel numbers them from
+// 32 to NSIG - 1; the C library keeps the lowest few for its threads and
+// names the rest SIGRTMIN to SIGRTMAX, which are not constants.
+constexpr int kFirstRealTimeSignal = 32;
+static_assert(NSIG > kFirstRealTimeSignal);
+constexpr auto kMaxRealTimeSignals = static_cast<std::size_t>(NSIG - kFirstRealTimeSignal);  // 33 on Linux
+
+// Signals the program's own code raises: a fault of the running
+// instruction, a breakpoint, a system call seccomp forbids, abort(). The
+// kernel delivers them through an ignore (abort() sets SIGABRT back to its
+// default), so they are taken even when the program was started with them
+// ignored: the terminal is handed back before they end it. Any other ending
+// signal ignored at start (SIGHUP under nohup, SIGINT in a background job,
+// SIGPIPE from a parent that ignores it) was ignored on purpose and stays so.
+bool raisedByTheProgram(int signalNumber) {
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
+         signalNumber == SIGILL || signalNumber == SIGTRAP || signalNumber == SIGSYS ||
+         signalNumber == SIGABRT;
 }
 
 constexpr std::size_t kAlternateStackBytes = 64 * 1024;
@@ -47,7 +65,7 @@ struct TerminalSignals::State {
     int signalNumber;
     struct sigaction previous;
   };
-  std::array<Saved, kEndingSignals.size() + kWakeSignals.size()> saved{};
+  std::array<Saved, kEndingSignals.size() + kMaxRealTimeSignals + kWakeSignals.size()> saved{};
   std::atomic<std::size_t> savedCount{0};  // entries of `saved` the handlers may read
   bool stopIsOurs = false;
 
@@ -180,16 +198,14 @@ bool TerminalSignals::install(int terminalFd, const termios& shellModes) {
   stack.ss_size = kAlternateStackBytes;
   state.stackSet = sigaltstack(&stack, &state.previousStack) == 0;
 
-  auto take = [&state](int signalNumber, struct sigaction action) {
+  auto take = [&state](int signalNumber, struct sigaction action, bool ignoreStays) {
+    const std::size_t count = state.savedCount.load();
+    if (count == state.saved.size()) return;
     struct sigaction previous {};
     if (sigaction(signalNumber, nullptr, &previous) != 0) return;
-    if (mayBeIgnored(signalNumber) && !(previous.sa_flags & SA_SIGINFO) &&
-        previous.sa_handler == SIG_IGN) {
-      return;
-    }
+    if (ignoreStays && !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
     sigfillset(&action.sa_mask);
     if (sigaction(signalNumber, &action, nullptr) != 0) return;
-    const std::size_t count = state.savedCount.load();
     state.saved[count] = State::Saved{signalNumber, previous};
     state.savedCount.store(count + 1, std::memory_order_release);
     if (signalNumber == SIGTSTP) state.stopIsOurs = true;
@@ -197,11 +213,13 @@ bool TerminalSignals::install(int terminalFd, const termios& shellModes) {
   struct sigaction ending {};
   ending.sa_sigaction = onEndingSignal;
   ending.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (int signalNumber : kEndingSignals) take(signalNumber, ending);
+  for (int signalNumber : kEndingSignals) take(signalNumber, ending, !raisedByTheProgram(signalNumber));
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) take(signalNumber, ending, true);
   struct sigaction wake {};
   wake.sa_handler = onWakeSignal;
   wake.sa_flags = SA_RESTART;  // a resize must not make a file read elsewhere fail with EINTR
-  for (int signalNumber : kWakeSignals) take(signalNumber, wake);
+  // Without job control SIGTSTP is ignored and Ctrl-Z stays a key.
+  for (int signalNumber : kWakeSignals) take(signalNumber, wake, signalNumber == SIGTSTP);
   installed_ = true;
   return true;
 }

@@ -1,8 +1,11 @@
 // The signals that concern a full-screen terminal program.
 //
-// Ending signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and crash signals
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) hand the terminal back on the
-// spot, with what is safe inside a signal handler only: the restore bytes
+// Every signal whose default action ends the program hands the terminal
+// back on the spot: those sent to it (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGPIPE, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals and the rest
+// signal(7) lists as ending or dumping core) and those its own code raises
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT). The handler
+// does only what is safe inside a signal handler: the restore bytes
 // captured at start-up are written to the terminal and its saved modes are
 // set again with tcsetattr. The signal then goes on to the disposition it
 // had before (its default action in the viewer, so the exit status shows it
@@ -51,9 +54,11 @@ class TerminalSignals {
   // Installs the handlers. `terminalFd` receives the restore bytes and has
   // `shellModes` set again by an ending signal. Signals the program was
   // started with ignored (SIGHUP under nohup, SIGINT in a background job,
-  // SIGTSTP without job control) stay ignored. False, with nothing changed,
-  // when another TerminalSignals is installed or the wake pipe cannot be
-  // made.
+  // SIGPIPE from a parent that ignores it, SIGTSTP without job control) stay
+  // ignored, save those its own code raises: the kernel delivers them
+  // through an ignore, so they are taken all the same. False, with nothing
+  // changed, when another TerminalSignals is installed or the wake pipe
+  // cannot be made.
   bool install(int terminalFd, const termios& shellModes);
 
   // The bytes an ending signal writes before it restores the modes; at most

@@ -5,6 +5,7 @@
 #define TESSELINK_TESTING_RECORDING_BACKEND_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "screen/headless_backend.h"
@@ -20,6 +21,7 @@ class RecordingBackend : public HeadlessBackend {
     HeadlessBackend::present(screen, cursor);
     screens.push_back(screen);
     cellWrites.push_back(toolkit != nullptr ? toolkit->cellWrites() : 0);
+    if (onPresent) onPresent(screens.size() - 1);
   }
 
   // Forgets what has been recorded so far.
@@ -33,6 +35,9 @@ class RecordingBackend : public HeadlessBackend {
   const WindowToolkit* toolkit = nullptr;
   std::vector<ScreenBuffer> screens;
   std::vector<std::uint64_t> cellWrites;  // toolkit->cellWrites() at each screen
+  // Called with each screen's index once it is recorded, for a test that
+  // acts while the program waits at a given screen.
+  std::function<void(std::size_t)> onPresent;
 };
 
 }  // namespace tesselink::testing

@@ -260,6 +260,16 @@ class RecordingLp {
   std::string output(std::size_t n) const { return readFile(file("out", n)).value_or(""); }
   std::string arguments(std::size_t n) const { return readFile(file("args", n)).value_or(""); }
 
+  // The directory first on PATH, which holds the lp.
+  const std::string& directory() const { return directory_; }
+  // Makes `script` the lp instead of the recording one; "$dir" in it is
+  // the directory.
+  void replaceScript(const std::string& script) const {
+    const std::string path = directory_ + "/lp";
+    std::ofstream(path) << "#!/bin/sh\ndir=$(dirname \"$0\")\n" << script;
+    ::chmod(path.c_str(), 0755);
+  }
+
  private:
   std::string file(const char* kind, std::size_t n) const { return directory_ + "/" + kind + std::to_string(n); }
   std::string previousPath_;

@@ -150,10 +150,15 @@ TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
 }
 
 TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
+  // The real-time signals are sent in the back end's own test: under an
+  // emulator the shell would see them by the host's numbers.
   struct Case {
     const char* name;
     int signal;
-  } cases[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"SEGV", SIGSEGV}};
+  } cases[] = {{"TERM", SIGTERM},     {"INT", SIGINT},   {"HUP", SIGHUP},   {"SEGV", SIGSEGV},
+               {"PIPE", SIGPIPE},     {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
+               {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
+               {"SYS", SIGSYS},       {"TRAP", SIGTRAP}};
   for (const Case& c : cases) {
     StoreDirectory store;
     store.writeSales(1);
@@ -207,7 +212,7 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   StoreDirectory store;
   EXPECT_EQ(runWithoutTerminal(store, {"--help"}), 0);
-  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR]");
+  EXPECT_EQ(firstLine(store.read("stdout.txt")), "Usage: tesselink [-C DIR] [-r] [--print-encoding utf-8|cp437]");
   EXPECT_EQ(store.read("stderr.txt"), "");
   EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
   EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");

@@ -331,6 +331,7 @@ TEST(InvoiceScreen, AmountsTooLongForTheirBuffersAreCutNotOverrun) {
   ASSERT_EQ(run.backend.screens.size(), 1u);
   EXPECT_EQ(screenText(run.backend.screens[0], 11, 16, 63), "1" + std::string(62, '0'));
   run.viewer.printInvoice();
+  run.toolkit.readKey();  // the page goes to lp while the viewer waits for a key
   ASSERT_EQ(printer.pages().size(), 1u);
   EXPECT_NE(printer.pages()[0].find("Total:     1" + std::string(108, '0') + ".00\r\n\x0C"), std::string::npos);
 }

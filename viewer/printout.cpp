@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/cp437.h"
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -35,20 +36,34 @@ void addSummary(std::string& page, std::string_view label, Extended value) {
 
 }  // namespace
 
-std::string invoicePage(const InvoiceView& view) {
+std::string printedStoreText(std::string_view text, PrintEncoding encoding) {
+  if (encoding == PrintEncoding::kUtf8) return cp437ToUtf8(text);
+  std::string bytes(text);
+  for (char& byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7F) byte = '?';
+  }
+  return bytes;
+}
+
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
   const Invoice& invoice = view.invoice;
   const InvoiceTotals& totals = view.totals;
+  const auto stored = [encoding](std::string_view text) { return printedStoreText(text, encoding); };
   std::string page;
   addField(page, "INVOICE #:", view.numberText);
   addField(page, "Date:", view.dateText);
-  addField(page, "Name:", fieldText(invoice.customerName));
-  addField(page, "Address:", fieldText(invoice.address));
-  addField(page, "", view.cityLine);
-  addField(page, "Phone:", fieldText(invoice.phone));
+  addField(page, "Name:", stored(fieldText(invoice.customerName)));
+  addField(page, "Address:", stored(fieldText(invoice.address)));
+  // The city line and the item lines join store texts with the page's own
+  // ASCII blanks, punctuation and figures, which both encodings leave as
+  // they are; so the whole line goes through.
+  addField(page, "", stored(view.cityLine));
+  addField(page, "Phone:", stored(fieldText(invoice.phone)));
   addField(page, "Payment:", totals.paymentText);
   if (view.paidByCard) {
-    addField(page, "Credit Card:", view.cardTypeText);
-    addField(page, "Card #:", fieldText(invoice.cardNumber));
+    addField(page, "Credit Card:", stored(view.cardTypeText));
+    addField(page, "Card #:", stored(fieldText(invoice.cardNumber)));
     addField(page, "Expiration Date:", totals.expirationText);
   }
   page += "\r\n\n";
@@ -57,7 +72,7 @@ std::string invoicePage(const InvoiceView& view) {
   page.append(kRuleWidth, '-');
   page += kLineEnd;
   for (int i = 0; i < view.lineCount; ++i) {
-    page += printLineText(view.item(i), view.line(i).quantity);
+    page += stored(printLineText(view.item(i), view.line(i).quantity));
     page += kLineEnd;
   }
   addSummary(page, kSubtotalLabel, totals.subtotalValue);

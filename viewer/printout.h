@@ -8,19 +8,42 @@
 //   an empty line, then Subtotal:, Tax: and Total: under the prices
 //
 // The labels are padded to 18 characters, so the values start in column 18.
+//
+// The page's own bytes (labels, blanks, amounts, CR LF, the form feed) are
+// plain ASCII. The texts that come from the store (the customer's name,
+// address, city, state and zip, phone, card number, the card type's name
+// from QZ.CNF, the item names) are code page 437 and may hold any byte, so
+// they are printed as the screen shows them: in UTF-8 (the default), each
+// byte as the glyph the screen draws for it (cp437ToUtf8: 0x1B is U+2190,
+// "ë" 0x89 is U+00EB), as spoolers such as CUPS read plain text today; or,
+// for a raw queue to a printer in the PC character set, as their code page
+// bytes unchanged but for the control bytes 0x01-0x1F and 0x7F, which
+// become '?'. Either way the only control bytes on the page are its own CR,
+// LF and form feed, so no store text can send an escape sequence to the
+// printer, end a line or break the page.
 #ifndef TESSELINK_VIEWER_PRINTOUT_H_
 #define TESSELINK_VIEWER_PRINTOUT_H_
 
 #include <string>
+#include <string_view>
 
 #include "invoice/invoice_view.h"
 
 namespace tesselink {
 
+// How the store's texts are written on the page.
+enum class PrintEncoding {
+  kUtf8,   // each byte as the UTF-8 of the glyph the screen shows for it
+  kCp437,  // the code page 437 bytes, control bytes replaced by '?'
+};
+
 // The page of `view`: its fields, payment and card texts, line items and
 // totals. Item lines keep the whole item name (printLineText) and amounts
 // their whole text.
-std::string invoicePage(const InvoiceView& view);
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding = PrintEncoding::kUtf8);
+
+// A text from the store as the page writes it in `encoding`.
+std::string printedStoreText(std::string_view text, PrintEncoding encoding);
 
 }  // namespace tesselink
 

@@ -1,15 +1,10 @@
-// The printed invoice, byte for byte, and its way to the printer through a
-// recording `lp` first on PATH.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// The printed invoice, byte for byte in both print encodings, and its way to
+// the printer through a recording `lp` first on PATH.
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "viewer/printer.h"
 #include "viewer/printout.h"
 #include "viewer/viewer.h"
 #include "testing/viewer_fixtures.h"
@@ -54,12 +49,13 @@ std::vector<std::string> withFields(std::vector<std::string> fields, const std::
 }
 
 // The page F2 sends for invoice `index` of the test store.
-std::string printedPage(int index) {
+std::string printedPage(int index, PrintEncoding encoding = PrintEncoding::kCp437) {
   RecordingLp printer;
   std::vector<KeyCode> keys(static_cast<std::size_t>(index), kKeyPgDn);
   keys.push_back(kKeyF2);
   keys.push_back(kKeyEsc);
   ViewerRun run({});
+  run.viewer.setPrintEncoding(encoding);
   run.backend.pushKeys(keys);
   EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
   const std::vector<std::string> pages = printer.pages();
@@ -83,17 +79,26 @@ TEST(Printout, CardInvoicePrintsTenHeaderLinesAndWholeNames) {
       "    4      0.00\r\n" +
       pageBottom("148296.50", "  8897.79", "    99.99");
   EXPECT_EQ(printedPage(0), expected);
+  EXPECT_EQ(printedPage(0, PrintEncoding::kUtf8), expected) << "a page of plain ASCII is the same in UTF-8";
 }
 
 TEST(Printout, InvoiceWithoutTheCardBitPrintsSevenHeaderLines) {
   ScratchDirectory directory;
   testing::writeInvoiceStore();
+  const std::vector<std::string> fields = {
+      "INVOICE #:        10002", "Date:             12/5/1993", "Name:             James Schr\x94" "der",
+      "Address:          1659 Elm Court", "                  Buffalo, NY  19178",
+      "Phone:            (215) 555-0857", "Payment:          Check"};
   const std::string expected =
-      pageTop({"INVOICE #:        10002", "Date:             12/5/1993", "Name:             James Schr\x94" "der",
-               "Address:          1659 Elm Court", "                  Buffalo, NY  19178",
-               "Phone:            (215) 555-0857", "Payment:          Check"}) +
-      " Pi\xA4" "ata cookie cutters, 6 shapes   2      4.95\r\n" + pageBottom("     9.90", "     0.00", "     9.90");
+      pageTop(fields) + " Pi\xA4" "ata cookie cutters, 6 shapes   2      4.95\r\n" +
+      pageBottom("     9.90", "     0.00", "     9.90");
   EXPECT_EQ(printedPage(1), expected);
+  // In UTF-8 each code page letter is its character; nothing else changes.
+  std::vector<std::string> utf8Fields = fields;
+  utf8Fields[2] = "Name:             James Schröder";
+  EXPECT_EQ(printedPage(1, PrintEncoding::kUtf8),
+            pageTop(utf8Fields) + " Piñata cookie cutters, 6 shapes   2      4.95\r\n" +
+                pageBottom("     9.90", "     0.00", "     9.90"));
 }
 
 TEST(Printout, InvoiceWithoutLinesPrintsTheRuleThenTheTotals) {
@@ -143,66 +148,75 @@ TEST(Printout, TwoPressesGiveTwoIdenticalPagesAndLeaveTheScreenAlone) {
   EXPECT_EQ(run.backend.screens[2], run.backend.screens[0]);
 }
 
-TEST(Printout, WithoutLpTheScreenStaysAndTheViewerGoesOn) {
+// A name that, sent as it stands, would set the terminal title of a printer
+// console, forge a total line and break the page in the header.
+constexpr char kHostileName[] = "\x1b]0;pwned\x07" "Eve\r\n Total:   0.00\x0c";
+
+// Where each control byte of `page` stands: its offset and value.
+std::vector<std::pair<std::size_t, int>> controlBytes(const std::string& page) {
+  std::vector<std::pair<std::size_t, int>> found;
+  for (std::size_t i = 0; i < page.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(page[i]);
+    if (byte < 0x20 || byte == 0x7F) found.emplace_back(i, byte);
+  }
+  return found;
+}
+
+TEST(Printout, StoreTextsCarryNoControlBytesInEitherEncoding) {
   ScratchDirectory directory;
-  testing::writeInvoiceStore();
-  RecordingLp nothing(false);
-  ViewerRun run({kKeyF2, kKeyPgDn, kKeyF2, kKeyEsc});
-  EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
-  EXPECT_EQ(run.viewer.currentInvoiceIndex(), 1);
-  EXPECT_EQ(run.backend.exhaustedReads(), 0);
-  ASSERT_EQ(run.backend.screens.size(), 4u);
-  EXPECT_EQ(run.backend.screens[1], run.backend.screens[0]);
-  EXPECT_EQ(run.backend.screens[3], run.backend.screens[2]);
-  EXPECT_EQ(sendToPrinter("page"), false);
-}
+  StoreConfig config = testing::storeSettings();
+  setFieldText(config.cardNames[3], "Dis\x1b[2Jcover");
+  Invoice invoice = testing::customerInvoice(10001, kHostileName, "PA");
+  setFieldText(invoice.address, "1659 Elm\x7F Court\x1b");
+  setFieldText(invoice.city, "Phila\x0c" "delphia");
+  setFieldText(invoice.phone, "(215)\r555-0857");
+  invoice.paymentFlags = kPayCreditCard;
+  invoice.cardType = 3;
+  setFieldText(invoice.cardNumber, "6011\n1506");
+  testing::addLine(invoice, 0, 0, 2);
+  LineItems items{};
+  items[0] = testing::item("Lamp\x1b[5m, brass\t", 1000);
+  const InvoiceView view = makeInvoiceView(invoice, items, config);
 
-// Runs `body` in a child process and returns how the child ended: its exit
-// status, or 128 plus the signal that ended it.
-int inChild(const std::function<int()>& body) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+  // The clean invoice of the same shape: its control bytes are the page's own.
+  Invoice clean = testing::customerInvoice(10001, "Eve", "PA");
+  clean.paymentFlags = kPayCreditCard;
+  clean.cardType = 3;
+  testing::addLine(clean, 0, 0, 2);
+  const std::string cleanPage = invoicePage(makeInvoiceView(clean, items, testing::storeSettings()));
 
-TEST(Printer, LpThatStopsReadingNeverEndsTheProgram) {
   struct Case {
-    const char* what;
-    const char* script;
-  } cases[] = {
-      {"lp ends at once", "#!/bin/sh\nexit 0\n"},
-      {"lp closes its input and fails", "#!/bin/sh\nexec 0<&-\nsleep 0.2\nexit 3\n"},
+    PrintEncoding encoding;
+    std::vector<std::string> fields;
+    std::string itemLine;
+  };
+  const Case cases[] = {
+      {PrintEncoding::kUtf8,
+       {"INVOICE #:        10001", "Date:             12/5/1993",
+        "Name:             \u2190]0;pwned\u2022Eve\u266A\u25D9 Total:   0.00\u2640",
+        "Address:          1659 Elm\u2302 Court\u2190", "                  Phila\u2640delphia, PA  19178",
+        "Phone:            (215)\u266A555-0857", "Payment:          Credit Card",
+        "Credit Card:      Dis\u2190[2Jcover", "Card #:           6011\u25D91506", "Expiration Date:   0/ 0"},
+       " Lamp\u2190[5m, brass\u25CB   2     10.00\r\n"},
+      {PrintEncoding::kCp437,
+       {"INVOICE #:        10001", "Date:             12/5/1993", "Name:             ?]0;pwned?Eve?? Total:   0.00?",
+        "Address:          1659 Elm? Court?", "                  Phila?delphia, PA  19178",
+        "Phone:            (215)?555-0857", "Payment:          Credit Card", "Credit Card:      Dis?[2Jcover",
+        "Card #:           6011?1506", "Expiration Date:   0/ 0"},
+       " Lamp?[5m, brass?   2     10.00\r\n"},
   };
   for (const Case& c : cases) {
-    RecordingLp printer;  // for its directory on PATH; the script replaces its lp
-    const std::string path = std::string(std::getenv("PATH")).substr(0, std::string(std::getenv("PATH")).find(':'));
-    testing::writeFile(path + "/lp", c.script);
-    // A page far larger than a pipe holds, so the write meets the closed end.
-    const std::string page(4 << 20, 'x');
-    const int ended = inChild([&] {
-      ::signal(SIGPIPE, SIG_DFL);
-      const bool printed = sendToPrinter(page);
-      // SIGPIPE is back at its default after the write.
-      struct sigaction now {};
-      sigaction(SIGPIPE, nullptr, &now);
-      return !printed && now.sa_handler == SIG_DFL ? 0 : 1;
-    });
-    EXPECT_EQ(ended, 0) << c.what;
+    const std::string page = invoicePage(view, c.encoding);
+    EXPECT_EQ(page, pageTop(c.fields) + c.itemLine + pageBottom("    20.00", "     1.20", "     0.00"))
+        << static_cast<int>(c.encoding);
+    // Only the page's own CR, LF and form feed, where a clean page has them
+    // (the texts before them are as long in characters, not in bytes).
+    std::vector<int> kinds;
+    std::vector<int> cleanKinds;
+    for (const auto& [at, byte] : controlBytes(page)) kinds.push_back(byte);
+    for (const auto& [at, byte] : controlBytes(cleanPage)) cleanKinds.push_back(byte);
+    EXPECT_EQ(kinds, cleanKinds) << static_cast<int>(c.encoding);
   }
-}
-
-TEST(Printer, PageGoesThroughUnchangedAndTheChildIsReaped) {
-  RecordingLp printer;
-  std::string page;
-  for (int byte = 0; byte < 256; ++byte) page += static_cast<char>(byte);
-  page += "\r\n\n\x0C";
-  EXPECT_TRUE(sendToPrinter(page));
-  ASSERT_EQ(printer.pages().size(), 1u);
-  EXPECT_EQ(printer.pages()[0], page);
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left behind";
-  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

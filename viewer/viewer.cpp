@@ -8,8 +8,6 @@
 #include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
 #include "viewer/item_window.h"
-#include "viewer/printer.h"
-#include "viewer/printout.h"
 
 namespace tesselink {
 
@@ -26,7 +24,14 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
-Viewer::Viewer(WindowToolkit& toolkit) : toolkit_(toolkit) {}
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {
+  toolkit_.setKeyWaitTask(&printing_);
+}
+
+Viewer::~Viewer() {
+  if (toolkit_.keyWaitTask() == &printing_) toolkit_.setKeyWaitTask(nullptr);
+  printing_.letGo();
+}
 
 Viewer::Ending Viewer::run(std::string* why) {
   // Start-up draws nothing that is shown before the first key wait, so the
@@ -36,6 +41,8 @@ Viewer::Ending Viewer::run(std::string* why) {
   ScreenBackend& backend = toolkit_.backend();
   if (!backend.usable(why)) return Ending::kNoScreen;
   browseAndShutDown();
+  // Nothing waits for a printout on the way out: lp goes on by itself.
+  printing_.letGo();
   backend.shutdown();
   // A lost terminal (input ended, or it could not be taken) reads every key
   // as Esc, so the loop has left; say so rather than end as if asked.
@@ -50,7 +57,7 @@ bool Viewer::startUp() {
   for (std::string& text : lineTexts_) text.clear();
   currentCategory_ = std::make_unique<Category>();
   currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
-  readConfig(storeConfig_);
+  readConfig(storeConfig_, storeAccess_);
   if (!readInvoiceCount()) return false;
   loadInvoice(0);
   currentInvoiceIndex_ = 0;
@@ -120,7 +127,7 @@ void Viewer::browseInvoices() {
 }
 
 bool Viewer::readInvoiceCount() {
-  if (!salesStream_.openExisting(kSalesFileName)) {
+  if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) {
     // Written past the toolkit, straight to standard error, so it lands on
     // whatever the terminal shows and stays readable after the program ends.
     toolkit_.clearScreen(0x1F);
@@ -134,7 +141,8 @@ bool Viewer::readInvoiceCount() {
 }
 
 void Viewer::loadInvoice(std::uint16_t n) {
-  salesStream_.openExisting(kSalesFileName);  // a failed open leaves the stream reading nothing
+  // A failed open leaves the stream reading nothing.
+  salesStream_.openExisting(kSalesFileName, storeAccess_);
   readInvoiceRecord(salesStream_, n, *currentInvoice_);
   salesStream_.close();
   resolveInvoiceLines();
@@ -146,7 +154,8 @@ void Viewer::goToInvoice(std::uint16_t index) {
 }
 
 void Viewer::resolveInvoiceLines() {
-  tesselink::resolveInvoiceLines(*currentInvoice_, categoryStream_, storeConfig_, *currentCategory_, lineItems_);
+  tesselink::resolveInvoiceLines(*currentInvoice_, categoryStream_, storeConfig_, *currentCategory_, lineItems_,
+                                 storeAccess_);
 }
 
 void Viewer::drawInvoice() {
@@ -157,6 +166,6 @@ void Viewer::drawInvoice() {
 
 void Viewer::showItemDetail(int index) { tesselink::showItemDetail(toolkit_, shown_, index); }
 
-void Viewer::printInvoice() { sendToPrinter(invoicePage(shown_)); }
+void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_)); }
 
 }  // namespace tesselink

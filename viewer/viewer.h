@@ -26,6 +26,8 @@
 #include "store/file_stream.h"
 #include "store/store_config.h"
 #include "viewer/invoice_screen.h"
+#include "viewer/print_queue.h"
+#include "viewer/printout.h"
 
 namespace tesselink {
 
@@ -44,8 +46,14 @@ class Viewer {
   };
 
   // `toolkit` must outlive the viewer. Builds the long-lived objects in
-  // their order; touches no file and no screen.
-  explicit Viewer(WindowToolkit& toolkit);
+  // their order; touches no file and no screen. `access` is what every read
+  // of a store file asks of it: by default a file that cannot be opened for
+  // writing counts as missing; kReadable (--read-only) reads what can be read.
+  // The viewer's printouts become the toolkit's key wait task
+  // (viewer/print_queue.h) for the viewer's life.
+  explicit Viewer(WindowToolkit& toolkit, StoreAccess access = StoreAccess::kWritableRequired);
+  // Lets the printouts still under way go (PrintQueue::letGo).
+  ~Viewer();
 
   Viewer(const Viewer&) = delete;
   Viewer& operator=(const Viewer&) = delete;
@@ -82,7 +90,8 @@ class Viewer {
   // Sets invoiceCount from the first two bytes of QZSALES.DAT (a shorter file
   // gives what it has over 0). False, after clearing the screen to 0x1F and
   // writing the message to standard error, when the file cannot be opened
-  // for reading and writing.
+  // (with storeAccess: by default a file that cannot be opened for writing
+  // cannot be opened).
   bool readInvoiceCount();
 
   // Reads record n into currentInvoice, then resolves its lines. The file is
@@ -109,9 +118,17 @@ class Viewer {
   void showItemDetail(int index);
 
   // Hands the invoice last drawn to the print spooler as one page
-  // (invoicePage); the screen is not touched and the page is dropped
-  // quietly when no printer can be reached.
+  // (invoicePage in the print encoding) and returns at once: the page is
+  // fed to lp, and lp reaped, in the key waits that follow. The screen is
+  // not touched; a print that fails is told in a window at the key wait
+  // where it is noticed (viewer/print_queue.h).
   void printInvoice();
+
+  // How the printouts write the store's texts: UTF-8 unless set otherwise.
+  void setPrintEncoding(PrintEncoding encoding) { printEncoding_ = encoding; }
+  PrintEncoding printEncoding() const { return printEncoding_; }
+  // The printouts under way.
+  const PrintQueue& printing() const { return printing_; }
 
   // What the viewer holds, for the program and the tests to look at.
   const InvoiceView& shownInvoice() const { return shown_; }  // as last drawn
@@ -126,6 +143,7 @@ class Viewer {
  private:
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
+  const StoreAccess storeAccess_;
   FileStream salesStream_;
   FileStream categoryStream_;
   StoreConfig storeConfig_;
@@ -140,6 +158,9 @@ class Viewer {
 
   // What the last drawInvoice showed, kept for the printout.
   InvoiceView shown_;
+
+  PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
+  PrintQueue printing_;
 };
 
 }  // namespace tesselink

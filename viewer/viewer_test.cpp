@@ -76,6 +76,30 @@ TEST(SalesFile, ReadOnlyFileIsReportedLikeAMissingOne) {
   });
 }
 
+// With kReadable (--read-only) every read takes a file it may only read: the
+// settings, the invoice and its line's category, as a writable store gives.
+TEST(SalesFile, ReadOnlyStoreIsReadWhenReadingIsEnough) {
+  const auto check = [] {
+    const StoreConfig settings = testing::storeSettings();
+    testing::writeSettings(settings);
+    const CatalogItem lamp = testing::item("Lamp", 1250);
+    testing::writeCategory(0, {lamp});
+    Invoice invoice = taggedInvoice(1000);
+    invoice.lineCount = 1;
+    invoice.lines[0] = InvoiceLine{0, 0, 2};
+    writeFile(kSalesFileName, salesFile(1, {invoice}));
+    for (const char* name : {kConfigFileName, kSalesFileName, "CAT.000"}) {
+      if (::chmod(name, 0444) != 0) return false;
+    }
+    HeadlessBackend backend;
+    WindowToolkit toolkit(backend);
+    Viewer viewer(toolkit, StoreAccess::kReadable);
+    return viewer.startUp() && shownInvoiceNumber(viewer) == 1000 &&
+           bytesOf(viewer.storeConfig()) == bytesOf(settings) && bytesOf(viewer.lineItems()[0]) == bytesOf(lamp);
+  };
+  TESSELINK_EXPECT_UNPRIVILEGED(check);
+}
+
 TEST(SalesFile, FileThatIsNotRegularIsReportedLikeAMissingOne) {
   testing::expectWithEveryOddFile({kSalesFileName}, [] {
     ViewerRun run({kKeyEsc});
