@@ -48,6 +48,7 @@ int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 12
 // How runExport starts the program.
 struct Start {
   int output = -1;          // standard output; /dev/null when -1
+  bool outputClosed = false;  // standard output closed (>&-) instead
   rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes when not 0
 };
 
@@ -67,6 +68,7 @@ pid_t startExport(const std::vector<std::string>& args, const Start& start = {})
     const int output = start.output >= 0 ? start.output : ::open("/dev/null", O_WRONLY);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(error, STDERR_FILENO);
+    if (start.outputClosed) ::close(STDOUT_FILENO);
     if (start.fileSizeLimit != 0) {
       const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -624,6 +626,13 @@ TEST(DatabaseExport, TheDatabaseIsMadeWhereItIsNamedAndNeverOverAFile) {
   EXPECT_EQ(readFile("kept.db"), "the bookkeeper's own");
   EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "kept.db", "--force"}), 0);
   EXPECT_EQ(sqlite("kept.db", "SELECT count(*) FROM lines", false), "1479\n");
+
+  // A database needs no standard output: closed (>&-), it is still made.
+  Start closed;
+  closed.outputClosed = true;
+  EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "closed.db"}, closed), 0)
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(sqlite("closed.db", "SELECT count(*) FROM invoices", false), "320\n");
 
   // Named inside the store's directory, it goes there, as asked.
   EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "store/inside.db"}), 0);
