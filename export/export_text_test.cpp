@@ -2,8 +2,6 @@
 // fields of code page texts, and each amount's cents.
 #include "export/export_text.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -89,17 +87,17 @@ TEST(MoneyText, GivesTheAmountsTextAndItsCentsWhenTheyAreExact) {
       {"17.50", centsToDecimal(1750).toExtended(), 1750},
       {"0.00", 0, 0},
       {"-3.00", centsToDecimal(-300).toExtended(), -300},
-      {"a tie to the even cent", static_cast<Extended>(0.125L), 12},
-      {"below half a cent, negative", static_cast<Extended>(-0.001L), 0},  // "-0.00"
+      {"a tie to the even cent", Extended(1) / 8, 12},
+      {"below half a cent, negative", Extended(-1) / 1000, 0},  // "-0.00"
       {"the largest exact cents", static_cast<Extended>(kLimit - 1) / 100, kLimit - 1},
       {"the smallest exact cents", -static_cast<Extended>(kLimit - 1) / 100, -(kLimit - 1)},
       {"2^53 cents", static_cast<Extended>(kLimit) / 100, std::nullopt},
       {"-2^53 cents", -static_cast<Extended>(kLimit) / 100, std::nullopt},
       {"the largest a DecimalNumber holds", decimal(INT64_MAX, 255), std::nullopt},
-      {"past every buffer", static_cast<Extended>(1e300L), std::nullopt},
-      {"infinity", std::numeric_limits<Extended>::infinity(), std::nullopt},
-      {"minus infinity", -std::numeric_limits<Extended>::infinity(), std::nullopt},
-      {"not a number", std::numeric_limits<Extended>::quiet_NaN(), std::nullopt},
+      {"past every buffer", scaleByPowerOfTen(1, 300), std::nullopt},
+      {"infinity", decimal(1, kCodeInfinity), std::nullopt},
+      {"minus infinity", decimal(-1, kCodeInfinity), std::nullopt},
+      {"not a number", decimal(0, kCodeNotANumber), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,7 +108,7 @@ TEST(MoneyText, GivesTheAmountsTextAndItsCentsWhenTheyAreExact) {
     EXPECT_EQ(centsOfMoneyText(formatMoney(c.value, 0)), c.cents);
   }
   MoneyText reused;
-  reused.set(static_cast<Extended>(1e300L));
+  reused.set(scaleByPowerOfTen(1, 300));
   reused.set(centsToDecimal(5).toExtended());
   EXPECT_EQ(reused.text(), "0.05");
   EXPECT_EQ(reused.cents(), 5);
