@@ -22,14 +22,17 @@
 // invoice there is.
 //
 // Unlike the viewer, which reads a category file afresh for every line it
-// shows, the export reads each category file once and makes its items'
-// texts then (ExportCatalog), and reads the sales file in large blocks, so
-// a store of 65,535 invoices of 50 lines exports in about a second. Its
-// memory stays the same whatever the store's size.
+// shows, the export reads each category file once through one
+// CategoryCache and makes its items' texts then (ExportCatalog), and reads
+// the sales file in large blocks, so a store of 65,535 invoices of 50 lines
+// exports as CSV in under a second. Its memory stays the same whatever the
+// store's size.
 //
 // Each invoice goes through the same steps, whatever the form: the next
-// record from SalesFileReader, its values with fillExportedInvoice (the
-// catalogue giving each line's category and item), then the form's writer.
+// record from SalesFileReader (which tells whether it was cut short), its
+// values with fillExportedInvoice (the catalogue giving each line's
+// category and item, its CategoryCache each category file's facts), then
+// the form's writer.
 #ifndef TESSELINK_EXPORT_STORE_EXPORT_H_
 #define TESSELINK_EXPORT_STORE_EXPORT_H_
 
