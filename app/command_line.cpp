@@ -43,6 +43,7 @@ class Parser {
     }
     if (!done() && format_) takeFormat(*format_);
     if (!done()) checkOptionsBelong();
+    if (!done()) checkExportOptions();
     return line_;
   }
 
@@ -59,11 +60,13 @@ class Parser {
   void takeFormat(std::string_view format) {
     if (line_.command == Command::kExport) {
       if (format == "csv") {
-        line_.format = ExportFormat::kCsv;
+        line_.exportOptions.format = ExportFormat::kCsv;
       } else if (format == "jsonl") {
-        line_.format = ExportFormat::kJsonl;
+        line_.exportOptions.format = ExportFormat::kJsonl;
+      } else if (format == "sqlite") {
+        line_.exportOptions.format = ExportFormat::kSqlite;
       } else {
-        fail("unknown export format '" + std::string(format) + "' (csv or jsonl)");
+        fail("unknown export format '" + std::string(format) + "' (csv, jsonl or sqlite)");
       }
     } else if (line_.command == Command::kCheck) {
       if (format == "text") {
@@ -91,6 +94,28 @@ class Parser {
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
+  }
+
+  // The export's options make sense only together: a database goes to a
+  // file, and only a database does.
+  void checkExportOptions() {
+    const ExportOptions& options = line_.exportOptions;
+    if (!firstExportOption_.empty() && line_.command != Command::kExport) {
+      return fail(firstExportOption_ + " belongs to the export command");
+    }
+    if (options.format == ExportFormat::kSqlite) {
+      if (options.outputFile.empty()) return fail("--format sqlite needs --output FILE");
+      if (rowsGiven_) return fail("--rows does not go with --format sqlite, whose database holds both");
+    } else if (!options.outputFile.empty()) {
+      return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
+    }
+    if (options.replace && options.outputFile.empty()) fail("--force belongs to --output");
+  }
+
+  // Notes the first of the export's own options met, for the message when
+  // there is no export.
+  void exportOption(std::string_view word) {
+    if (firstExportOption_.empty()) firstExportOption_ = word.substr(0, word.find('='));
   }
 
   void option(std::string_view word) {
@@ -125,6 +150,35 @@ class Parser {
       } else {
         fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8 or cp437)");
       }
+    } else if (const auto rows = value(word, "", "--rows")) {
+      if (failed()) return;
+      exportOption(word);
+      rowsGiven_ = true;
+      if (*rows == "lines") {
+        line_.exportOptions.rows = ExportRows::kLines;
+      } else if (*rows == "invoices") {
+        line_.exportOptions.rows = ExportRows::kInvoices;
+      } else {
+        fail("unknown rows '" + std::string(*rows) + "' (lines or invoices)");
+      }
+    } else if (const auto numbers = value(word, "", "--card-numbers")) {
+      if (failed()) return;
+      exportOption(word);
+      if (*numbers == "last4") {
+        line_.exportOptions.cardNumbers = CardNumbers::kLastFour;
+      } else if (*numbers == "full") {
+        line_.exportOptions.cardNumbers = CardNumbers::kFull;
+      } else {
+        fail("unknown card numbers '" + std::string(*numbers) + "' (last4 or full)");
+      }
+    } else if (const auto file = value(word, "", "--output")) {
+      if (failed()) return;
+      exportOption(word);
+      if (file->empty()) return fail("empty file name given to " + std::string(word));
+      line_.exportOptions.outputFile = *file;
+    } else if (word == "--force") {
+      exportOption(word);
+      line_.exportOptions.replace = true;
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
@@ -154,6 +208,8 @@ class Parser {
   CommandLine line_;
   std::optional<std::string_view> format_;  // the last --format given
   bool encodingGiven_ = false;
+  std::string firstExportOption_;
+  bool rowsGiven_ = false;
 };
 
 }  // namespace
@@ -178,7 +234,10 @@ CommandLine parseCommandLine(std::span<const char* const> words) { return Parser
 
 const char* usageText() {
   return "Usage: tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
-         "       tesselink export [--format csv|jsonl] [-C DIR]\n"
+         "       tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
+         "                        [--card-numbers last4|full] [-C DIR]\n"
+         "       tesselink export --format sqlite --output FILE [--force]\n"
+         "                        [--card-numbers last4|full] [-C DIR]\n"
          "       tesselink check [--format text|jsonl] [-C DIR]\n"
          "       tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
          "                       [--print-encoding utf-8|cp437]\n"
@@ -199,8 +258,10 @@ const char* usageText() {
          "  F1                    the keys and options; Ctrl-L redraws the screen\n"
          "  Esc                   leave\n"
          "\n"
-         "export writes every invoice to standard output: CSV (RFC 4180, one row per\n"
-         "invoice line, with a header row) or JSON lines (one object per invoice).\n"
+         "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
+         "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
+         "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
+         "with the tables invoices, lines, items and categories.\n"
          "\n"
          "check writes what is damaged or odd in the store, one finding per line\n"
          "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
@@ -219,8 +280,14 @@ const char* usageText() {
          "  -n N, --invoice N    open on (print: print) the first invoice whose number\n"
          "                       is N, or with '#P' the invoice at position P (from 1)\n"
          "  --all                print every invoice, in the file's order\n"
-         "  --format FORMAT      export as csv (the default) or jsonl; check as text\n"
-         "                       (the default) or jsonl\n"
+         "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
+         "                       text (the default) or jsonl\n"
+         "  --rows ROWS          export a row per invoice line (lines, the default) or\n"
+         "                       per invoice (invoices)\n"
+         "  --card-numbers HOW   last4 (the default: every other digit as *) or full\n"
+         "  --output FILE        the database file to make; made under a temporary\n"
+         "                       name and put in place when complete\n"
+         "  --force              replace FILE when it exists\n"
          "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
          "                       default, what spoolers such as CUPS read) or cp437\n"
          "                       (the PC character set, for a raw printer queue)\n"
@@ -231,7 +298,8 @@ const char* usageText() {
          "holds no invoice that --invoice names, or check finds more than notices;\n"
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
          "terminal; 3 when the export, the check, print, the help or the version\n"
-         "cannot be written to standard output (closed, full, a closed pipe).\n";
+         "cannot be written to standard output (closed, full, a closed pipe), or the\n"
+         "export's database cannot be made or its FILE exists.\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -2,7 +2,12 @@
 //
 //   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
 //             [--print-encoding utf-8|cp437]              the viewer, opening on invoice N
-//   tesselink export [--format csv|jsonl] [-C DIR]        the store's invoices on standard output
+//   tesselink export [--format csv|jsonl] [--rows lines|invoices]
+//                    [--card-numbers last4|full] [-C DIR]
+//                                                         the store's invoices on standard output
+//   tesselink export --format sqlite --output FILE [--force]
+//                    [--card-numbers last4|full] [-C DIR]
+//                                                         the store as a new SQLite database
 //   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
 //                   [--print-encoding utf-8|cp437]        printout pages on standard output
@@ -16,7 +21,8 @@
 // act as soon as they are met, as in GNU getopt's tools, so what follows
 // them is not looked at. Given twice, an option keeps the last value.
 // --format takes the forms of the command it is given with, wherever it
-// stands.
+// stands. The export's own options are usage errors without the export,
+// and --output (with --force) goes with --format sqlite and only with it.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 
@@ -35,7 +41,7 @@ namespace tesselink {
 
 enum class Command {
   kView,        // the viewer, as started without arguments
-  kExport,      // every invoice of the store to standard output
+  kExport,      // every invoice of the store to standard output or a database
   kCheck,       // every finding in the store to standard output
   kPrint,       // the printout pages of chosen invoices to standard output
   kHelp,        // print usageText() to standard output, exit 0
@@ -61,8 +67,8 @@ struct CommandLine {
   Command command = Command::kView;
   // The store's directory from -C or --store; empty for the current one.
   std::string storeDirectory;
-  // Only ever set by export's --format.
-  ExportFormat format = ExportFormat::kCsv;
+  // Only ever set by the export's options.
+  ExportOptions exportOptions;
   // -r or --read-only: the viewer reads every store file that can be read,
   // including those it may not write. The export always reads so; the
   // option is let through there too.

@@ -35,6 +35,8 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"-C", "shop", "export", "--format=jsonl"}, Command::kExport, "shop", ExportFormat::kJsonl},
       {{"export", "--format", "jsonl", "--format", "csv"}, Command::kExport, "", ExportFormat::kCsv},
       {{"--", "export"}, Command::kExport, "", ExportFormat::kCsv},
+      {{"export", "--format", "sqlite", "--output", "x.db"}, Command::kExport, "", ExportFormat::kSqlite},
+      {{"export", "--output=x.db", "--format=sqlite", "-C", "shop"}, Command::kExport, "shop", ExportFormat::kSqlite},
       {{"--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"-h"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--version"}, Command::kVersion, "", ExportFormat::kCsv},
@@ -52,7 +54,7 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
     EXPECT_EQ(line.command, c.command) << line.error;
     if (line.command == Command::kUsageError) continue;
     EXPECT_EQ(line.storeDirectory, c.storeDirectory);
-    EXPECT_EQ(line.format, c.format);
+    EXPECT_EQ(line.exportOptions.format, c.format);
     EXPECT_EQ(line.error, "");
   }
 }
@@ -73,8 +75,30 @@ TEST(CommandLine, ParsesTheCheckAndItsFormats) {
     EXPECT_EQ(line.command, Command::kCheck) << line.error;
     EXPECT_EQ(line.storeDirectory, c.storeDirectory);
     EXPECT_EQ(line.checkFormat, c.format);
-    EXPECT_EQ(line.format, ExportFormat::kCsv) << "the export's format is untouched";
+    EXPECT_EQ(line.exportOptions.format, ExportFormat::kCsv) << "the export's format is untouched";
   }
+}
+
+TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
+  const CommandLine plain = parse({"export"});
+  EXPECT_EQ(plain.exportOptions.rows, ExportRows::kLines);
+  EXPECT_EQ(plain.exportOptions.cardNumbers, CardNumbers::kLastFour);
+  EXPECT_EQ(plain.exportOptions.outputFile, "");
+  EXPECT_FALSE(plain.exportOptions.replace);
+
+  const CommandLine rows = parse({"export", "--rows", "invoices", "--card-numbers=full"});
+  EXPECT_EQ(rows.command, Command::kExport) << rows.error;
+  EXPECT_EQ(rows.exportOptions.rows, ExportRows::kInvoices);
+  EXPECT_EQ(rows.exportOptions.cardNumbers, CardNumbers::kFull);
+  const CommandLine again = parse({"export", "--rows=invoices", "--rows", "lines", "--card-numbers", "last4"});
+  EXPECT_EQ(again.exportOptions.rows, ExportRows::kLines);
+  EXPECT_EQ(again.exportOptions.cardNumbers, CardNumbers::kLastFour);
+
+  const CommandLine database = parse({"export", "--format", "sqlite", "--output", "/srv/sales.db", "--force"});
+  EXPECT_EQ(database.command, Command::kExport) << database.error;
+  EXPECT_EQ(database.exportOptions.format, ExportFormat::kSqlite);
+  EXPECT_EQ(database.exportOptions.outputFile, "/srv/sales.db");
+  EXPECT_TRUE(database.exportOptions.replace);
 }
 
 TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
@@ -93,10 +117,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--store"}, "option '--store' needs a value"},
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
-      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv or jsonl)"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
       {{"--format", "csv"}, "--format belongs to the export and check commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
-      {{"--format=text", "export"}, "unknown export format 'text' (csv or jsonl)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl or sqlite)"},
       {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
       {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
@@ -113,6 +137,21 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"--invoice", "12a"}, "invalid invoice '12a' (a number, or '#' and a position from 1 to 65535)"},
       {{"-n#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"export", "-n", "5"}, "--invoice belongs to the viewer and the print command"},
+      {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
+      {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
+      {{"--rows", "lines"}, "--rows belongs to the export command"},
+      {{"-C", "x", "--card-numbers=full"}, "--card-numbers belongs to the export command"},
+      {{"check", "--output", "x.db"}, "--output belongs to the export command"},
+      {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
+      {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--format=jsonl", "--output=x.db"},
+       "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--format", "sqlite", "--output", "x.db", "--rows", "lines"},
+       "--rows does not go with --format sqlite, whose database holds both"},
+      {{"export", "--force"}, "--force belongs to --output"},
+      {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
+      {{"export", "--output"}, "option '--output' needs a value"},
+      {{"export", "--force=yes"}, "unknown option '--force=yes'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -214,7 +253,8 @@ TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
 
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
-  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [-C DIR]",
+  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
+                           "tesselink export --format sqlite --output FILE [--force]", "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
                            "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",

@@ -38,8 +38,10 @@ std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std
 // or "no invoice at position 7 in QZSALES.DAT, which holds 6".
 std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount);
 
-// `tesselink export` (app/export_command.cpp).
-int exportCommand(const CommandLine& line);
+// `tesselink export` (app/export_command.cpp), in the store's directory; a
+// relative --output FILE is taken in `startDirectory` (a descriptor of the
+// directory the program was started in, or AT_FDCWD).
+int exportCommand(const CommandLine& line, int startDirectory);
 
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there

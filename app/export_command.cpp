@@ -1,18 +1,20 @@
-// The export command: every invoice of the store on standard output.
+// The export command: every invoice of the store on standard output, or in
+// a database file.
 #include "app/commands.h"
 #include "app/exit_status.h"
 #include "export/store_export.h"
 
 namespace tesselink {
 
-int exportCommand(const CommandLine& line) {
+int exportCommand(const CommandLine& line, int startDirectory) {
   sayStoreFileCaseChoices();
-  switch (exportStore(line.format)) {
+  switch (exportStore(line.exportOptions, startDirectory)) {
     case ExportResult::kWritten:
       return kExitOk;
     case ExportResult::kSalesFileMissing:
       return kExitSalesFileMissing;
     case ExportResult::kWriteFailed:
+    case ExportResult::kOutputExists:
       return kExitWriteFailed;
   }
   return kExitWriteFailed;

@@ -55,12 +55,13 @@ int writeToStandardOutput(const std::string& text, const char* what, const Stand
   return kExitWriteFailed;
 }
 
-// What `command` writes to standard output, for its messages; nullptr for
-// the viewer, which writes none there.
-const char* standardOutputOf(Command command) {
-  switch (command) {
+// What the command of `line` writes to standard output, for its messages;
+// nullptr for the viewer, which writes none there, and for an export into
+// a database file.
+const char* standardOutputOf(const CommandLine& line) {
+  switch (line.command) {
     case Command::kExport:
-      return "the export";
+      return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
     case Command::kCheck:
       return "the check";
     case Command::kPrint:
@@ -98,9 +99,20 @@ int main(int argc, char** argv) {
   }
   // What a command writes to standard output would go nowhere (the
   // descriptor is /dev/null's now): refused before any store file is opened.
-  if (const char* what = standardOutputOf(line.command); what != nullptr && streams.closed[STDOUT_FILENO]) {
+  if (const char* what = standardOutputOf(line); what != nullptr && streams.closed[STDOUT_FILENO]) {
     std::fprintf(stderr, "tesselink: cannot write %s: standard output is closed\n", what);
     return kExitWriteFailed;
+  }
+  // A database file named relative to where the program started stays
+  // there when the store's directory is entered.
+  int startDirectory = AT_FDCWD;
+  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() &&
+      !line.storeDirectory.empty()) {
+    startDirectory = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (startDirectory < 0) {
+      std::fprintf(stderr, "tesselink: cannot open the current directory: %s\n", std::strerror(errno));
+      return kExitWriteFailed;
+    }
   }
   // The store's files are named relative to the current directory.
   if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {
@@ -110,7 +122,7 @@ int main(int argc, char** argv) {
   }
   switch (line.command) {
     case Command::kExport:
-      return exportCommand(line);
+      return exportCommand(line, startDirectory);
     case Command::kCheck:
       return checkCommand(line);
     case Command::kPrint:

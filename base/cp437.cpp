@@ -157,14 +157,23 @@ const std::array<Utf8Glyph, 256>& utf8Glyphs() {
 }  // namespace
 
 std::string cp437ToUtf8(std::string_view text) {
-  const std::array<Utf8Glyph, 256>& glyphs = utf8Glyphs();
   std::string out;
   out.reserve(text.size() * 2);
+  appendCp437AsUtf8(out, text);
+  return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view text) {
+  const std::array<Utf8Glyph, 256>& glyphs = utf8Glyphs();
+  // Room for the longest form, so each glyph is stored without a check.
+  const std::size_t start = out.size();
+  out.resize(start + text.size() * sizeof(Utf8Glyph::bytes));
+  char* at = out.data() + start;
   for (const char byte : text) {
     const Utf8Glyph& glyph = glyphs[static_cast<std::uint8_t>(byte)];
-    out.append(glyph.bytes, glyph.length);
+    for (std::uint8_t k = 0; k < glyph.length; ++k) *at++ = glyph.bytes[k];
   }
-  return out;
+  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::string utf8ToCp437(std::string_view utf8, char replacement) {

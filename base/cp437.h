@@ -38,6 +38,10 @@ void appendUtf8(std::string& out, char32_t ch);
 // result is valid UTF-8.
 std::string cp437ToUtf8(std::string_view text);
 
+// Appends cp437ToUtf8(text) to `out`, for writers that build their output in
+// one buffer.
+void appendCp437AsUtf8(std::string& out, std::string_view text);
+
 // A UTF-8 text in code page 437: plain ASCII as it is, every other
 // character as its code page byte (unicodeToCp437), or `replacement` where
 // the code page has none. A malformed sequence (a stray continuation byte,

@@ -104,6 +104,21 @@ TEST(Cp437Text, EveryByteGoesToUtf8AndBack) {
   EXPECT_EQ(cp437ToUtf8("Zo\x89 \x1B]0;x\x07"), "Zoë ←]0;x•");
 }
 
+// Appending keeps what the buffer held and gives each byte its character.
+TEST(Cp437Text, AppendingAddsEachBytesCharacterBehindWhatIsThere) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string expected = "ab";
+    appendUtf8(expected, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    expected += 'z';
+    std::string out = "ab";
+    appendCp437AsUtf8(out, std::string(1, static_cast<char>(byte)) + "z");
+    EXPECT_EQ(out, expected) << byte;
+  }
+  std::string out = "x";
+  appendCp437AsUtf8(out, "");
+  EXPECT_EQ(out, "x");
+}
+
 TEST(Cp437Text, Utf8ThatTheCodePageLacksOrThatIsMalformedBecomesTheReplacement) {
   struct Case {
     std::string_view utf8;

@@ -5,9 +5,11 @@ Reads the JSON files the benchmarks wrote (--benchmark_out) and prints:
 the PgDn time as a ratio to the bare floor work of the same run (min and
 median over the repetitions, each viewer repetition divided by the floor's
 repetition of the same index), the heap and resident growth over 10,000
-PgDn, the check of the largest store against its CSV export (min and
-median over the repetitions), the viewer's find and go-to against reading
-the store's files, the software Extended against the native one,
+PgDn, the export against its floor program (min and median over the
+batches, with whether their outputs were the same) and its peak memory,
+the check of the largest store against its CSV export (min and median over
+the repetitions), the viewer's find and go-to against reading the store's
+files, the software Extended against the native one,
 formatMoney against the C library's snprintf("%9.2Lf") (min and median over
 the repetitions of their side-by-side ratio), and the bytes the terminal back
 end sends for each screen change, on the viewer's own screens and on the
@@ -65,6 +67,34 @@ def pgdn(benchmarks):
             print(f"  over {b['iterations']} PgDn: heap in use {b['heap_growth_bytes']:+.0f} bytes, "
                   f"resident {b['rss_growth_kib']:+.0f} KiB (now {b['rss_kib']:.0f} KiB), "
                   f"peak {b['peak_rss_growth_kib']:+.0f} KiB")
+
+
+EXPORTS = [("CSV, rows of lines, against its floor", "exportCsv"),
+           ("JSON lines against its floor", "exportJsonl"),
+           ("SQLite against the bare inserts", "exportSqlite")]
+
+
+def export(benchmarks):
+    """The export of 65,535 invoices of 50 lines against its floor program."""
+    runs = {base_name(b.get("run_name", "")).split("/")[0]: b for b in benchmarks
+            if b.get("run_type") == "iteration" and "ratio_min" in b}
+    if not any(name in runs for _, name in EXPORTS):
+        return
+    print("Export of 65,535 invoices of 50 lines (real time)     min   median  batches  output")
+    for label, name in EXPORTS:
+        b = runs.get(name)
+        if b is None:
+            continue
+        same = "same bytes" if name != "exportSqlite" else "same rows"
+        output = same if b.get("bytes_equal") == 1 else "DIFFERENT"
+        print(f"  {label:<49} {b['ratio_min']:5.2f}x {b['ratio_median']:5.2f}x  {b['iterations']:5d}    {output}")
+        print(f"    {b['measured_ns'] / 1e9:.2f} s against {b['baseline_ns'] / 1e9:.2f} s")
+    for b in benchmarks:
+        if b.get("name", "").startswith("exportPeakMemory") and "csv_full_kib" in b:
+            forms = [("CSV", "csv"), ("JSON lines", "jsonl"), ("SQLite", "sqlite")]
+            print("  peak memory, 1,000 / 65,535 invoices: " +
+                  ", ".join(f"{label} {b[key + '_small_kib'] / 1024:.1f} / {b[key + '_full_kib'] / 1024:.1f} MiB"
+                            for label, key in forms))
 
 
 def ratios(benchmarks, name):
@@ -157,7 +187,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, check, searches, extended, money, terminal_bytes):
+    for section in (pgdn, export, check, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

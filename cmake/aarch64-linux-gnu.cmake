@@ -2,7 +2,8 @@
 # compilers (g++-aarch64-linux-gnu) and runs what it builds under qemu's
 # user-mode emulator (qemu-user-static), so the tests of an arm64 build run
 # on an x86-64 machine. The libraries come from Debian's multiarch packages
-# for arm64 (libncurses-dev:arm64, libgtest-dev:arm64, libgmock-dev:arm64).
+# for arm64 (libncurses-dev:arm64, libsqlite3-dev:arm64, libgtest-dev:arm64,
+# libgmock-dev:arm64).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -27,6 +28,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# pkg-config reads only the arm64 .pc files (ncursesw.pc).
+# pkg-config reads only the arm64 .pc files (ncursesw.pc, sqlite3.pc).
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")

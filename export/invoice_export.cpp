@@ -1,14 +1,12 @@
 #include "export/invoice_export.h"
 
+#include <charconv>
 #include <cstdio>
 #include <tuple>
 
-#include <nlohmann/json.hpp>
-
-#include "base/cp437.h"
 #include "date/julian_day.h"
-#include "number/money_format.h"
-#include "store/text_field.h"
+#include "export/json_writer.h"
+#include "invoice/invoice_summary.h"
 
 namespace tesselink {
 
@@ -20,19 +18,40 @@ namespace {
 constexpr std::tuple<int, unsigned, unsigned> kFirstIsoDate{1582, 10, 15};
 constexpr std::tuple<int, unsigned, unsigned> kLastIsoDate{9999, 12, 31};
 
-template <std::size_t N>
-std::string fieldUtf8(const char (&field)[N]) {
-  return cp437ToUtf8(fieldText(field));
+template <typename Integer>
+void appendNumber(std::string& out, Integer value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
-std::string amountText(Extended value) { return formatMoney(value, 0); }
+// `text` without blanks at either end.
+std::string_view withoutBlanks(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view() : withoutTrailingBlanks(text.substr(first));
+}
 
-// The JSON writer keeps the fields in the order they are set.
-using Json = nlohmann::ordered_json;
+// CSV: an amount's two columns, each after its comma.
+void appendCsvMoney(std::string& out, const MoneyText& money) {
+  out += ',';
+  out += money.text();
+  out += ',';
+  if (money.cents()) appendNumber(out, *money.cents());
+}
 
-Json jsonDate(const ExportedDate& date) {
-  if (date.iso) return *date.iso;
-  return Json{{"month", date.month}, {"day", date.day}, {"year", date.year}};
+void appendJsonCents(JsonWriter& json, const std::optional<std::int64_t>& cents) {
+  if (cents) {
+    json.number(*cents);
+  } else {
+    json.null();
+  }
+}
+
+void appendJsonMoney(JsonWriter& json, std::string_view name, std::string_view centsName, const MoneyText& money) {
+  json.key(name);
+  json.string(money.text());
+  json.key(centsName);
+  appendJsonCents(json, money.cents());
 }
 
 }  // namespace
@@ -52,146 +71,206 @@ ExportedDate exportedDate(const StoredDate& stored) {
   return exported;
 }
 
-ExportedInvoice exportedInvoice(std::uint16_t index, const Invoice& invoice, const LineItems& lineItems,
-                                const StoreConfig& config) {
-  const InvoiceTotals totals = computeInvoiceTotals(invoice, lineItems, config);
-  ExportedInvoice exported;
-  exported.index = index;
+std::string storedDateText(const ExportedDate& date) {
+  std::string text;
+  appendNumber(text, date.month);
+  text += '/';
+  appendNumber(text, date.day);
+  text += '/';
+  appendNumber(text, date.year);
+  return text;
+}
+
+void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, const Invoice& invoice,
+                         ExportCatalog& catalog, const StoreConfig& config, CardNumbers cardNumbers) {
+  exported.position = position;
   exported.number = invoice.invoiceNumber;
-  exported.numberText = invoiceNumberText(invoice);
   exported.date = exportedDate(invoice.date);
-  exported.name = fieldUtf8(invoice.customerName);
-  exported.address = fieldUtf8(invoice.address);
-  exported.city = fieldUtf8(invoice.city);
-  exported.state = fieldUtf8(invoice.state);
-  exported.zip = fieldUtf8(invoice.zip);
-  exported.phone = fieldUtf8(invoice.phone);
-  exported.payment = totals.paymentText;
-  if (paidByCard(invoice)) {
-    exported.card = ExportedCard{cp437ToUtf8(cardTypeName(invoice, config)), fieldUtf8(invoice.cardNumber),
-                                 totals.expirationText};
+  exported.name = exportedField(invoice.customerName);
+  exported.address = exportedField(invoice.address);
+  exported.city = exportedField(invoice.city);
+  exported.state = exportedField(invoice.state);
+  exported.zip = exportedField(invoice.zip);
+  exported.phone = exportedField(invoice.phone);
+  exported.paidByCard = paidByCard(invoice);
+  if (exported.paidByCard) {
+    exported.cardType = withoutTrailingBlanks(cardTypeName(invoice, config));
+    const std::string_view number = exportedField(invoice.cardNumber);
+    if (cardNumbers == CardNumbers::kFull) {
+      exported.cardNumber.assign(number);
+    } else {
+      exported.cardNumber = maskedCardNumber(number);
+    }
+  } else {
+    exported.cardType = {};
+    exported.cardNumber.clear();
   }
-  const int lines = usedLineCount(invoice);
-  exported.lines.reserve(static_cast<std::size_t>(lines));
-  for (int i = 0; i < lines; ++i) {
+
+  catalog.beginInvoice();
+  exported.lineCount = usedLineCount(invoice);
+  LineValues prices;
+  for (int i = 0; i < exported.lineCount; ++i) {
     const InvoiceLine line = invoice.lines[i];
-    exported.lines.push_back({line.category, line.item, fieldUtf8(lineItems[i].name), line.quantity,
-                              amountText(lineItems[i].price.toExtended())});
+    ExportedLine& out = exported.lines[static_cast<std::size_t>(i)];
+    out.category = line.category;
+    out.item = line.item;
+    out.quantity = line.quantity;
+    out.categoryTexts = &catalog.category(line.category);
+    out.itemTexts = &catalog.item(*out.categoryTexts, line.item);
+    prices[static_cast<std::size_t>(i)] = out.itemTexts->price;
   }
-  exported.subtotal = amountText(totals.subtotalValue);
-  exported.tax = amountText(totals.taxValue);
-  exported.total = amountText(totals.totalValue);
-  return exported;
+  LineValues amounts;
+  const InvoiceTotals totals = computeInvoiceTotals(invoice, prices, config, &amounts);
+  for (int i = 0; i < exported.lineCount; ++i) {
+    exported.lines[static_cast<std::size_t>(i)].amount.set(amounts[static_cast<std::size_t>(i)]);
+  }
+  exported.payment = totals.paymentText;
+  exported.expiration.assign(withoutBlanks(totals.expirationText));
+  exported.subtotal.set(totals.subtotalValue);
+  exported.tax.set(totals.taxValue);
+  exported.total.set(totals.totalValue);
 }
 
-std::string csvDate(const ExportedDate& date) {
-  if (date.iso) return *date.iso;
-  return std::to_string(date.month) + "/" + std::to_string(date.day) + "/" + std::to_string(date.year);
-}
-
-void appendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-void appendCsvHeader(std::string& out) {
+void CsvWriter::appendHeader(std::string& out) const {
   bool first = true;
-  for (const std::string_view column : kCsvColumns) {
+  const auto add = [&](std::string_view column) {
     if (!first) out += ',';
     first = false;
     out += column;
+  };
+  for (const std::string_view column : kInvoiceColumns) add(column);
+  if (rows_ == ExportRows::kLines) {
+    for (const std::string_view column : kLineColumns) add(column);
   }
   out += "\r\n";
 }
 
-void appendCsvRecords(std::string& out, const ExportedInvoice& invoice) {
-  // The invoice's columns, the same on each of its records.
-  std::string head = std::to_string(invoice.index);
-  const auto add = [&head](std::string_view field) {
-    head += ',';
-    appendCsvField(head, field);
-  };
-  add(invoice.numberText);
-  add(csvDate(invoice.date));
-  for (const std::string* text : {&invoice.name, &invoice.address, &invoice.city, &invoice.state, &invoice.zip,
-                                  &invoice.phone, &invoice.payment}) {
-    add(*text);
+void CsvWriter::appendInvoice(std::string& out, const ExportedInvoice& invoice) {
+  std::string& fields = rows_ == ExportRows::kInvoices ? out : invoiceFields_;
+  if (rows_ == ExportRows::kLines) fields.clear();
+  appendNumber(fields, invoice.position);
+  fields += ',';
+  appendNumber(fields, invoice.number);
+  fields += ',';
+  if (invoice.date.iso) fields += *invoice.date.iso;
+  fields += ',';
+  fields += storedDateText(invoice.date);
+  for (const std::string_view text :
+       {invoice.name, invoice.address, invoice.city, invoice.state, invoice.zip, invoice.phone}) {
+    fields += ',';
+    appendCsvCp437(fields, text);
   }
-  add(invoice.card ? invoice.card->type : "");
-  add(invoice.card ? invoice.card->number : "");
-  add(invoice.card ? invoice.card->expiration : "");
-
-  std::string tail;
-  for (const std::string* amount : {&invoice.subtotal, &invoice.tax, &invoice.total}) {
-    tail += ',';
-    appendCsvField(tail, *amount);
-  }
-  tail += "\r\n";
-
-  if (invoice.lines.empty()) {
-    out += head;
-    out += ",,,,,,";
-    out += tail;
+  fields += ',';
+  appendCsvField(fields, invoice.payment);
+  fields += ',';
+  if (invoice.paidByCard) appendCsvCp437(fields, invoice.cardType);
+  fields += ',';
+  if (invoice.paidByCard) appendCsvCp437(fields, invoice.cardNumber);
+  fields += ',';
+  if (invoice.paidByCard) fields += invoice.expiration;
+  fields += ',';
+  appendNumber(fields, invoice.lineCount);
+  appendCsvMoney(fields, invoice.subtotal);
+  appendCsvMoney(fields, invoice.tax);
+  appendCsvMoney(fields, invoice.total);
+  if (rows_ == ExportRows::kInvoices) {
+    out += "\r\n";
     return;
   }
-  for (std::size_t i = 0; i < invoice.lines.size(); ++i) {
-    const ExportedLine& line = invoice.lines[i];
-    out += head;
+
+  if (invoice.lineCount == 0) {
+    out += invoiceFields_;
+    out.append(std::size(kLineColumns), ',');
+    out += "\r\n";
+    return;
+  }
+  for (int i = 0; i < invoice.lineCount; ++i) {
+    const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
+    out += invoiceFields_;
     out += ',';
-    out += std::to_string(i);
+    appendNumber(out, i + 1);
     out += ',';
-    out += std::to_string(line.category);
+    appendNumber(out, line.category);
+    out += line.categoryTexts->row;
     out += ',';
-    out += std::to_string(line.item);
+    appendNumber(out, line.item);
+    out += line.itemTexts->row;
     out += ',';
-    appendCsvField(out, line.itemName);
-    out += ',';
-    out += std::to_string(line.quantity);
-    out += ',';
-    appendCsvField(out, line.unitPrice);
-    out += tail;
+    appendNumber(out, line.quantity);
+    appendCsvMoney(out, line.amount);
+    out += "\r\n";
   }
 }
 
-void appendJsonLine(std::string& out, const ExportedInvoice& invoice) {
-  Json lines = Json::array();
-  for (const ExportedLine& line : invoice.lines) {
-    lines.push_back({{"category", line.category},
-                     {"item", line.item},
-                     {"item_name", line.itemName},
-                     {"quantity", line.quantity},
-                     {"unit_price", line.unitPrice}});
+void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows) {
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("position");
+  json.number(invoice.position);
+  json.key("invoice_number");
+  json.number(invoice.number);
+  json.key("date");
+  if (invoice.date.iso) {
+    json.string(*invoice.date.iso);
+  } else {
+    json.null();
   }
-  Json card = nullptr;
-  if (invoice.card) {
-    card = {{"type", invoice.card->type}, {"number", invoice.card->number}, {"expiration", invoice.card->expiration}};
+  json.key("stored_date");
+  json.beginObject();
+  json.key("month");
+  json.number(invoice.date.month);
+  json.key("day");
+  json.number(invoice.date.day);
+  json.key("year");
+  json.number(invoice.date.year);
+  json.endObject();
+  const std::pair<std::string_view, std::string_view> texts[] = {
+      {"name", invoice.name}, {"address", invoice.address}, {"city", invoice.city},
+      {"state", invoice.state}, {"zip", invoice.zip},         {"phone", invoice.phone}};
+  for (const auto& [name, text] : texts) {
+    json.key(name);
+    json.cp437String(text);
   }
-  const Json object = {{"invoice", invoice.index},
-                       {"number", invoice.number},
-                       {"date", jsonDate(invoice.date)},
-                       {"name", invoice.name},
-                       {"address", invoice.address},
-                       {"city", invoice.city},
-                       {"state", invoice.state},
-                       {"zip", invoice.zip},
-                       {"phone", invoice.phone},
-                       {"payment", invoice.payment},
-                       {"card", std::move(card)},
-                       {"lines", std::move(lines)},
-                       {"subtotal", invoice.subtotal},
-                       {"tax", invoice.tax},
-                       {"total", invoice.total}};
-  // Every text is UTF-8 already; the replacing handler keeps the writer
-  // from ever throwing.
-  out += object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  json.key("payment");
+  json.string(invoice.payment);
+  const auto card = [&](std::string_view name, std::string_view cp437) {
+    json.key(name);
+    if (invoice.paidByCard) {
+      json.cp437String(cp437);
+    } else {
+      json.null();
+    }
+  };
+  card("card_type", invoice.cardType);
+  card("card_number", invoice.cardNumber);
+  card("expiration", invoice.expiration);
+  json.key("line_count");
+  json.number(invoice.lineCount);
+  appendJsonMoney(json, "subtotal", "subtotal_cents", invoice.subtotal);
+  appendJsonMoney(json, "tax", "tax_cents", invoice.tax);
+  appendJsonMoney(json, "total", "total_cents", invoice.total);
+  if (rows == ExportRows::kLines) {
+    json.key("lines");
+    json.beginArray();
+    for (int i = 0; i < invoice.lineCount; ++i) {
+      const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
+      json.beginObject();
+      json.key("line");
+      json.number(i + 1);
+      json.key("category");
+      json.number(line.category);
+      json.members(line.categoryTexts->row);
+      json.key("item");
+      json.number(line.item);
+      json.members(line.itemTexts->row);
+      json.key("quantity");
+      json.number(line.quantity);
+      appendJsonMoney(json, "line_amount", "line_amount_cents", line.amount);
+      json.endObject();
+    }
+    json.endArray();
+  }
+  json.endObject();
   out += '\n';
 }
 

@@ -1,21 +1,26 @@
 #include "export/store_export.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/progress_line.h"
 #include "base/write_all.h"
+#include "export/export_catalog.h"
 #include "export/invoice_export.h"
+#include "export/output_file.h"
+#include "export/sqlite_export.h"
 #include "sales/category_cache.h"
-#include "sales/invoice_lines.h"
 #include "sales/sales_file.h"
+#include "store/category.h"
 #include "store/store_config.h"
 
 namespace tesselink {
@@ -26,86 +31,254 @@ namespace {
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 
 // A message on the error stream; nothing more can be told when that fails.
-void say(int fd, const std::string& message) { (void)writeAll(fd, message); }
+void say(int fd, std::string_view message) { (void)writeAll(fd, message); }
 
-// The invoices' bytes on their way to the output.
-class Output {
+// Says "tesselink: " and `message` as one line.
+void sayLine(int fd, std::string_view message) {
+  std::string line = "tesselink: ";
+  line += message;
+  line += '\n';
+  say(fd, line);
+}
+
+// Where the invoices go, one form each.
+class InvoiceWriter {
  public:
-  explicit Output(int fd) : fd_(fd) { buffer_.reserve(kFlushBytes + (std::size_t{64} << 10)); }
+  virtual ~InvoiceWriter() = default;
+  // Each false after a failure, which has been said on the error stream
+  // when there is something to say.
+  virtual bool add(const ExportedInvoice& invoice) = 0;
+  virtual bool finish() = 0;
+};
 
-  std::string& buffer() { return buffer_; }
-
-  // Writes the buffer once it holds kFlushBytes. False after a failed write.
-  bool flushWhenFull() { return buffer_.size() < kFlushBytes || flush(); }
-
-  // Writes the whole buffer. False after a failed write; error() tells why.
-  bool flush() {
-    error_ = writeAll(fd_, buffer_);
-    buffer_.clear();
-    return error_ == 0;
+// CSV or JSON lines on a file descriptor, in pieces of kFlushBytes.
+class StreamWriter final : public InvoiceWriter {
+ public:
+  StreamWriter(const ExportOptions& options, const ExportTarget& target)
+      : format_(options.format), rows_(options.rows), csv_(options.rows), target_(target) {
+    buffer_.reserve(kFlushBytes + (std::size_t{64} << 10));
+    if (format_ == ExportFormat::kCsv) csv_.appendHeader(buffer_);
   }
 
-  int error() const { return error_; }
+  bool add(const ExportedInvoice& invoice) override {
+    if (format_ == ExportFormat::kCsv) {
+      csv_.appendInvoice(buffer_, invoice);
+    } else {
+      appendJsonLine(buffer_, invoice, rows_);
+    }
+    return buffer_.size() < kFlushBytes || flush();
+  }
+
+  bool finish() override { return flush(); }
 
  private:
-  int fd_;
+  bool flush() {
+    const int error = writeAll(target_.output, buffer_);
+    buffer_.clear();
+    if (error == 0) return true;
+    // The reader of a pipe has gone (`export | head`): it wants no more,
+    // which is no news to tell.
+    if (error != EPIPE) {
+      std::string message = "cannot write the export: ";
+      message += std::strerror(error);
+      sayLine(target_.error, message);
+    }
+    return false;
+  }
+
+  ExportFormat format_;
+  ExportRows rows_;
+  CsvWriter csv_;
+  const ExportTarget& target_;
   std::string buffer_;
-  int error_ = 0;
 };
+
+// The numbers of the category files in the current directory, in order:
+// every name that categoryFileName gives for its number, in any letter case
+// (FileStream takes a store file so named when its own name is missing).
+std::vector<std::uint16_t> categoryFileNumbers() {
+  std::vector<std::uint16_t> numbers;
+  DIR* directory = ::opendir(".");
+  if (directory == nullptr) return numbers;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() < 7 || name.size() > 9 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'a' ||
+        (name[2] | 0x20) != 't' || name[3] != '.') {
+      continue;
+    }
+    unsigned number = 0;
+    bool digits = true;
+    for (const char c : name.substr(4)) {
+      digits = digits && c >= '0' && c <= '9';
+      number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits && number <= UINT16_MAX && categoryFileName(static_cast<std::uint16_t>(number)).substr(4) == name.substr(4)) {
+      numbers.push_back(static_cast<std::uint16_t>(number));
+    }
+  }
+  ::closedir(directory);
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// The database, made under a temporary name and put in place when complete.
+class DatabaseWriter final : public InvoiceWriter {
+ public:
+  DatabaseWriter(const ExportOptions& options, const ExportTarget& target)
+      : file_(target.outputDirectory, options.outputFile, options.replace), target_(target) {}
+
+  // Makes the temporary file and the database's tables, and adds every
+  // category file of the store with its items, read through `categories`
+  // as the lines will read them.
+  ExportResult begin(CategoryCache& categories) {
+    switch (file_.begin()) {
+      case OutputFile::Status::kDone:
+        break;
+      case OutputFile::Status::kExists:
+        return exists();
+      case OutputFile::Status::kFailed:
+        sayLine(target_.error, file_.error());
+        return ExportResult::kWriteFailed;
+    }
+    std::string error;
+    database_ = SqliteExport::open(file_.temporaryPath().c_str(), error);
+    if (!database_) return databaseFailed(error);
+    for (const std::uint16_t number : categoryFileNumbers()) {
+      // A name that does not open as a store file is no category file.
+      if (!categories.facts(number).read()) continue;
+      if (!database_->addCategory(number, categories.category(number))) return databaseFailed(database_->error());
+    }
+    return ExportResult::kWritten;
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    if (database_->addInvoice(invoice)) return true;
+    databaseFailed(database_->error());
+    return false;
+  }
+
+  bool finish() override {
+    if (!database_->finish()) {
+      databaseFailed(database_->error());
+      return false;
+    }
+    database_.reset();
+    switch (file_.commit()) {
+      case OutputFile::Status::kDone:
+        return true;
+      case OutputFile::Status::kExists:
+        exists();
+        return false;
+      case OutputFile::Status::kFailed:
+        sayLine(target_.error, file_.error());
+        return false;
+    }
+    return false;
+  }
+
+  bool outputExists() const { return outputExists_; }
+
+ private:
+  ExportResult exists() {
+    outputExists_ = true;
+    std::string message = file_.path();
+    message += " exists; give --force to replace it";
+    sayLine(target_.error, message);
+    return ExportResult::kOutputExists;
+  }
+
+  ExportResult databaseFailed(const std::string& error) {
+    std::string message = "cannot write ";
+    message += file_.path();
+    message += ": ";
+    message += error;
+    sayLine(target_.error, message);
+    return ExportResult::kWriteFailed;
+  }
+
+  OutputFile file_;
+  const ExportTarget& target_;
+  std::unique_ptr<SqliteExport> database_;
+  bool outputExists_ = false;
+};
+
+RowForm rowForm(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kCsv:
+      return RowForm::kCsv;
+    case ExportFormat::kJsonl:
+      return RowForm::kJson;
+    case ExportFormat::kSqlite:
+      return RowForm::kNone;
+  }
+  return RowForm::kNone;
+}
 
 }  // namespace
 
-ExportResult exportStore(ExportFormat format, const ExportTarget& target) {
+ExportResult exportStore(const ExportOptions& options, const ExportTarget& target) {
   StoreConfig config;
   readConfig(config, StoreAccess::kReadable);
   FileStream sales;
   if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
-    say(target.error, std::string("tesselink: ") + kSalesFileMissingMessage + "\n");
+    sayLine(target.error, kSalesFileMissingMessage);
     return ExportResult::kSalesFileMissing;
   }
   const std::uint16_t invoiceCount = readInvoiceCount(sales);
-
   CategoryCache categories(config, StoreAccess::kReadable);
-  Output output(target.output);
-  ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
-  std::uint32_t exported = 0;
-  const auto writeFailed = [&] {
-    progress.finish(exported);
-    say(target.error, std::string("tesselink: cannot write the export: ") + std::strerror(output.error()) + "\n");
-    return ExportResult::kWriteFailed;
-  };
-  if (format == ExportFormat::kCsv) appendCsvHeader(output.buffer());
 
-  SalesFileReader records(sales, invoiceCount);
-  const auto lineItems = std::make_unique<LineItems>();
-  Invoice invoice{};
-  while (records.next(invoice)) {
-    resolveInvoiceLines(invoice, categories, *lineItems);
-    const ExportedInvoice values =
-        exportedInvoice(static_cast<std::uint16_t>(exported), invoice, *lineItems, config);
-    if (format == ExportFormat::kCsv) {
-      appendCsvRecords(output.buffer(), values);
-    } else {
-      appendJsonLine(output.buffer(), values);
-    }
-    ++exported;
-    if (!output.flushWhenFull()) return writeFailed();
-    progress.update(exported);
+  std::unique_ptr<InvoiceWriter> writer;
+  DatabaseWriter* database = nullptr;
+  if (options.format == ExportFormat::kSqlite) {
+    auto made = std::make_unique<DatabaseWriter>(options, target);
+    const ExportResult begun = made->begin(categories);
+    if (begun != ExportResult::kWritten) return begun;
+    database = made.get();
+    writer = std::move(made);
+  } else {
+    writer = std::make_unique<StreamWriter>(options, target);
   }
-  if (!output.flush()) return writeFailed();
-  progress.finish(exported);
-  if (exported < invoiceCount) {
-    say(target.error, "tesselink: " + std::string(kSalesFileName) + " ends after " + std::to_string(exported) +
-                          " of its " + std::to_string(invoiceCount) + " invoices; the export stops there\n");
+
+  ExportCatalog catalog(categories, rowForm(options.format));
+  ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
+  SalesFileReader records(sales, invoiceCount);
+  const auto invoice = std::make_unique<Invoice>();
+  const auto exported = std::make_unique<ExportedInvoice>();
+  const auto failed = [&] {
+    progress.finish(records.recordsRead());
+    return database != nullptr && database->outputExists() ? ExportResult::kOutputExists
+                                                            : ExportResult::kWriteFailed;
+  };
+  while (records.next(*invoice)) {
+    fillExportedInvoice(*exported, records.recordsRead(), *invoice, catalog, config, options.cardNumbers);
+    if (!writer->add(*exported)) return failed();
+    progress.update(records.recordsRead());
+  }
+  if (!writer->finish()) return failed();
+  progress.finish(records.recordsRead());
+  if (records.recordsRead() < invoiceCount) {
+    std::string message = kSalesFileName;
+    message += " ends after ";
+    message += std::to_string(records.recordsRead());
+    message += " of its ";
+    message += std::to_string(invoiceCount);
+    message += " invoices; the export stops there";
+    sayLine(target.error, message);
   }
   return ExportResult::kWritten;
 }
 
-ExportResult exportStore(ExportFormat format) {
+ExportResult exportStore(const ExportOptions& options, int outputDirectory) {
   ::signal(SIGPIPE, SIG_IGN);
+  // A file grown past the size limit (ulimit -f) is a failed write too, not
+  // a death that would leave a database half made.
+  ::signal(SIGXFSZ, SIG_IGN);
   ExportTarget target;
-  target.showProgress = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
-  return exportStore(format, target);
+  target.outputDirectory = outputDirectory;
+  const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
+  target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
+  return exportStore(options, target);
 }
 
 }  // namespace tesselink

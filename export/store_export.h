@@ -1,6 +1,7 @@
 // `tesselink export`: every invoice of the store in the current directory,
-// written to standard output as CSV or JSON lines (export/invoice_export.h
-// gives the forms).
+// written to standard output as CSV or JSON lines, or into a new SQLite
+// database file (export/invoice_export.h and export/sqlite_export.h give
+// the forms).
 //
 // The store is read as the viewer reads it with --read-only: QZ.CNF with
 // readConfig, the sales file and the category files through FileStream, all
@@ -10,68 +11,106 @@
 // Every invoice's lines resolve as the viewer's do, the default item
 // standing for a missing category or an index past its end. The sales file
 // is read with the viewer's mends:
-//  - invoiceCount 0 exports no invoice (CSV: the header record alone);
+//  - invoiceCount 0 exports no invoice (CSV: the header row alone; JSON
+//    lines: nothing; SQLite: empty invoices and lines tables);
 //  - a record cut short by the end of the file is completed with zero bytes;
 //  - lineCount above 50 counts as 50, cardType above 4 gives an empty card
 //    name, a text without NUL ends at its field's width.
 // Records that lie wholly behind the end of the file are not exported: the
 // export stops there, says on standard error how many of the invoiceCount
-// records the file holds, and still ends with status 0, having written
-// every invoice there is.
+// records the file holds, and still ends as written, having written every
+// invoice there is.
 //
 // Unlike the viewer, which reads a category file afresh for every line it
-// shows, the export reads each category file once (see CategoryCache) and
-// the sales file in large blocks, so a store of 65,535 invoices of 50
-// lines exports in seconds.
+// shows, the export reads each category file once through one
+// CategoryCache and makes its items' texts then (ExportCatalog), and reads
+// the sales file in large blocks, so a store of 65,535 invoices of 50 lines
+// exports as CSV in under a second. Its memory stays the same whatever the
+// store's size.
+//
+// Each invoice goes through the same steps, whatever the form: the next
+// record from SalesFileReader (which tells whether it was cut short), its
+// values with fillExportedInvoice (the catalogue giving each line's
+// category and item, its CategoryCache each category file's facts), then
+// the form's writer.
 #ifndef TESSELINK_EXPORT_STORE_EXPORT_H_
 #define TESSELINK_EXPORT_STORE_EXPORT_H_
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
+
+#include "export/export_text.h"
+#include "export/invoice_export.h"
 
 namespace tesselink {
 
 // The forms of the export.
-enum class ExportFormat { kCsv, kJsonl };
+enum class ExportFormat { kCsv, kJsonl, kSqlite };
+
+// What the export writes and where.
+struct ExportOptions {
+  ExportFormat format = ExportFormat::kCsv;
+  ExportRows rows = ExportRows::kLines;  // CSV and JSON lines only
+  CardNumbers cardNumbers = CardNumbers::kLastFour;
+  // kSqlite: the database file to make (OutputFile), and whether an
+  // existing file of that name may be replaced.
+  std::string outputFile;
+  bool replace = false;
+};
 
 // How an export ended.
 enum class ExportResult {
   kWritten,           // every invoice the sales file holds was written
   kSalesFileMissing,  // the sales file could not be opened; nothing was written
-  kWriteFailed,       // a write to the output failed; the export stopped there
+  kWriteFailed,       // the output could not be written; the export stopped there
+  kOutputExists,      // the database file exists and replacing it was not asked
 };
 
 // Where an export writes and how it tells the time.
 struct ExportTarget {
-  int output = 1;  // the file descriptor of the invoices
+  int output = 1;  // the file descriptor of the CSV and JSON lines
   int error = 2;   // the file descriptor of the messages
+  // The directory a relative outputFile is in: a descriptor, or AT_FDCWD.
+  int outputDirectory = AT_FDCWD;
   // Whether the progress line may be shown at all.
   bool showProgress = false;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
 };
 
-// Writes the invoices of the store in the current directory to
-// target.output and returns how it ended:
+// Exports the store in the current directory as `options` say and returns
+// how it ended:
 //  - kWritten when every invoice the sales file holds was written;
 //  - kSalesFileMissing, after "tesselink: QZSALES.DAT file not found."
 //    and a line end on target.error, when the sales file cannot be opened
-//    (nothing is written to target.output);
-//  - kWriteFailed, after one line naming the error, when a write to
-//    target.output fails; the export stops there.
-// Writes are retried when interrupted and carried on when short. With
-// showProgress, once the export has run for more than a second, a line
-// "tesselink: exported N of M invoices" is kept up to date on
+//    (nothing is written);
+//  - kOutputExists, after "tesselink: FILE exists; give --force to
+//    replace it" on target.error, when the database file is there and
+//    options.replace is false (nothing is written, the file is kept);
+//  - kWriteFailed when the output cannot be written: after one line naming
+//    the error, except for a pipe whose reader has gone (`export | head`),
+//    which ends the export without a word. The export stops there; a
+//    database not complete is removed.
+// CSV and JSON lines go to target.output, written in large pieces, writes
+// retried when interrupted and carried on when short. A database is made
+// as an OutputFile: nothing is there under its name until it is complete.
+// With showProgress, once the export has run for more than a second, a
+// line "tesselink: exported N of M invoices" is kept up to date on
 // target.error (rewritten in place with CR, at most ten times a second)
 // and ended with a line end when the export ends.
-ExportResult exportStore(ExportFormat format, const ExportTarget& target);
+ExportResult exportStore(const ExportOptions& options, const ExportTarget& target);
 
-// The command: ignores SIGPIPE, so that a closed pipe on standard output is
-// a write error with its message rather than a silent death, and writes to
-// standard output, with the progress line when standard error is a terminal
-// and standard output is not (the invoices themselves show the progress on
-// a terminal).
-ExportResult exportStore(ExportFormat format);
+// The command: ignores SIGPIPE and SIGXFSZ, so that a closed pipe on
+// standard output or a file past the size limit (ulimit -f) is a failed
+// write rather than a death by signal, and writes to standard output, with
+// the progress line when standard error is a terminal and standard output
+// is not (the invoices themselves show the progress on a terminal, unless
+// they go into a database). A relative database file is taken in
+// `outputDirectory`, the directory the program was started in.
+ExportResult exportStore(const ExportOptions& options, int outputDirectory);
 
 }  // namespace tesselink
 

@@ -27,11 +27,22 @@ std::string quantityText(std::uint16_t quantity) {
 
 InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems,
                                    const StoreConfig& config) {
+  LineValues unitPrices{};
+  for (int i = 0; i < usedLineCount(invoice); ++i) unitPrices[i] = lineItems[i].price.toExtended();
+  return computeInvoiceTotals(invoice, unitPrices, config);
+}
+
+Extended lineAmount(Extended unitPrice, std::uint16_t quantity) {
+  return stored(unitPrice * static_cast<Extended>(quantity)).toExtended();
+}
+
+InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineValues& unitPrices, const StoreConfig& config,
+                                   LineValues* lineAmounts) {
   InvoiceTotals totals;
   totals.totalValue = invoice.total.toExtended();
   for (int i = 0; i < usedLineCount(invoice); ++i) {
-    const Extended unit = lineItems[i].price.toExtended();
-    const Extended amount = stored(unit * static_cast<Extended>(invoice.lines[i].quantity)).toExtended();
+    const Extended amount = lineAmount(unitPrices[i], invoice.lines[i].quantity);
+    if (lineAmounts != nullptr) (*lineAmounts)[i] = amount;
     totals.subtotalAmount = stored(totals.subtotalAmount.toExtended() + amount);
   }
   if (isTaxed(invoice, config)) {

@@ -48,11 +48,28 @@ struct InvoiceTotals {
 
 // The totals of `invoice` whose line items are `lineItems` (slots 0 to
 // usedLineCount - 1 are read). Each line amount, the unit price times the
-// quantity, passes through a DecimalNumber before it is added; the running
-// subtotal is stored through one after every line. The tax is the subtotal
-// times config.taxRate, stored through a DecimalNumber, when isTaxed; else 0.
+// quantity, passes through a DecimalNumber before it is added (lineAmount);
+// the running subtotal is stored through one after every line. The tax is
+// the subtotal times config.taxRate, stored through a DecimalNumber, when
+// isTaxed; else 0.
 InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems,
                                    const StoreConfig& config);
+
+// Values of an invoice's lines, slot i for line i: their unit prices going
+// into computeInvoiceTotals, their amounts coming out of it.
+using LineValues = std::array<Extended, kMaxInvoiceLines>;
+
+// The same totals from the lines' unit prices alone (unitPrices[i] is the
+// price of line i's item, read as toExtended gives it; slots 0 to
+// usedLineCount - 1 are read), for a pass that keeps each item's price but
+// copies no item. When `lineAmounts` is given, slot i receives line i's
+// amount, the very value added to the subtotal; the other slots are left.
+InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineValues& unitPrices, const StoreConfig& config,
+                                   LineValues* lineAmounts = nullptr);
+
+// A line's amount: `unitPrice` times `quantity` in Extended, stored through a
+// DecimalNumber and read back, as the subtotal adds it.
+Extended lineAmount(Extended unitPrice, std::uint16_t quantity);
 
 // True when the invoice's state is the store's home state as NUL-terminated
 // texts, byte for byte and case-sensitive ("pa" is not "PA"; an empty home

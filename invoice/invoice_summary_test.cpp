@@ -88,6 +88,21 @@ TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
     const InvoiceTotals totals = computeInvoiceTotals(invoice, items, storeSettings("PA", c.taxPercent));
     EXPECT_EQ(formatMoney(totals.subtotalValue, kMoneyFieldWidth), c.subtotal) << c.what;
     EXPECT_EQ(formatMoney(totals.taxValue, kMoneyFieldWidth), c.tax) << c.what;
+
+    // From the unit prices alone the totals are the same to the byte, and
+    // each line amount handed out is the one the subtotal added.
+    LineValues prices{};
+    LineValues amounts{};
+    for (int i = 0; i < invoice.lineCount; ++i) prices[i] = items[i].price.toExtended();
+    const InvoiceTotals fromPrices = computeInvoiceTotals(invoice, prices, storeSettings("PA", c.taxPercent), &amounts);
+    EXPECT_EQ(testing::bytesOf(fromPrices.subtotalAmount), testing::bytesOf(totals.subtotalAmount)) << c.what;
+    EXPECT_EQ(testing::bytesOf(fromPrices.taxAmount), testing::bytesOf(totals.taxAmount)) << c.what;
+    DecimalNumber sum;
+    for (int i = 0; i < invoice.lineCount; ++i) {
+      EXPECT_EQ(amounts[i], lineAmount(prices[i], invoice.lines[i].quantity)) << c.what << " line " << i;
+      sum.fromExtended(sum.toExtended() + amounts[i], kUnlimitedDecimals);
+    }
+    EXPECT_EQ(testing::bytesOf(sum), testing::bytesOf(totals.subtotalAmount)) << c.what;
   }
 }
 

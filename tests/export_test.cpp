@@ -1,25 +1,38 @@
 // The built program's export, read back with Python's own CSV and JSON
-// readers (tests/export_check.py), on the demo store and on a store of
-// hostile texts, and its ending on a full disk and on a closed pipe.
+// readers (tests/export_check.py) and with SQLite, on the demo store and on
+// a store of hostile texts, checked against the viewer's screens and the
+// store's records; its ending on a full disk, a closed pipe, a failed or
+// interrupted database; and the README's and the manual page's columns,
+// examples and queries against a real export.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <functional>
+#include <regex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "testing/viewer_fixtures.h"
-#include "export/invoice_export.h"
 #include "base/cp437.h"
-#include "viewer/screen_picture.h"
+#include "export/export_text.h"
+#include "export/invoice_export.h"
+#include "invoice/invoice_summary.h"
+#include "number/money_format.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/tmux_session.h"
+#include "testing/viewer_fixtures.h"
 #include "tools/demo_store.h"
 
 namespace tesselink {
@@ -32,141 +45,260 @@ using testing::ScratchDirectory;
 // The exit status of a program that exited, or 128 + the signal that ended it.
 int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// Runs `tesselink export ARGS` in the current directory with standard output
-// on `output` and standard error into export.err, SIGPIPE at its default as
-// a shell leaves it. Returns the exit status.
-int runExport(const std::vector<std::string>& args, int output) {
+// How runExport starts the program.
+struct Start {
+  int output = -1;          // standard output; /dev/null when -1
+  bool outputClosed = false;  // standard output closed (>&-) instead
+  rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes when not 0
+};
+
+// Starts `tesselink export ARGS` in the current directory with standard
+// error into export.err, SIGPIPE at its default as a shell leaves it.
+pid_t startExport(const std::vector<std::string>& args, const Start& start = {}) {
   std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
   words.push_back("export");
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     const int error = ::open("export.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int output = start.output >= 0 ? start.output : ::open("/dev/null", O_WRONLY);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(error, STDERR_FILENO);
+    if (start.outputClosed) ::close(STDOUT_FILENO);
+    if (start.fileSizeLimit != 0) {
+      const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  return child;
+}
+
+int waitFor(pid_t child) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return exitStatus(status);
 }
 
-// Exports in `format` into FORMAT.out and reads it back through Python.
-json exportAndReadBack(const std::string& format) {
-  const std::string path = format + ".out";
-  const int output = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  EXPECT_EQ(runExport({"--format", format}, output), 0) << readFile("export.err").value_or("");
-  ::close(output);
+// Runs the export and returns its exit status.
+int runExport(const std::vector<std::string>& args, const Start& start = {}) {
+  return waitFor(startExport(args, start));
+}
+
+// Exports with `args` into a file NAME and reads it back through Python as
+// `form` (csv or jsonl).
+json exportAndReadBack(const std::string& form, const std::vector<std::string>& args, const std::string& name) {
+  Start start;
+  start.output = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(runExport(args, start), 0) << readFile("export.err").value_or("");
+  ::close(start.output);
   EXPECT_EQ(readFile("export.err"), "");
   int status = -1;
-  const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, format, path}, &status);
-  EXPECT_EQ(exitStatus(status), 0) << "Python could not read the " << format << " back";
+  const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, form, name}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << "Python could not read " << name << " back";
   return json::parse(parsed.empty() ? "null" : parsed);
 }
 
-std::string text(const char* field, std::size_t width) { return cp437ToUtf8(fieldText(field, width)); }
-template <std::size_t N>
-std::string text(const char (&field)[N]) {
-  return text(field, N);
+// CSV records read back as objects by the header's column names.
+std::vector<std::map<std::string, std::string>> byColumn(const json& records) {
+  std::vector<std::map<std::string, std::string>> rows;
+  if (!records.is_array() || records.empty()) return rows;
+  const std::vector<std::string> header = records[0];
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    EXPECT_EQ(records[r].size(), header.size()) << "record " << r;
+    auto& row = rows.emplace_back();
+    for (std::size_t c = 0; c < header.size() && c < records[r].size(); ++c) row[header[c]] = records[r][c];
+  }
+  return rows;
 }
 
-// Each CSV record is the JSON object's values, column for column.
-void expectCsvMatchesJson(const json& records, const json& objects) {
+// A JSON value as its CSV field: strings as they are, numbers in decimal,
+// null empty, a stored date "M/D/Y".
+std::string asField(const json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_object()) {
+    return std::to_string(value["month"].get<int>()) + "/" + std::to_string(value["day"].get<int>()) + "/" +
+           std::to_string(value["year"].get<int>());
+  }
+  return value.dump();
+}
+
+std::vector<std::string> invoiceColumns() { return {std::begin(kInvoiceColumns), std::end(kInvoiceColumns)}; }
+std::vector<std::string> lineColumns() {
+  std::vector<std::string> columns = invoiceColumns();
+  columns.insert(columns.end(), std::begin(kLineColumns), std::end(kLineColumns));
+  return columns;
+}
+
+// Each CSV row is the JSON object's members, column for column: a row per
+// invoice, or a row per line (one with the line's columns empty for an
+// invoice without lines).
+void expectCsvMatchesJson(const json& records, const json& objects, ExportRows rows) {
   ASSERT_TRUE(records.is_array());
   ASSERT_FALSE(records.empty());
-  std::vector<std::string> header(std::begin(kCsvColumns), std::end(kCsvColumns));
+  const std::vector<std::string> header = rows == ExportRows::kLines ? lineColumns() : invoiceColumns();
   EXPECT_EQ(records[0], json(header));
   std::size_t next = 1;
   for (const json& object : objects) {
-    const std::size_t lines = object["lines"].size();
-    for (std::size_t line = 0; line < std::max<std::size_t>(lines, 1); ++line, ++next) {
+    std::vector<std::string> invoice;
+    for (const std::string& column : invoiceColumns()) invoice.push_back(asField(object.at(column)));
+    if (rows == ExportRows::kInvoices) {
       ASSERT_LT(next, records.size());
-      const json& record = records[next];
-      ASSERT_EQ(record.size(), header.size());
-      const json& card = object["card"];
-      const json& date = object["date"];
-      const std::string dateText =
-          date.is_string() ? date.get<std::string>()
-                           : std::to_string(date["month"].get<int>()) + "/" + std::to_string(date["day"].get<int>()) +
-                                 "/" + std::to_string(date["year"].get<int>());
-      std::vector<std::string> expected = {
-          std::to_string(object["invoice"].get<int>()), std::to_string(object["number"].get<unsigned>()), dateText,
-          object["name"], object["address"], object["city"], object["state"], object["zip"], object["phone"],
-          object["payment"], card.is_null() ? "" : card["type"], card.is_null() ? "" : card["number"],
-          card.is_null() ? "" : card["expiration"]};
-      if (lines == 0) {
-        expected.insert(expected.end(), 6, "");
-      } else {
-        const json& item = object["lines"][line];
-        expected.insert(expected.end(), {std::to_string(line), std::to_string(item["category"].get<int>()),
-                                         std::to_string(item["item"].get<int>()), item["item_name"],
-                                         std::to_string(item["quantity"].get<int>()), item["unit_price"]});
+      EXPECT_EQ(records[next++], json(invoice));
+      continue;
+    }
+    const json& lines = object.at("lines");
+    for (std::size_t line = 0; line < std::max<std::size_t>(lines.size(), 1); ++line, ++next) {
+      ASSERT_LT(next, records.size());
+      std::vector<std::string> expected = invoice;
+      for (const std::string_view column : kLineColumns) {
+        expected.push_back(lines.empty() ? "" : asField(lines[line].at(std::string(column))));
       }
-      expected.insert(expected.end(), {object["subtotal"], object["tax"], object["total"]});
-      EXPECT_EQ(record, json(expected)) << "record " << next;
+      EXPECT_EQ(records[next], json(expected)) << "record " << next;
     }
   }
   EXPECT_EQ(next, records.size());
 }
 
-TEST(ExportCommand, DemoStoreGivesTheScreensTotalsAndReadsBackWithPythonsReaders) {
-  ScratchDirectory directory;
-  const demo::DemoStore store = demo::buildDemoStore();
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(store, std::filesystem::current_path().string(), error)) << error;
+// A store text as the export gives it.
+std::string text(std::string_view field) { return cp437ToUtf8(withoutTrailingBlanks(field)); }
+template <std::size_t N>
+std::string text(const char (&field)[N]) {
+  return text(fieldText(field));
+}
 
-  const json objects = exportAndReadBack("jsonl");
+// Every string in a JSON value, for a look at each.
+void forEachString(const json& value, const std::function<void(const std::string&)>& look) {
+  if (value.is_string()) look(value.get<std::string>());
+  if (value.is_structured()) {
+    for (const json& inner : value) forEachString(inner, look);
+  }
+}
+
+std::string centsOf(const std::string& amount) {
+  const std::optional<std::int64_t> cents = centsOfMoneyText(amount);
+  return cents ? std::to_string(*cents) : "";
+}
+
+// The demo store, in the current directory.
+demo::DemoStore writeDemo() {
+  demo::DemoStore store = demo::buildDemoStore();
+  std::string error;
+  EXPECT_TRUE(demo::writeDemoStore(store, std::filesystem::current_path().string(), error)) << error;
+  return store;
+}
+
+// Every value of the demo store's export against the viewer's screen and the
+// store's records, in JSON lines, then the CSV's rows of lines and of
+// invoices against the JSON.
+TEST(ExportCommand, DemoStoreGivesTheScreensFiguresAndReadsBackWithPythonsReaders) {
+  ScratchDirectory directory;
+  const demo::DemoStore store = writeDemo();
+
+  const json objects = exportAndReadBack("jsonl", {"--format", "jsonl"}, "lines.jsonl");
   ASSERT_EQ(objects.size(), store.invoices.size());
   const std::vector<testing::ShownTotals> shown = testing::shownTotals(demo::kDemoInvoiceCount);
   ASSERT_EQ(shown.size(), store.invoices.size());
+  std::int64_t totalCents = 0;
   for (std::size_t i = 0; i < store.invoices.size(); ++i) {
     SCOPED_TRACE("invoice " + std::to_string(i));
     const json& object = objects[i];
     const Invoice& invoice = store.invoices[i];
-    EXPECT_EQ(std::to_string(object["number"].get<unsigned>()), shown[i].number);
-    EXPECT_EQ(object["subtotal"], shown[i].subtotal);
-    EXPECT_EQ(object["tax"], shown[i].tax);
-    EXPECT_EQ(object["total"], shown[i].total);
-    EXPECT_EQ(object["name"], text(invoice.customerName));
-    EXPECT_TRUE(object["date"].is_string()) << object["date"];
-    ASSERT_EQ(object["lines"].size(), usedLineCount(invoice));
-    for (int k = 0; k < usedLineCount(invoice); ++k) {
-      const InvoiceLine line = invoice.lines[k];
-      const CatalogItem& item = store.categories.at(line.category).items.at(line.item);
-      EXPECT_EQ(object["lines"][k]["item_name"], text(item.name));
+    EXPECT_EQ(object["position"], i + 1);
+    EXPECT_EQ(std::to_string(object["invoice_number"].get<unsigned>()), shown[i].number);
+    for (const auto& [name, value] : {std::pair{"subtotal", shown[i].subtotal}, std::pair{"tax", shown[i].tax},
+                                      std::pair{"total", shown[i].total}}) {
+      EXPECT_EQ(object[name], value) << name;
+      EXPECT_EQ(object[std::string(name) + "_cents"].dump(), centsOf(value)) << name;
     }
+    totalCents += object["total_cents"].get<std::int64_t>();
+    EXPECT_EQ(object["name"], text(invoice.customerName));
+    EXPECT_EQ(object["city"], text(invoice.city));
+    const StoredDate date = invoice.date;
+    char iso[16];
+    std::snprintf(iso, sizeof iso, "%04d-%02u-%02u", int{date.year}, unsigned{date.month}, unsigned{date.day});
+    EXPECT_EQ(object["date"], iso);
+    EXPECT_EQ(object["stored_date"], (json{{"month", date.month}, {"day", date.day}, {"year", date.year}}));
+    if (paidByCard(invoice)) {
+      // The stored layout with its digits but the last four as '*'.
+      std::string masked = text(invoice.cardNumber);
+      const auto digits = std::count_if(masked.begin(), masked.end(), [](char c) { return c >= '0' && c <= '9'; });
+      auto toMask = digits - 4;
+      for (char& c : masked) {
+        if (c >= '0' && c <= '9' && toMask-- > 0) c = '*';
+      }
+      EXPECT_EQ(object["card_number"], masked);
+      EXPECT_EQ(std::string(object["card_number"]).substr(masked.size() - 4), masked.substr(masked.size() - 4));
+      EXPECT_EQ(object["expiration"], std::to_string(invoice.expirationMonth) + "/" +
+                                          std::to_string(invoice.expirationYear));
+    } else {
+      EXPECT_TRUE(object["card_number"].is_null());
+    }
+    EXPECT_EQ(object["line_count"], usedLineCount(invoice));
+    ASSERT_EQ(object["lines"].size(), usedLineCount(invoice));
+    std::int64_t lineCents = 0;
+    for (int k = 0; k < usedLineCount(invoice); ++k) {
+      const json& line = object["lines"][k];
+      const InvoiceLine stored = invoice.lines[k];
+      const demo::DemoCategory& category = store.categories.at(stored.category);
+      const CatalogItem& item = category.items.at(stored.item);
+      EXPECT_EQ(line["line"], k + 1);
+      EXPECT_EQ(line["category_name"], text(category.header.name));
+      EXPECT_EQ(line["item_name"], text(item.name));
+      EXPECT_EQ(line["unit_price"], formatMoney(item.price.toExtended(), 0));
+      EXPECT_EQ(line["line_amount"], formatMoney(lineAmount(item.price.toExtended(), stored.quantity), 0));
+      EXPECT_EQ(line["line_amount_cents"].dump(), centsOf(line["line_amount"]));
+      lineCents += line["line_amount_cents"].get<std::int64_t>();
+    }
+    // The demo's prices are whole cents, so the line amounts add up to the
+    // subtotal the screen shows.
+    EXPECT_EQ(lineCents, object["subtotal_cents"].get<std::int64_t>());
+    forEachString(object, [](const std::string& value) {
+      EXPECT_FALSE(value.ends_with(" ")) << "a text with trailing blanks: '" << value << "'";
+    });
   }
+  // The figure a bookkeeper sums: the totals of the invoices, once each.
+  EXPECT_EQ(totalCents, 42832478);
   EXPECT_EQ(objects[demo::kFullInvoiceIndex]["lines"].size(), 50u);
   EXPECT_EQ(objects[demo::kEmptyInvoiceIndex]["lines"], json::array());
 
-  expectCsvMatchesJson(exportAndReadBack("csv"), objects);
+  expectCsvMatchesJson(exportAndReadBack("csv", {}, "lines.csv"), objects, ExportRows::kLines);
+  const json invoiceRecords = exportAndReadBack("csv", {"--rows", "invoices"}, "invoices.csv");
+  expectCsvMatchesJson(invoiceRecords, objects, ExportRows::kInvoices);
+  std::int64_t invoiceRowCents = 0;
+  for (const auto& row : byColumn(invoiceRecords)) invoiceRowCents += std::stoll(row.at("total_cents"));
+  EXPECT_EQ(invoiceRowCents, 42832478);
+  const json invoiceObjects = exportAndReadBack("jsonl", {"--format", "jsonl", "--rows", "invoices"}, "invoices.jsonl");
+  ASSERT_EQ(invoiceObjects.size(), objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    json withoutLines = objects[i];
+    withoutLines.erase("lines");
+    EXPECT_EQ(invoiceObjects[i], withoutLines);
+  }
+
   // Records end with CR LF, and no line end stands alone.
-  const std::string csv = readFile("csv.out").value_or("");
+  const std::string csv = readFile("lines.csv").value_or("");
   std::size_t lineEnds = 0;
   for (std::size_t at = 0; (at = csv.find('\n', at)) != std::string::npos; ++at, ++lineEnds) {
     ASSERT_TRUE(at > 0 && csv[at - 1] == '\r') << "a bare line feed at byte " << at;
   }
   EXPECT_GT(lineEnds, store.invoices.size());
 
-  // The README's example rows are rows of this export.
-  const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
-  const std::string opening = "<!-- export -->\n```text\n";
-  const std::size_t start = readme.find(opening);
-  ASSERT_NE(start, std::string::npos) << "README.md has no export example";
-  const std::string example = readme.substr(start + opening.size(),
-                                            readme.find("```", start + opening.size()) - start - opening.size());
-  std::size_t rows = 0;
-  for (std::size_t at = 0, end; (end = example.find('\n', at)) != std::string::npos; at = end + 1, ++rows) {
-    const std::string row = example.substr(at, end - at);
-    EXPECT_TRUE(csv.starts_with(row + "\r\n") || csv.find("\r\n" + row + "\r\n") != std::string::npos)
-        << "the README's row is not in the demo store's export: " << row;
+  // The whole card numbers when asked for, and only then.
+  const json full = exportAndReadBack("jsonl", {"--format", "jsonl", "--card-numbers", "full"}, "full.jsonl");
+  ASSERT_EQ(full.size(), store.invoices.size());
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (paidByCard(store.invoices[i])) {
+      EXPECT_EQ(full[i]["card_number"], text(store.invoices[i].cardNumber)) << i;
+    }
   }
-  EXPECT_GE(rows, 2u);
+  EXPECT_EQ(csv.find(text(store.invoices[0].cardNumber)), std::string::npos);
 }
 
 // Every byte but NUL in the texts, commas and quotes among them: Python's
@@ -196,7 +328,7 @@ TEST(ExportCommand, EveryByteOfATextReadsBackAsItsCharacter) {
   testing::addLine(invoice, 0, 0, 3);
   testing::writeSales({invoice});
 
-  const json objects = exportAndReadBack("jsonl");
+  const json objects = exportAndReadBack("jsonl", {"--format", "jsonl", "--card-numbers", "full"}, "out.jsonl");
   ASSERT_EQ(objects.size(), 1u);
   const json& object = objects[0];
   EXPECT_EQ(object["name"], text(invoice.customerName));
@@ -204,30 +336,416 @@ TEST(ExportCommand, EveryByteOfATextReadsBackAsItsCharacter) {
   EXPECT_EQ(object["city"], text(invoice.city));
   EXPECT_EQ(object["zip"], text(invoice.zip));
   EXPECT_EQ(object["phone"], text(invoice.phone));
-  EXPECT_EQ(object["card"]["number"], text(invoice.cardNumber));
+  EXPECT_EQ(object["card_number"], text(invoice.cardNumber));
   EXPECT_EQ(object["lines"][0]["item_name"], text(item.name));
-  expectCsvMatchesJson(exportAndReadBack("csv"), objects);
+  expectCsvMatchesJson(exportAndReadBack("csv", {"--card-numbers", "full"}, "out.csv"), objects, ExportRows::kLines);
 }
 
-TEST(ExportCommand, FullDiskAndClosedPipeEndItWithAMessageAndStatus3) {
+TEST(ExportCommand, FullDiskSaysSoAndAClosedPipeEndsQuietlyBothWithStatus3) {
   ScratchDirectory directory;
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), std::filesystem::current_path().string(), error));
+  writeDemo();
 
-  const int full = ::open("/dev/full", O_WRONLY);
-  ASSERT_GE(full, 0);
+  Start full;
+  full.output = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full.output, 0);
   EXPECT_EQ(runExport({}, full), 3);
-  ::close(full);
+  ::close(full.output);
   EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: No space left on device\n");
 
-  // The reader has gone before the first write: SIGPIPE would end the
-  // program without a word; the export says so and ends with 3.
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  ::close(pipeFds[0]);
-  EXPECT_EQ(runExport({"--format", "jsonl"}, pipeFds[1]), 3);
-  ::close(pipeFds[1]);
-  EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: Broken pipe\n");
+  // The reader has gone before the first write, as `export | head` leaves
+  // it: SIGPIPE would end the program by a signal; the export ends with 3
+  // and says nothing, for no one asked for more.
+  for (const char* format : {"csv", "jsonl"}) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    Start closed;
+    closed.output = pipeFds[1];
+    EXPECT_EQ(runExport({"--format", format}, closed), 3) << format;
+    ::close(pipeFds[1]);
+    EXPECT_EQ(readFile("export.err"), "") << format;
+  }
+  // A reader that reads a little and goes.
+  const std::string head = testing::builtProgramCommand(TESSELINK_BINARY) + " export | head -c 100 >/dev/null; " +
+                           "echo \"${PIPESTATUS[0]}\"";
+  int status = 0;
+  EXPECT_EQ(testing::runProgram({"bash", "-c", head + " 2>head.err"}, &status), "3\n");
+  EXPECT_EQ(readFile("head.err"), "");
+}
+
+// A sales file holding no invoice: the header row alone in CSV, nothing in
+// JSON lines, empty tables of invoices and lines in a database; status 0
+// and not a word on standard error.
+TEST(ExportCommand, ASalesFileWithoutInvoicesGivesTheHeaderRowAloneOrNothing) {
+  ScratchDirectory directory;
+  writeDemo();
+  testing::writeSales({});
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  std::string linesHeader, invoicesHeader;
+  CsvWriter(ExportRows::kLines).appendHeader(linesHeader);
+  CsvWriter(ExportRows::kInvoices).appendHeader(invoicesHeader);
+  const Case cases[] = {{{}, linesHeader},
+                        {{"--rows", "invoices"}, invoicesHeader},
+                        {{"--format", "jsonl"}, ""},
+                        {{"--format", "jsonl", "--rows", "invoices"}, ""}};
+  for (const Case& c : cases) {
+    Start start;
+    start.output = ::open("out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(runExport(c.args, start), 0);
+    ::close(start.output);
+    EXPECT_EQ(readFile("out"), c.output);
+    EXPECT_EQ(readFile("export.err"), "");
+  }
+  EXPECT_EQ(runExport({"--format", "sqlite", "--output", "empty.db"}), 0);
+  EXPECT_EQ(readFile("export.err"), "");
+  EXPECT_EQ(testing::runProgram({"sqlite3", "empty.db",
+                                 "SELECT (SELECT count(*) FROM invoices), (SELECT count(*) FROM lines), "
+                                 "(SELECT count(*) FROM categories)"}),
+            "0|0|6\n");
+}
+
+// The lines of `text` from the marker line on, between the next code fences
+// of each of `blocks` blocks.
+std::vector<std::string> blocksAfter(const std::string& text, std::size_t at, int blocks) {
+  std::vector<std::string> found;
+  for (int k = 0; k < blocks; ++k) {
+    const std::size_t open = text.find("```", at);
+    const std::size_t start = text.find('\n', open) + 1;
+    const std::size_t close = text.find("```", start);
+    if (open == std::string::npos || close == std::string::npos) return found;
+    found.push_back(text.substr(start, close - start));
+    at = close + 3;
+  }
+  return found;
+}
+
+// Every occurrence of `marker` in `text`.
+std::vector<std::size_t> markers(const std::string& text, const std::string& marker) {
+  std::vector<std::size_t> found;
+  for (std::size_t at = 0; (at = text.find(marker, at)) != std::string::npos; at += marker.size()) found.push_back(at);
+  return found;
+}
+
+std::string sqlite(const std::string& file, const std::string& query, bool header = true) {
+  int status = 0;
+  std::vector<std::string> words = {"sqlite3", "-batch"};
+  if (header) words.push_back("-header");
+  words.insert(words.end(), {file, query});
+  const std::string output = testing::runProgram(words, &status);
+  EXPECT_EQ(exitStatus(status), 0) << query;
+  return output;
+}
+
+// The manual page as man shows it, every paragraph on one line, as lines.
+std::vector<std::string> renderedManualPage() {
+  const std::string page = std::string(TESSELINK_BUILD_DIR) + "/doc/tesselink.1";
+  const std::string shown =
+      testing::runProgram({"env", "LC_ALL=C.UTF-8", "MANWIDTH=2000", "man", "--nh", "--nj", "-l", "-P", "cat", page});
+  std::vector<std::string> lines;
+  for (std::size_t from = 0, to; (to = shown.find('\n', from)) != std::string::npos; from = to + 1) {
+    lines.push_back(shown.substr(from, to - from));
+  }
+  return lines;
+}
+
+// The paragraph of the manual page's entry `tag`, a tagged paragraph: the
+// text beside the tag (or below it, for a tag wider than the indent) up to
+// the next empty line. Empty when there is none.
+std::string manualEntry(const std::vector<std::string>& manual, const std::string& tag) {
+  for (std::size_t i = 0; i < manual.size(); ++i) {
+    const std::size_t start = manual[i].find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    const std::string line = manual[i].substr(start);
+    if (line != tag && !line.starts_with(tag + "  ")) continue;
+    std::string paragraph = line.substr(tag.size()) + "\n";
+    for (std::size_t k = i + 1; k < manual.size() && manual[k].find_first_not_of(' ') != std::string::npos; ++k) {
+      paragraph += manual[k] + "\n";
+    }
+    return paragraph;
+  }
+  return "";
+}
+
+// The example an entry ends with: the text in quotes of its last "(e.g. “...”)".
+std::string manualExample(const std::string& paragraph) {
+  const std::string open = "(e.g. \u201C";
+  const std::string close = "\u201D)";
+  const std::size_t start = paragraph.rfind(open);
+  const std::size_t end = paragraph.rfind(close);
+  if (start == std::string::npos || end == std::string::npos || end < start) return "<none>";
+  return paragraph.substr(start + open.size(), end - start - open.size());
+}
+
+// Exports with `args` into the file `name` and returns the exit status.
+int exportToFile(const std::vector<std::string>& args, const std::string& name) {
+  Start start;
+  start.output = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int status = runExport(args, start);
+  ::close(start.output);
+  return status;
+}
+
+// The README and the manual page name every column of both kinds of rows,
+// each with an example that is the demo store's first row, and every table
+// of the database with an example row from it; the README's example
+// blocks are rows of the demo store's export.
+TEST(ExportCommand, ReadmeAndManualPageShowEveryColumnAndTableWithARealExample) {
+  ScratchDirectory directory;
+  writeDemo();
+  const auto lines = byColumn(exportAndReadBack("csv", {}, "lines.csv"));
+  ASSERT_FALSE(lines.empty());
+  const std::map<std::string, std::string>& first = lines[0];
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "demo.db"}), 0);
+
+  const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
+  // The columns' table: "| `column` | what it holds | `example` |" rows
+  // from its marker to the next empty line.
+  const std::vector<std::size_t> tableAt = markers(readme, "<!-- export-columns -->");
+  ASSERT_EQ(tableAt.size(), 1u) << "README has no single table of the columns";
+  const std::string table = readme.substr(tableAt[0], readme.find("\n\n", tableAt[0]) - tableAt[0]);
+  std::map<std::string, std::string> examples;
+  const std::regex row(R"(\| `([a-z_]+)` +\|[^|\n]*\| `([^`]*)` +\|)");
+  for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it) {
+    EXPECT_TRUE(examples.emplace((*it)[1], (*it)[2]).second) << "README names " << (*it)[1] << " twice";
+  }
+  for (const std::string& column : lineColumns()) {
+    ASSERT_TRUE(examples.contains(column)) << "README's columns lack " << column;
+    EXPECT_EQ(examples[column], first.at(column)) << "README's example of " << column;
+  }
+  EXPECT_EQ(examples.size(), lineColumns().size());
+
+  // The manual page: each column a tagged paragraph ending in its example.
+  const std::vector<std::string> manual = renderedManualPage();
+  for (const std::string& column : lineColumns()) {
+    const std::string paragraph = manualEntry(manual, column);
+    ASSERT_FALSE(paragraph.empty()) << "the manual page lacks the column " << column;
+    EXPECT_EQ(manualExample(paragraph), first.at(column)) << "the manual page's example of " << column;
+  }
+
+  // The example rows of CSV and JSON lines.
+  const std::string csv = readFile("lines.csv").value_or("");
+  ASSERT_EQ(exportToFile({"--rows", "invoices"}, "invoices.csv"), 0);
+  ASSERT_EQ(exportToFile({"--format", "jsonl"}, "lines.jsonl"), 0);
+  const std::pair<std::string, std::string> outputs[] = {
+      {"<!-- export -->", "\r\n" + csv},
+      {"<!-- export-invoices -->", "\r\n" + readFile("invoices.csv").value_or("")},
+      {"<!-- export-jsonl -->", "\n" + readFile("lines.jsonl").value_or("")}};
+  for (const auto& [marker, output] : outputs) {
+    const std::vector<std::size_t> at = markers(readme, marker);
+    ASSERT_EQ(at.size(), 1u) << "README has no single " << marker;
+    const std::vector<std::string> block = blocksAfter(readme, at[0], 1);
+    ASSERT_EQ(block.size(), 1u) << marker;
+    const std::string end = marker == "<!-- export-jsonl -->" ? "\n" : "\r\n";
+    std::size_t rows = 0;
+    for (std::size_t from = 0, to; (to = block[0].find('\n', from)) != std::string::npos; from = to + 1, ++rows) {
+      const std::string example = block[0].substr(from, to - from);
+      EXPECT_NE(output.find(end + example + end), std::string::npos)
+          << marker << ": the README's row is not in the demo store's export: " << example;
+    }
+    EXPECT_GE(rows, 1u) << marker;
+  }
+
+  // Each table: the README's example query and its output, and the manual
+  // page's entry naming every column with an example row.
+  std::set<std::string> shown;
+  for (const std::size_t at : markers(readme, "<!-- sqlite-example -->")) {
+    const std::vector<std::string> blocks = blocksAfter(readme, at, 2);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(sqlite("demo.db", blocks[0]), blocks[1]) << blocks[0];
+    std::smatch match;
+    if (std::regex_search(blocks[0], match, std::regex("FROM ([a-z_]+)"))) shown.insert(match[1]);
+  }
+  EXPECT_EQ(sqlite("demo.db", "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY name", false),
+            "categories\ninvoices\nitems\nlines\nsales_by_month\n");
+  for (const std::string table : {"categories", "items", "invoices", "lines", "sales_by_month"}) {
+    SCOPED_TRACE(table);
+    EXPECT_TRUE(shown.contains(table)) << "README shows no example of " << table;
+    const std::string rows = sqlite("demo.db", "SELECT * FROM " + table + " LIMIT 1");
+    const std::string header = rows.substr(0, rows.find('\n'));
+    const std::string example = rows.substr(header.size() + 1, rows.size() - header.size() - 2);
+    const std::string paragraph = manualEntry(manual, table);
+    ASSERT_FALSE(paragraph.empty()) << "the manual page lacks the table " << table;
+    for (std::size_t from = 0, to; from <= header.size(); from = to + 1) {
+      to = std::min(header.find('|', from), header.size());
+      const std::string column = header.substr(from, to - from);
+      EXPECT_NE(paragraph.find(column), std::string::npos) << "the manual page's " << table << " lacks " << column;
+    }
+    EXPECT_EQ(manualExample(paragraph), example);
+  }
+}
+
+// A store bigger than the demo in the new directory `directory`, for an
+// export that runs long enough to be stopped: the demo's invoices again and
+// again.
+void writeLargeStore(const std::string& directory, int invoiceCount) {
+  demo::DemoStore store = demo::buildDemoStore();
+  const std::vector<Invoice> demoInvoices = store.invoices;
+  store.invoices.clear();
+  for (int n = 0; n < invoiceCount; ++n) store.invoices.push_back(demoInvoices[n % demoInvoices.size()]);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(store, (std::filesystem::current_path() / directory).string(), error)) << error;
+}
+
+// The names in `directory`, with each file's size and modification time;
+// the export's messages (export.err) are left out.
+std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> listing(
+    const std::filesystem::path& directory) {
+  std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> found;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (entry.path().filename() == "export.err") continue;
+    found[entry.path().filename().string()] = {entry.is_regular_file() ? entry.file_size() : 0,
+                                               entry.last_write_time()};
+  }
+  return found;
+}
+
+// The database goes where it is named from the directory the program started
+// in, never into the store's directory; an existing file is kept unless
+// --force is given.
+TEST(DatabaseExport, TheDatabaseIsMadeWhereItIsNamedAndNeverOverAFile) {
+  ScratchDirectory directory;
+  std::filesystem::create_directory("store");
+  std::filesystem::current_path("store");
+  writeDemo();
+  std::filesystem::current_path("..");
+  const auto before = listing("store");
+
+  EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "sales.db"}), 0)
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(readFile("export.err"), "");
+  EXPECT_EQ(listing("store"), before) << "the export wrote into the store's directory";
+  EXPECT_EQ(sqlite("sales.db", "SELECT count(*) FROM invoices", false), "320\n");
+  const auto made = listing(".");
+
+  testing::writeFile("kept.db", "the bookkeeper's own");
+  EXPECT_EQ(runExport({"-C", "store", "--format=sqlite", "--output=kept.db"}), 3);
+  EXPECT_EQ(readFile("export.err"), "tesselink: kept.db exists; give --force to replace it\n");
+  EXPECT_EQ(readFile("kept.db"), "the bookkeeper's own");
+  EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "kept.db", "--force"}), 0);
+  EXPECT_EQ(sqlite("kept.db", "SELECT count(*) FROM lines", false), "1479\n");
+
+  // A database needs no standard output: closed (>&-), it is still made.
+  Start closed;
+  closed.outputClosed = true;
+  EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "closed.db"}, closed), 0)
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(sqlite("closed.db", "SELECT count(*) FROM invoices", false), "320\n");
+
+  // Named inside the store's directory, it goes there, as asked.
+  EXPECT_EQ(runExport({"-C", "store", "--format", "sqlite", "--output", "store/inside.db"}), 0);
+  EXPECT_TRUE(std::filesystem::exists("store/inside.db"));
+  for (const auto& [name, file] : listing(".")) {
+    EXPECT_FALSE(name.starts_with(".")) << "a temporary file left: " << name;
+  }
+}
+
+// A database that cannot be completed, for a full disk or a signal that
+// ends the export, leaves no file behind, not even a temporary one.
+TEST(DatabaseExport, AFailureOrASignalLeavesNoFile) {
+  ScratchDirectory directory;
+  writeDemo();
+  Start small;
+  small.fileSizeLimit = 64 << 10;  // the demo's database takes more
+  EXPECT_EQ(runExport({"--format", "sqlite", "--output", "sales.db"}, small), 3);
+  // SQLite's word for it, and the system's reason when SQLite keeps it.
+  EXPECT_TRUE(readFile("export.err").value_or("").starts_with("tesselink: cannot write sales.db: disk I/O error"))
+      << readFile("export.err").value_or("");
+  EXPECT_FALSE(std::filesystem::exists("sales.db"));
+
+  writeLargeStore("large", 65535);
+  const auto store = listing(".");
+  const auto large = listing("large");
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
+    // Stopped once the temporary file is there, while the rows go in.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool begun = false;
+    while (!begun && std::chrono::steady_clock::now() < deadline) {
+      for (const auto& [name, file] : listing(".")) begun = begun || name.starts_with(".sales.db.");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(begun);
+    ::kill(child, signal);
+    EXPECT_EQ(waitFor(child), 128 + signal);
+    EXPECT_EQ(listing("."), store) << "a file was left";
+    EXPECT_EQ(listing("large"), large);
+  }
+}
+
+// The README's three queries of a bookkeeper give, from the database, what
+// the CSV adds up to; their shown output is the demo store's.
+TEST(DatabaseExport, TheReadmesQueriesGiveWhatTheCsvAddsUpTo) {
+  ScratchDirectory directory;
+  writeDemo();
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "demo.db"}), 0);
+  const auto invoices = byColumn(exportAndReadBack("csv", {"--rows", "invoices"}, "invoices.csv"));
+  const auto lines = byColumn(exportAndReadBack("csv", {}, "lines.csv"));
+  const auto amount = [](std::int64_t cents) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100,
+                  std::llabs(cents) % 100);
+    return std::string(text);
+  };
+
+  // Per month: the invoices and their totals.
+  std::map<std::string, std::pair<int, std::int64_t>> months;
+  for (const auto& row : invoices) {
+    auto& month = months[row.at("date").substr(0, 7)];
+    ++month.first;
+    month.second += std::stoll(row.at("total_cents"));
+  }
+  std::string perMonth = "month|invoices|total\n";
+  for (const auto& [month, sums] : months) {
+    perMonth += month + "|" + std::to_string(sums.first) + "|" + amount(sums.second) + "\n";
+  }
+  // Per state: the invoices and their tax.
+  std::map<std::string, std::pair<int, std::int64_t>> states;
+  for (const auto& row : invoices) {
+    auto& state = states[row.at("state")];
+    ++state.first;
+    state.second += std::stoll(row.at("tax_cents"));
+  }
+  std::string perState = "state|invoices|tax\n";
+  for (const auto& [state, sums] : states) {
+    perState += state + "|" + std::to_string(sums.first) + "|" + amount(sums.second) + "\n";
+  }
+  // The five items that sold for most, with the pieces sold.
+  std::map<std::pair<int, int>, std::tuple<std::string, std::int64_t, std::int64_t>> items;
+  for (const auto& row : lines) {
+    if (row.at("line").empty()) continue;
+    auto& item = items[{std::stoi(row.at("category")), std::stoi(row.at("item"))}];
+    std::get<0>(item) = row.at("item_name");
+    std::get<1>(item) += std::stoll(row.at("quantity"));
+    std::get<2>(item) += std::stoll(row.at("line_amount_cents"));
+  }
+  std::vector<std::tuple<std::int64_t, std::string, std::int64_t>> ranked;
+  for (const auto& [key, item] : items) ranked.emplace_back(std::get<2>(item), std::get<0>(item), std::get<1>(item));
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return std::get<0>(a) > std::get<0>(b); });
+  std::string top = "name|pieces|sales\n";
+  for (std::size_t k = 0; k < 5 && k < ranked.size(); ++k) {
+    top += std::get<1>(ranked[k]) + "|" + std::to_string(std::get<2>(ranked[k])) + "|" +
+           amount(std::get<0>(ranked[k])) + "\n";
+  }
+
+  const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
+  const std::pair<const char*, std::string> queries[] = {{"<!-- sqlite-query: sales per month -->", perMonth},
+                                                         {"<!-- sqlite-query: tax per state -->", perState},
+                                                         {"<!-- sqlite-query: top items -->", top}};
+  for (const auto& [marker, expected] : queries) {
+    SCOPED_TRACE(marker);
+    const std::vector<std::size_t> at = markers(readme, marker);
+    ASSERT_EQ(at.size(), 1u);
+    const std::vector<std::string> blocks = blocksAfter(readme, at[0], 2);
+    ASSERT_EQ(blocks.size(), 2u);
+    const std::string answer = sqlite("demo.db", blocks[0]);
+    EXPECT_EQ(answer, expected) << blocks[0];
+    // The README shows the answer's first rows.
+    EXPECT_TRUE(answer.starts_with(blocks[1])) << blocks[1];
+  }
 }
 
 }  // namespace

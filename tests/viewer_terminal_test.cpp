@@ -282,13 +282,15 @@ TEST(CommandLineRun, ExportWritesToStandardOutputAndNeedsTheSalesFile) {
   EXPECT_EQ(runWithoutTerminal(store, {"export", "--format", "jsonl"}), 0);
   EXPECT_EQ(store.read("stderr.txt"), "");
   const std::string out = store.read("stdout.txt");
-  EXPECT_EQ(out.rfind("{\"invoice\":0,\"number\":1000,", 0), 0u) << out;
-  EXPECT_TRUE(contains(out, "\n{\"invoice\":1,\"number\":1001,")) << out;
+  EXPECT_EQ(out.rfind("{\"position\":1,\"invoice_number\":1000,", 0), 0u) << out;
+  EXPECT_TRUE(contains(out, "\n{\"position\":2,\"invoice_number\":1001,")) << out;
   // From elsewhere, with -C, and without the sales file: its message and 1.
   EXPECT_EQ(runWithoutTerminal(store, {"export", "-C", store.path()}, "/"), 0);
-  EXPECT_EQ(firstLine(store.read("stdout.txt")), "invoice,number,date,name,address,city,state,zip,phone,payment,"
-                                                 "card_type,card_number,expiration,line,category,item,item_name,"
-                                                 "quantity,unit_price,subtotal,tax,total\r");
+  EXPECT_EQ(firstLine(store.read("stdout.txt")),
+            "position,invoice_number,date,stored_date,name,address,city,state,zip,phone,payment,card_type,"
+            "card_number,expiration,line_count,subtotal,subtotal_cents,tax,tax_cents,total,total_cents,line,"
+            "category,category_name,item,item_name,unit_price,unit_price_cents,quantity,line_amount,"
+            "line_amount_cents\r");
   std::filesystem::remove(store.file(kSalesFileName));
   EXPECT_EQ(runWithoutTerminal(store, {"export"}), 1);
   EXPECT_EQ(store.read("stderr.txt"), "tesselink: QZSALES.DAT file not found.\n");

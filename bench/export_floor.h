@@ -1,0 +1,32 @@
+// The floor of the export benchmark: the least a program can do to write the
+// export's bytes, written as one plain loop of its own. It reads each file of
+// the store with read() (the sales file in blocks of records, the others
+// whole), makes each item's texts once, and writes
+// CSV or JSON lines through one reused buffer, doing the money arithmetic
+// and formatting with the project's own DecimalNumber and formatMoney, as
+// every line needs; its SQLite form inserts the same rows into the export's
+// tables with prepared statements in one transaction. It knows only what a
+// sound store needs (no cut files, no records past the end), which is all
+// the benchmark's store holds, and gives the export's default form: rows of
+// lines, card numbers masked.
+#ifndef TESSELINK_BENCH_EXPORT_FLOOR_H_
+#define TESSELINK_BENCH_EXPORT_FLOOR_H_
+
+#include <string>
+
+namespace export_floor {
+
+enum class Form { kCsv, kJsonl };
+
+// Writes the export of the store in the current directory to `fd`; false
+// when a file cannot be read or a write fails.
+bool writeExport(Form form, int fd);
+
+// Writes the same into the database file `path`, which must exist and be
+// empty, and flushes it to the disk as the export does; false, with
+// `error` set, on failure.
+bool writeDatabase(const char* path, std::string& error);
+
+}  // namespace export_floor
+
+#endif  // TESSELINK_BENCH_EXPORT_FLOOR_H_

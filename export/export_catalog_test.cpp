@@ -1,0 +1,124 @@
+// The export's catalogue: the viewer's items, each category file read once,
+// and a full catalogue emptied only between invoices.
+#include "export/export_catalog.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "export/export_text.h"
+#include "number/money_format.h"
+#include "store/text_field.h"
+#include "testing/viewer_fixtures.h"
+
+namespace tesselink {
+namespace {
+
+using testing::bytesOf;
+using testing::ScratchDirectory;
+using testing::writeCategory;
+using testing::writeFile;
+
+// Category `number` holding one item named after it.
+void writeOneItemCategory(std::uint16_t number) {
+  writeCategory(number, {testing::item("item of " + std::to_string(number), number)});
+}
+
+// Each item's texts are those of the item the viewer's own load gives,
+// whatever was loaded before, and each file is read once.
+TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
+  ScratchDirectory directory;
+  writeCategory(0, {testing::item("Claw hammer   ", 1000), testing::item("Paint, \"brush\"", 250)});
+  // 1 has no file; 2 is a header cut short; 3 ends inside its second item;
+  // 4 claims 250 items and holds 3.
+  writeFile(categoryFileName(2), "Short");
+  {
+    CategoryHeader header;
+    header.itemCount = 5;
+    const std::string whole = bytesOf(header) + bytesOf(testing::item("Garden hose", 2299));
+    writeFile(categoryFileName(3), whole + bytesOf(testing::item("Rake", 1599)).substr(0, 70));
+    header.itemCount = 250;
+    writeFile(categoryFileName(4), bytesOf(header) + bytesOf(testing::item("A", 1)) + bytesOf(testing::item("B", 2)) +
+                                       bytesOf(testing::item("C", 3)));
+  }
+  StoreConfig config;
+  CategoryCache cache(config);
+  ExportCatalog catalog(cache, RowForm::kCsv);
+  StoreConfig viewerConfig;
+  FileStream viewerStream;
+  Category viewerCategory;
+  const std::pair<std::uint16_t, std::uint16_t> requests[] = {
+      {0, 1}, {4, 2}, {2, 0}, {0, 0}, {3, 1}, {1, 0}, {3, 4}, {4, 99}, {4, 100}, {2, 3}, {0, 7}, {3, 0}, {4, 0}};
+  for (const auto& [number, index] : requests) {
+    SCOPED_TRACE("category " + std::to_string(number) + " item " + std::to_string(index));
+    loadCategory(viewerStream, viewerConfig, viewerCategory, number);
+    const CatalogItem expected = itemAt(viewerCategory, index);
+    catalog.beginInvoice();
+    const CategoryTexts& category = catalog.category(number);
+    const ItemTexts& item = catalog.item(category, index);
+    EXPECT_EQ(item.price, expected.price.toExtended());
+    EXPECT_EQ(item.priceText, formatMoney(expected.price.toExtended(), 0));
+    std::string row = ",";
+    appendCsvCp437(row, exportedField(expected.name));
+    row += "," + item.priceText + "," + std::to_string(*item.priceCents);
+    EXPECT_EQ(item.row, row);
+  }
+  EXPECT_EQ(catalog.loads(), 5u);
+  EXPECT_EQ(cache.loads(), 5u);
+  EXPECT_EQ(config.currentCategory, 1) << "as the last load, of category 1, leaves it";
+  EXPECT_EQ(catalog.category(0).items[1].row, ",\"Paint, \"\"brush\"\"\",2.50,250");
+  EXPECT_EQ(catalog.category(0).items[0].row, ",Claw hammer,10.00,1000");
+  EXPECT_EQ(catalog.category(0).row, ",Category 0");
+  // A missing file has no name, even after a category that has one.
+  EXPECT_EQ(catalog.category(1).row, ",");
+  EXPECT_EQ(catalog.category(2).row, ",Short");
+
+  ExportCatalog json(cache, RowForm::kJson);
+  EXPECT_EQ(json.category(0).row, "\"category_name\":\"Category 0\"");
+  EXPECT_EQ(json.category(0).items[1].row,
+            "\"item_name\":\"Paint, \\\"brush\\\"\",\"unit_price\":\"2.50\",\"unit_price_cents\":250");
+  EXPECT_EQ(json.item(json.category(0), 9).row, "\"item_name\":\"\",\"unit_price\":\"0.00\",\"unit_price_cents\":0");
+  ExportCatalog none(cache, RowForm::kNone);
+  EXPECT_EQ(none.category(0).row, "");
+  EXPECT_EQ(none.category(0).items[0].row, "");
+  EXPECT_EQ(none.category(0).items[0].priceText, "10.00");
+}
+
+// An invoice's lines keep their categories however many the store names:
+// a catalogue that fills up during an invoice is emptied at the next.
+TEST(ExportCatalog, KeepsEveryCategoryOfAnInvoiceAndEmptiesOnlyBetweenInvoices) {
+  ScratchDirectory directory;
+  constexpr auto kLimit = static_cast<std::uint16_t>(ExportCatalog::kMaxKeptCategories);
+  for (std::uint16_t number = 0; number < kLimit + 60; ++number) writeOneItemCategory(number);
+  StoreConfig config;
+  CategoryCache cache(config);
+  ExportCatalog catalog(cache, RowForm::kCsv);
+  catalog.beginInvoice();
+  for (std::uint16_t number = 0; number < kLimit - 10; ++number) catalog.category(number);
+  EXPECT_EQ(catalog.kept(), kLimit - 10u);
+
+  // One invoice of 50 new categories: the catalogue passes its limit and
+  // keeps each, so the first stays where it is while the last are read.
+  catalog.beginInvoice();
+  std::vector<const CategoryTexts*> invoice;
+  for (std::uint16_t number = kLimit; number < kLimit + 50; ++number) invoice.push_back(&catalog.category(number));
+  EXPECT_EQ(catalog.kept(), kLimit + 40u);
+  for (std::size_t k = 0; k < invoice.size(); ++k) {
+    EXPECT_EQ(invoice[k]->number, kLimit + k);
+    EXPECT_EQ(invoice[k]->items.at(0).row, ",item of " + std::to_string(kLimit + k) + "," +
+                                               formatMoney(static_cast<Extended>(kLimit + k) / 100, 0) + "," +
+                                               std::to_string(kLimit + k));
+  }
+  EXPECT_EQ(&catalog.category(kLimit), invoice[0]);
+  EXPECT_EQ(catalog.loads(), kLimit + 40u);
+
+  // The next invoice begins with an empty catalogue, read afresh.
+  catalog.beginInvoice();
+  EXPECT_EQ(catalog.kept(), 0u);
+  EXPECT_EQ(catalog.category(0).items.at(0).row, ",item of 0,0.00,0");
+  EXPECT_EQ(catalog.loads(), kLimit + 41u);
+}
+
+}  // namespace
+}  // namespace tesselink

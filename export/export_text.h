@@ -1,0 +1,93 @@
+// The store's texts and amounts as every form of the export writes them.
+//
+// A text is its field's code page 437 text up to its NUL and never past its
+// width (store/text_field.h) without its trailing blanks (the catalogue pads
+// item names to the screen's column), in UTF-8: each byte becomes the
+// character the screen shows for it (base/cp437.h), so the control bytes
+// 0x01-0x1F and 0x7F come out as their symbols (0x01 U+263A, 0x0A U+25D9)
+// and no text ever holds a control character, a CR or a LF among them.
+//
+// An amount is formatMoney(value, 0), the text the screen shows without the
+// padding of its "%9.2Lf" ("17.50", "-3.00", "inf", "nan"), with beside it
+// the same amount as a whole number of cents (1750, -300) when that number
+// lies below 2^53 in magnitude, so that a reader holding numbers as binary
+// doubles (JSON, spreadsheets) takes every such amount exactly.
+#ifndef TESSELINK_EXPORT_EXPORT_TEXT_H_
+#define TESSELINK_EXPORT_EXPORT_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "number/extended.h"
+#include "store/text_field.h"
+
+namespace tesselink {
+
+// `text` without the blanks (' ') at its end.
+constexpr std::string_view withoutTrailingBlanks(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return text.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// A field's text as the export takes it: fieldText without trailing blanks.
+template <std::size_t N>
+std::string_view exportedField(const char (&field)[N]) {
+  return withoutTrailingBlanks(fieldText(field));
+}
+
+// How card numbers are written: by default only their last four digits.
+enum class CardNumbers { kLastFour, kFull };
+
+// `number` with every digit but the last four replaced by '*' and every other
+// byte kept, so the stored layout shows ("6011 7567 0651 1506" gives
+// "**** **** **** 1506"; a number of four digits or fewer stays whole).
+std::string maskedCardNumber(std::string_view number);
+
+// Appends `field` to `out` as one CSV field (RFC 4180): in double quotes,
+// its quotes doubled, when it holds a comma, a double quote, CR or LF.
+void appendCsvField(std::string& out, std::string_view field);
+
+// Appends the code page 437 text `cp437` to `out` as one CSV field of its
+// UTF-8 (only a comma or a double quote make it quoted: its UTF-8 holds no
+// CR or LF).
+void appendCsvCp437(std::string& out, std::string_view cp437);
+
+// The cents of 2^53: a JSON reader or a spreadsheet holds every whole number
+// of smaller magnitude exactly.
+inline constexpr std::int64_t kExactCentsLimit = std::int64_t{1} << 53;
+
+// An amount as the export writes it: its text and, when it has one, its
+// whole number of cents. Holds its text itself, so that setting one costs no
+// allocation for any amount a DecimalNumber can hold (at most 131
+// characters); longer texts are kept all the same.
+class MoneyText {
+ public:
+  MoneyText() { set(0); }
+
+  // formatMoney(value, 0) and its cents: the text's digits read as one
+  // number, when it has digits (not "inf", "-inf" or "nan") and that number
+  // lies below kExactCentsLimit in magnitude ("-0.00" gives 0).
+  void set(Extended value);
+
+  std::string_view text() const { return longText_.empty() ? std::string_view(text_, length_) : longText_; }
+  const std::optional<std::int64_t>& cents() const { return cents_; }
+
+ private:
+  static constexpr std::size_t kTextRoom = 160;
+  char text_[kTextRoom];
+  std::size_t length_ = 0;
+  std::string longText_;  // a text that did not fit text_
+  std::optional<std::int64_t> cents_;
+};
+
+// The cents of a money text as MoneyText gives them: the digits of
+// "[-]D.DD" read as one number below kExactCentsLimit in magnitude;
+// nothing for any other text.
+std::optional<std::int64_t> centsOfMoneyText(std::string_view text);
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_EXPORT_EXPORT_TEXT_H_

@@ -1,0 +1,95 @@
+// The export as one SQLite database: the tables below with their indexes,
+// filled through prepared statements in one transaction, and the view.
+//
+//   categories  category INTEGER (key), name TEXT, item_count INTEGER:
+//               every category file of the store
+//   items       category INTEGER (-> categories), item INTEGER, name TEXT,
+//               price TEXT, price_cents INTEGER, note1 .. note4 TEXT: every
+//               item of every category file; key (category, item)
+//   invoices    the columns of export/invoice_export.h's invoice rows, one
+//               row per invoice; position is the key
+//   lines       position INTEGER (-> invoices), line INTEGER, category
+//               INTEGER, item INTEGER, unit_price TEXT, unit_price_cents
+//               INTEGER, quantity INTEGER, line_amount TEXT,
+//               line_amount_cents INTEGER; key (position, line)
+//   sales_by_month  a view: per month of the dated invoices, their count
+//               and the sums of their cents and, exactly, as amounts
+//
+// Every table is STRICT, so each column holds the type it names: integers
+// for counts, indexes and cents, texts for the exact amounts (as the screen
+// writes them) and for ISO 8601 dates. What a JSON line gives as null (an
+// invalid date, the card fields of an invoice not paid by card, the cents of
+// an amount without them) is NULL. A line keeps its category and item
+// numbers even when no category file or item stands behind them, so lines
+// join items with a LEFT JOIN to keep those lines (whose default item
+// shows no name at 0.00).
+#ifndef TESSELINK_EXPORT_SQLITE_EXPORT_H_
+#define TESSELINK_EXPORT_SQLITE_EXPORT_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "export/invoice_export.h"
+#include "store/category.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tesselink {
+
+// The tables and their indexes, made before the rows go in: an index kept up
+// row by row lives in the database's pages, where one made at the end would
+// first sort every row in memory.
+extern const char* const kSqliteTables;
+// The view, made after the rows.
+extern const char* const kSqliteViews;
+// The settings of the connection: no rollback journal and no syncing, since
+// a database that is not complete is deleted, never used; temporary data in
+// memory, so no file is made elsewhere.
+extern const char* const kSqliteSettings;
+
+class SqliteExport {
+ public:
+  // Opens the database file `path` for the export, which must exist (an
+  // empty file gives an empty database), applies kSqliteSettings, begins the
+  // transaction and makes the tables. Nothing, with `error` set to SQLite's
+  // message, when any of that fails.
+  static std::unique_ptr<SqliteExport> open(const char* path, std::string& error);
+
+  ~SqliteExport();
+  SqliteExport(const SqliteExport&) = delete;
+  SqliteExport& operator=(const SqliteExport&) = delete;
+
+  // Adds category `number` as a category file gave it, with its items.
+  bool addCategory(std::uint16_t number, const Category& category);
+
+  // Adds the invoice and its lines.
+  bool addInvoice(const ExportedInvoice& invoice);
+
+  // Makes the view, commits and closes the database.
+  bool finish();
+
+  // SQLite's message for the call that failed, with the system's reason
+  // when a system call failed under it.
+  const std::string& error() const { return error_; }
+
+ private:
+  SqliteExport() = default;
+  bool run(const char* sql);
+  bool failed();
+  bool step(sqlite3_stmt* statement);
+
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* category_ = nullptr;
+  sqlite3_stmt* item_ = nullptr;
+  sqlite3_stmt* invoice_ = nullptr;
+  sqlite3_stmt* line_ = nullptr;
+  // The UTF-8 of an invoice's texts, bound until its row is stepped.
+  std::string texts_[9];
+  std::string error_;
+};
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_EXPORT_SQLITE_EXPORT_H_
