@@ -1,9 +1,11 @@
-// The printed invoice: one plain-text page, every line ended by CR LF and
-// the page by a form feed, so each printed invoice starts a new sheet.
+// The printed invoice: one plain-text page, its lines ended by CR LF (the
+// last field line by CR LF LF, which leaves the two empty lines before the
+// column header) and the page by a form feed, so each printed invoice
+// starts a new sheet.
 //
 //   INVOICE #:, Date:, Name:, Address:, the city line, Phone:, Payment:
 //   Credit Card:, Card #:, Expiration Date:    only for a card invoice
-//   two empty lines, the column header, a rule of 78 hyphens
+//   two empty lines (CR LF LF), the column header, a rule of 78 hyphens
 //   one line per item: name, quantity, unit price
 //   an empty line, then Subtotal:, Tax: and Total: under the prices
 //
