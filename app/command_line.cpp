@@ -261,7 +261,9 @@ const char* usageText() {
          "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
          "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
          "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
-         "with the tables invoices, lines, items and categories.\n"
+         "with the tables invoices, lines, items and categories. A damaged store is\n"
+         "exported as far as it can be read, mended as the viewer mends it, and each\n"
+         "kind of damage patched is told on standard error, one line each.\n"
          "\n"
          "check writes what is damaged or odd in the store, one finding per line\n"
          "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
@@ -299,7 +301,8 @@ const char* usageText() {
          "2 for a usage error, a store directory that cannot be entered or no usable\n"
          "terminal; 3 when the export, the check, print, the help or the version\n"
          "cannot be written to standard output (closed, full, a closed pipe), or the\n"
-         "export's database cannot be made or its FILE exists.\n";
+         "export's database cannot be made or its FILE exists; 4 when the export was\n"
+         "written but the store is damaged (what was patched is on standard error).\n";
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -259,8 +259,8 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
                            "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",
                            "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
-                           "2 for a usage error", "-n N, --invoice N", "F1", "F3, Ctrl-F", "Shift-F3",
-                           "F5, Ctrl-G", "Ctrl-Home, Ctrl-End", "Ctrl-PgUp", "Ctrl-L"}) {
+                           "2 for a usage error", "4 when the export was", "-n N, --invoice N", "F1", "F3, Ctrl-F",
+                           "Shift-F3", "F5, Ctrl-G", "Ctrl-Home, Ctrl-End", "Ctrl-PgUp", "Ctrl-L"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {

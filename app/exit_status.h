@@ -18,6 +18,9 @@ inline constexpr int kExitUsage = 2;
 // The export or the check could not write all of its output: standard
 // output failed (a full disk, a closed pipe) or was closed.
 inline constexpr int kExitWriteFailed = 3;
+// The export wrote everything the store holds, mended as the viewer mends
+// it, but the store is damaged: what was patched is told on standard error.
+inline constexpr int kExitDamaged = 4;
 
 }  // namespace tesselink
 

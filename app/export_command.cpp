@@ -11,6 +11,8 @@ int exportCommand(const CommandLine& line, int startDirectory) {
   switch (exportStore(line.exportOptions, startDirectory)) {
     case ExportResult::kWritten:
       return kExitOk;
+    case ExportResult::kDamaged:
+      return kExitDamaged;
     case ExportResult::kSalesFileMissing:
       return kExitSalesFileMissing;
     case ExportResult::kWriteFailed:

@@ -2,13 +2,17 @@
 // and a full catalogue emptied only between invoices.
 #include "export/export_catalog.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "export/export_text.h"
+#include "export/invoice_export.h"
 #include "number/money_format.h"
+#include "sales/sales_file.h"
+#include "sales/store_damage.h"
 #include "store/text_field.h"
 #include "testing/viewer_fixtures.h"
 
@@ -118,6 +122,59 @@ TEST(ExportCatalog, KeepsEveryCategoryOfAnInvoiceAndEmptiesOnlyBetweenInvoices) 
   EXPECT_EQ(catalog.kept(), 0u);
   EXPECT_EQ(catalog.category(0).items.at(0).row, ",item of 0,0.00,0");
   EXPECT_EQ(catalog.loads(), kLimit + 41u);
+}
+
+// The export's pass notes each record's damage after the catalogue has
+// looked up its lines: the facts of every category then come from the
+// cache's first read, so noting reads no category file, even in a store of
+// more categories than the catalogue and the cache keep, whose files the
+// catalogue reads again once it was emptied.
+TEST(ExportCatalog, NotingARecordsDamageReadsNoCategoryFile) {
+  ScratchDirectory directory;
+  constexpr int kCategories = static_cast<int>(CategoryCache::kMaxCachedCategories) + 200;
+  for (int number = 0; number < kCategories; ++number) {
+    if (number % 7 != 3) writeOneItemCategory(static_cast<std::uint16_t>(number));  // every seventh missing
+  }
+  std::vector<Invoice> invoices;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int first = 0; first < kCategories; first += kMaxInvoiceLines) {
+      Invoice invoice{};
+      invoice.invoiceNumber = static_cast<std::uint32_t>(invoices.size());
+      for (int number = first; number < std::min(first + kMaxInvoiceLines, kCategories); ++number) {
+        invoice.lines[invoice.lineCount++] = {static_cast<std::uint16_t>(number),
+                                              static_cast<std::uint16_t>(number % 2), 1};
+      }
+      invoices.push_back(invoice);
+    }
+  }
+  writeFile(kSalesFileName, salesFileBytes(static_cast<std::uint16_t>(invoices.size()), invoices));
+
+  StoreConfig config;
+  FileStream sales;
+  ASSERT_TRUE(sales.openExisting(kSalesFileName));
+  CategoryCache categories(config);
+  ExportCatalog catalog(categories, RowForm::kCsv);
+  SalesPassDamage damage(sales, static_cast<std::uint16_t>(invoices.size()), categories);
+  SalesFileReader records(sales, static_cast<std::uint16_t>(invoices.size()));
+  ExportedInvoice exported;
+  Invoice invoice{};
+  std::size_t notedLoads = 0;
+  while (records.next(invoice)) {
+    fillExportedInvoice(exported, records.recordsRead(), invoice, catalog, config, CardNumbers::kLastFour);
+    const std::size_t loads = categories.loads();
+    damage.noteRecord(records, invoice);
+    notedLoads += categories.loads() - loads;
+  }
+  damage.finish(sales, records);
+  EXPECT_EQ(notedLoads, 0u);
+  // Both passes read every category: the second after the catalogue was emptied.
+  EXPECT_EQ(catalog.loads(), 2u * kCategories);
+  // Every line of an odd item lies beyond its category of one item, every
+  // seventh category has no file: each invoice shows both, in both passes.
+  const std::uint32_t perPass = (kCategories + kMaxInvoiceLines - 1) / kMaxInvoiceLines;
+  EXPECT_EQ(damage.damage().tally(DamageKind::kItemBeyondCategory).count, 2 * perPass);
+  EXPECT_EQ(damage.damage().tally(DamageKind::kCategoryMissing).count, 2 * perPass);
+  EXPECT_EQ(damage.damage().tally(DamageKind::kCategoryMissing).categories.size(), (kCategories + 3) / 7u);
 }
 
 }  // namespace

@@ -168,6 +168,14 @@ TEST(ExportDate, IsIso8601ForAGregorianDateOfFourDigitsAndTheStoredNumbersAlways
   }
 }
 
+// The damage report of writeInvoiceStore's store, whose first invoice has
+// a line of a missing category and one of an item beyond its category.
+constexpr char kInvoiceStoreDamage[] =
+    "tesselink: 1 invoice with lines of a missing category file (CAT.007), given an empty item priced 0.00 (first: "
+    "record 1, invoice 10001)\n"
+    "tesselink: 1 invoice with items beyond the end of their category (CAT.000), given an empty item priced 0.00 "
+    "(first: record 1, invoice 10001)\n";
+
 // An amount's cents column is its text's digits, or empty (null) for none.
 std::string centsText(const std::string& amount) {
   if (amount == "inf" || amount == "-inf" || amount == "nan") return "";
@@ -185,8 +193,8 @@ TEST(StoreExport, TotalsAreWhatTheScreenShowsInEveryForm) {
   ASSERT_EQ(shown.size(), invoices.size());
 
   const ExportRun jsonl = runExport(ExportFormat::kJsonl);
-  EXPECT_EQ(jsonl.status, ExportResult::kWritten);
-  EXPECT_EQ(jsonl.errors, "");
+  EXPECT_EQ(jsonl.status, ExportResult::kDamaged);
+  EXPECT_EQ(jsonl.errors, kInvoiceStoreDamage);
   const std::vector<json> objects = jsonLines(jsonl.output);
   ASSERT_EQ(objects.size(), invoices.size());
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -202,7 +210,8 @@ TEST(StoreExport, TotalsAreWhatTheScreenShowsInEveryForm) {
   // Every row of an invoice carries its totals, in both kinds of rows.
   for (const ExportRows rows : {ExportRows::kLines, ExportRows::kInvoices}) {
     const ExportRun csv = runExport(ExportFormat::kCsv, rows);
-    EXPECT_EQ(csv.status, ExportResult::kWritten);
+    EXPECT_EQ(csv.status, ExportResult::kDamaged);
+    EXPECT_EQ(csv.errors, kInvoiceStoreDamage);
     EXPECT_TRUE(csv.output.starts_with(csvHeader(rows) + "\r\n"));
     const auto records = testing::csvRecords(csv.output);
     ASSERT_EQ(records.size(), rows == ExportRows::kLines ? 6u + 1 + 1 + 50 : invoices.size());
@@ -420,8 +429,13 @@ TEST(StoreExport, BrokenRecordsAreExportedWithTheScreensMends) {
   const std::vector<testing::ShownTotals> shown = shownTotals(2);
   ASSERT_EQ(shown.size(), 2u);
   const ExportRun run = runExport(ExportFormat::kJsonl);
-  EXPECT_EQ(run.status, ExportResult::kWritten);
-  EXPECT_EQ(run.errors, "tesselink: QZSALES.DAT ends after 2 of its 3 invoices; the export stops there\n");
+  EXPECT_EQ(run.status, ExportResult::kDamaged);
+  EXPECT_EQ(run.errors,
+            "tesselink: QZSALES.DAT: 1 record cut short by the end of the file, completed with zeros (first: "
+            "record 2, invoice 78)\n"
+            "tesselink: QZSALES.DAT: 1 record of the header's count missing, not read (first: record 3)\n"
+            "tesselink: 1 invoice with a line count above 50, read as 50 (first: record 1, invoice 77)\n"
+            "tesselink: 1 invoice paid by a card type above 4, given no card name (first: record 1, invoice 77)\n");
   const std::vector<json> objects = jsonLines(run.output);
   ASSERT_EQ(objects.size(), 2u);
 
@@ -462,22 +476,30 @@ TEST(StoreExport, BrokenRecordsAreExportedWithTheScreensMends) {
 
 TEST(StoreExport, NoInvoicesGiveTheHeaderRowAloneOrNothing) {
   ScratchDirectory directory;
-  for (const std::string& sales : {std::string(), std::string(1, '\x01'), salesFile(0, {customerInvoice(1, "A", "PA")})}) {
-    writeFile(kSalesFileName, sales);
+  const struct {
+    std::string sales;
+    const char* damage;  // the damage report, "" for none
+  } cases[] = {
+      {std::string(), ""},
+      // The count's low byte alone says one invoice; there is none.
+      {std::string(1, '\x01'), "tesselink: QZSALES.DAT: 1 record of the header's count missing, not read (first: "
+                               "record 1)\n"},
+      {salesFile(0, {customerInvoice(1, "A", "PA")}),
+       "tesselink: QZSALES.DAT: the header counts 0 invoices over 1 record, none read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.sales.size()) + " bytes");
+    writeFile(kSalesFileName, c.sales);
     const ExportRun csv = runExport(ExportFormat::kCsv);
     const ExportRun invoiceRows = runExport(ExportFormat::kCsv, ExportRows::kInvoices);
     const ExportRun jsonl = runExport(ExportFormat::kJsonl);
-    EXPECT_EQ(invoiceRows.status, ExportResult::kWritten);
+    const ExportResult status = *c.damage == '\0' ? ExportResult::kWritten : ExportResult::kDamaged;
+    EXPECT_EQ(invoiceRows.status, status);
     EXPECT_EQ(invoiceRows.output, csvHeader(ExportRows::kInvoices) + "\r\n");
-    if (sales.size() == 1) {
-      // The count's low byte alone says one invoice; there is none.
-      EXPECT_EQ(jsonl.errors, "tesselink: QZSALES.DAT ends after 0 of its 1 invoices; the export stops there\n");
-    } else {
-      EXPECT_EQ(jsonl.errors, "");
-    }
-    EXPECT_EQ(csv.status, ExportResult::kWritten);
+    EXPECT_EQ(jsonl.errors, c.damage);
+    EXPECT_EQ(csv.status, status);
     EXPECT_EQ(csv.output, csvHeader() + "\r\n");
-    EXPECT_EQ(jsonl.status, ExportResult::kWritten);
+    EXPECT_EQ(jsonl.status, status);
     EXPECT_EQ(jsonl.output, "");
   }
 }
@@ -500,7 +522,10 @@ TEST(StoreExport, SalesFileThatCannotBeOpenedEndsWithItsMessage) {
     addLine(invoice, 0, 0, 2);
     writeSales({invoice});
     const ExportRun odd = runExport(ExportFormat::kCsv);
-    return odd.status == ExportResult::kWritten && odd.output.ends_with(",0.00,0,0.00,0,0.00,0,1,0,,0,,0.00,0,2,0.00,0\r\n");
+    return odd.status == ExportResult::kDamaged &&
+           odd.errors == "tesselink: 1 invoice with lines of a category file that is not a regular file (CAT.000), "
+                         "given an empty item priced 0.00 (first: record 1, invoice 5)\n" &&
+           odd.output.ends_with(",0.00,0,0.00,0,0.00,0,1,0,,0,,0.00,0,2,0.00,0\r\n");
   });
 }
 

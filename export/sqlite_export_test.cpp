@@ -22,6 +22,14 @@ namespace {
 
 using testing::ScratchDirectory;
 
+// The damage report of writeInvoiceStore's store, whose first invoice has
+// a line of a missing category and one of an item beyond its category.
+constexpr char kInvoiceStoreDamage[] =
+    "tesselink: 1 invoice with lines of a missing category file (CAT.007), given an empty item priced 0.00 (first: "
+    "record 1, invoice 10001)\n"
+    "tesselink: 1 invoice with items beyond the end of their category (CAT.000), given an empty item priced 0.00 "
+    "(first: record 1, invoice 10001)\n";
+
 // A row as SQLite gives it: each column's text, and NULL as "NULL".
 using Row = std::vector<std::string>;
 
@@ -64,12 +72,15 @@ ExportResult exportDatabase(const std::string& file, bool replace = false, std::
   return result;
 }
 
+// The CSV of writeInvoiceStore's store, which is damaged.
 std::string csvOf(ExportRows rows) {
   ExportOptions options;
   options.rows = rows;
   ExportTarget target;
   target.output = ::open("export.csv", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(exportStore(options, target), ExportResult::kWritten);
+  target.error = ::open("/dev/null", O_WRONLY);
+  EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
+  ::close(target.error);
   ::close(target.output);
   return testing::readFile("export.csv").value_or("");
 }
@@ -81,8 +92,9 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
   ScratchDirectory directory;
   testing::writeInvoiceStore();
   std::string errors;
-  ASSERT_EQ(exportDatabase("sales.db", false, &errors), ExportResult::kWritten) << errors;
-  EXPECT_EQ(errors, "");
+  // The database is made all the same, the damage told.
+  ASSERT_EQ(exportDatabase("sales.db", false, &errors), ExportResult::kDamaged) << errors;
+  EXPECT_EQ(errors, kInvoiceStoreDamage);
   Database db("sales.db");
 
   const auto invoiceRows = testing::csvRecords(csvOf(ExportRows::kInvoices));
@@ -136,7 +148,7 @@ TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {
   testing::writeFile("CAT.ABC", "x");
   testing::writeFile("Cat.1000x", "x");
   testing::writeFile("cat.002", "x");
-  ASSERT_EQ(exportDatabase("sales.db"), ExportResult::kWritten);
+  ASSERT_EQ(exportDatabase("sales.db"), ExportResult::kDamaged);
   Database db("sales.db");
 
   EXPECT_EQ(db.query("SELECT * FROM categories"),
@@ -231,8 +243,8 @@ TEST(SqliteExport, KeepsAnExistingFileUnlessAskedAndLeavesNothingOnFailure) {
   EXPECT_EQ(errors, "tesselink: sales.db exists; give --force to replace it\n");
   EXPECT_EQ(testing::readFile("sales.db"), "the bookkeeper's own file");
 
-  EXPECT_EQ(exportDatabase("sales.db", true, &errors), ExportResult::kWritten);
-  EXPECT_EQ(errors, "");
+  EXPECT_EQ(exportDatabase("sales.db", true, &errors), ExportResult::kDamaged);
+  EXPECT_EQ(errors, kInvoiceStoreDamage);
   EXPECT_EQ(Database("sales.db").query("SELECT count(*) FROM invoices"), (std::vector<Row>{{"4"}}));
 
   EXPECT_EQ(exportDatabase("missing/sales.db", false, &errors), ExportResult::kWriteFailed);

@@ -20,6 +20,7 @@
 #include "export/sqlite_export.h"
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
+#include "sales/store_damage.h"
 #include "store/category.h"
 #include "store/store_config.h"
 
@@ -227,6 +228,9 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   }
   const std::uint16_t invoiceCount = readInvoiceCount(sales);
   CategoryCache categories(config, StoreAccess::kReadable);
+  // The sales file's size is taken now, before anything else is done, so
+  // that a file that changes at any time after counts as changed.
+  SalesPassDamage damage(sales, invoiceCount, categories);
 
   std::unique_ptr<InvoiceWriter> writer;
   DatabaseWriter* database = nullptr;
@@ -252,21 +256,18 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   };
   while (records.next(*invoice)) {
     fillExportedInvoice(*exported, records.recordsRead(), *invoice, catalog, config, options.cardNumbers);
+    // After the catalogue has read the invoice's categories: their facts
+    // are then the cache's, and no file is read again for them.
+    damage.noteRecord(records, *invoice);
     if (!writer->add(*exported)) return failed();
     progress.update(records.recordsRead());
   }
+  damage.finish(sales, records);
   if (!writer->finish()) return failed();
   progress.finish(records.recordsRead());
-  if (records.recordsRead() < invoiceCount) {
-    std::string message = kSalesFileName;
-    message += " ends after ";
-    message += std::to_string(records.recordsRead());
-    message += " of its ";
-    message += std::to_string(invoiceCount);
-    message += " invoices; the export stops there";
-    sayLine(target.error, message);
-  }
-  return ExportResult::kWritten;
+  const std::vector<std::string> report = damageReport(damage.damage());
+  for (const std::string& line : report) sayLine(target.error, line);
+  return report.empty() ? ExportResult::kWritten : ExportResult::kDamaged;
 }
 
 ExportResult exportStore(const ExportOptions& options, int outputDirectory) {

@@ -17,9 +17,19 @@
 //  - lineCount above 50 counts as 50, cardType above 4 gives an empty card
 //    name, a text without NUL ends at its field's width.
 // Records that lie wholly behind the end of the file are not exported: the
-// export stops there, says on standard error how many of the invoiceCount
-// records the file holds, and still ends as written, having written every
-// invoice there is.
+// export stops there, having written every invoice there is.
+//
+// Every such patch is damage of the store (sales/store_damage.h), found
+// with what the export reads anyway: the records as SalesFileReader gives
+// them, the facts of each category file as the CategoryCache kept them
+// from its one read, and the sales file's size before and after. Once the
+// store is written the export says on the error stream, one line per kind
+// of damage with its count and where it was first met, what it patched:
+// records cut short or missing, a count of 0 (or below the whole records
+// the file holds) over records, line counts above 50, card types above 4,
+// lines of category files missing, not regular, unreadable or cut short,
+// items beyond their category, and a sales file that changed during the
+// export; and it ends as kDamaged. A sound store gives not a word.
 //
 // Unlike the viewer, which reads a category file afresh for every line it
 // shows, the export reads each category file once through one
@@ -31,8 +41,8 @@
 // Each invoice goes through the same steps, whatever the form: the next
 // record from SalesFileReader (which tells whether it was cut short), its
 // values with fillExportedInvoice (the catalogue giving each line's
-// category and item, its CategoryCache each category file's facts), then
-// the form's writer.
+// category and item), its damage with SalesPassDamage::noteRecord (the
+// CategoryCache giving each category file's facts), then the form's writer.
 #ifndef TESSELINK_EXPORT_STORE_EXPORT_H_
 #define TESSELINK_EXPORT_STORE_EXPORT_H_
 
@@ -64,7 +74,8 @@ struct ExportOptions {
 
 // How an export ended.
 enum class ExportResult {
-  kWritten,           // every invoice the sales file holds was written
+  kWritten,           // every invoice the sales file holds was written; nothing needed mending
+  kDamaged,           // every invoice the sales file holds was written, the damage mended and told
   kSalesFileMissing,  // the sales file could not be opened; nothing was written
   kWriteFailed,       // the output could not be written; the export stopped there
   kOutputExists,      // the database file exists and replacing it was not asked
@@ -83,7 +94,12 @@ struct ExportTarget {
 
 // Exports the store in the current directory as `options` say and returns
 // how it ended:
-//  - kWritten when every invoice the sales file holds was written;
+//  - kWritten when every invoice the sales file holds was written and the
+//    store is sound;
+//  - kDamaged when every invoice the sales file holds was written, or the
+//    database made and put in place, but the store is damaged: after the
+//    damage report on target.error, a line "tesselink: " and its text for
+//    each line of damageReport;
 //  - kSalesFileMissing, after "tesselink: QZSALES.DAT file not found."
 //    and a line end on target.error, when the sales file cannot be opened
 //    (nothing is written);
@@ -93,7 +109,8 @@ struct ExportTarget {
 //  - kWriteFailed when the output cannot be written: after one line naming
 //    the error, except for a pipe whose reader has gone (`export | head`),
 //    which ends the export without a word. The export stops there; a
-//    database not complete is removed.
+//    database not complete is removed. Since the store was not read to
+//    its end, no damage is told: a failed write wins over damage.
 // CSV and JSON lines go to target.output, written in large pieces, writes
 // retried when interrupted and carried on when short. A database is made
 // as an OutputFile: nothing is there under its name until it is complete.

@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::size_t lineSlot(DamageKind kind) { return static_cast<std::size_t>(kind) - kFirstLineDamage; }
 
+// A count of records as a tally keeps it (a file of more than 2^32 records
+// is past any store).
+std::uint32_t clampedCount(std::uint64_t records) {
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(records, UINT32_MAX));
+}
+
 }  // namespace
 
 std::optional<DamageKind> lineDamage(const InvoiceLine& line, const CategoryFacts& facts) {
@@ -127,8 +133,13 @@ void SalesPassDamage::finish(const FileStream& sales, const SalesFileReader& rea
     damage_.add(DamageKind::kRecordsMissing, layout_.invoiceCount - given, given + 1, std::nullopt);
   }
   if (layout_.invoiceCount == 0 && layout_.recordsHeld() > 0) {
-    damage_.add(DamageKind::kCountZeroOverRecords, static_cast<std::uint32_t>(layout_.recordsHeld()), 1,
-                std::nullopt);
+    damage_.add(DamageKind::kCountZeroOverRecords, clampedCount(layout_.recordsHeld()), 1, std::nullopt);
+  }
+  // Bytes after the counted records that make no whole record (a DOS copy's
+  // end-of-file byte, say) hide no invoice: they are no damage.
+  if (layout_.invoiceCount > 0 && layout_.recordsBeyondCount() > 0) {
+    damage_.add(DamageKind::kRecordsBeyondCount, clampedCount(layout_.recordsBeyondCount()),
+                layout_.invoiceCount + 1u, std::nullopt);
   }
   if (sizeAtEnd_ != layout_.fileSize || given != layout_.recordsGiven()) {
     damage_.add(DamageKind::kSalesFileChanged, 1, 0, std::nullopt);
@@ -138,7 +149,7 @@ void SalesPassDamage::finish(const FileStream& sales, const SalesFileReader& rea
 namespace {
 
 // "1 invoice", "3 invoices".
-std::string counted(std::uint32_t count, const char* noun) {
+std::string counted(std::uint64_t count, const char* noun) {
   std::string text = std::to_string(count);
   text += ' ';
   text += noun;
@@ -187,6 +198,13 @@ std::string reportLine(DamageKind kind, const DamageTally& tally) {
       return sales + counted(tally.count, "record") + " of the header's count missing, not read" + firstMet(tally);
     case DamageKind::kCountZeroOverRecords:
       return sales + "the header counts 0 invoices over " + counted(tally.count, "record") + ", none read";
+    case DamageKind::kRecordsBeyondCount: {
+      // The first record not read is the one after the counted ones.
+      const std::uint32_t counts = tally.firstRecord - 1;
+      return sales + "the header counts " + counted(counts, "invoice") + " over " +
+             counted(std::uint64_t{counts} + tally.count, "record") + ", " + std::to_string(tally.count) +
+             " not read" + firstMet(tally);
+    }
     case DamageKind::kSalesFileChanged:
       return sales + "changed while it was read, so old and new records may be mixed";
     case DamageKind::kLineCountOver50:

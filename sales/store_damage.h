@@ -30,6 +30,7 @@ enum class DamageKind : std::uint8_t {
   kRecordCutShort,        // a counted record cut short by the end of the file: completed with zero bytes
   kRecordsMissing,        // counted records wholly behind the end of the file: nothing to show or export
   kCountZeroOverRecords,  // an invoiceCount of 0 over a file that holds records: none is shown
+  kRecordsBeyondCount,    // whole records after the invoiceCount counted ones (a count above 0): never shown
   kSalesFileChanged,      // the file's size changed during the pass, or it ended before what it held at the start
   // An invoice.
   kLineCountOver50,  // lineCount above 50: read as 50
@@ -41,7 +42,7 @@ enum class DamageKind : std::uint8_t {
   kItemCutShort,        // its item lies where its category file is cut short: what is left of the record
   kItemBeyondCategory,  // its item index is at or above its category's item count: the default item
 };
-inline constexpr std::size_t kDamageKindCount = 11;
+inline constexpr std::size_t kDamageKindCount = 12;
 inline constexpr std::size_t kFirstLineDamage = static_cast<std::size_t>(DamageKind::kCategoryMissing);
 inline constexpr std::size_t kLineDamageKindCount = kDamageKindCount - kFirstLineDamage;
 
@@ -157,7 +158,8 @@ class SalesPassDamage {
   const InvoiceDamage& noteRecord(const SalesFileReader& reader, const Invoice& invoice);
 
   // Once the reader has given its last record: the counted records that
-  // were missing, a count of 0 over records, and a file that changed.
+  // were missing, a count of 0 (or one above 0 but below the whole records
+  // the file held) over records, and a file that changed.
   void finish(const FileStream& sales, const SalesFileReader& reader);
 
   const StoreDamage& damage() const { return damage_; }

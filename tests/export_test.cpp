@@ -31,6 +31,7 @@
 #include "number/money_format.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/damaged_stores.h"
 #include "testing/tmux_session.h"
 #include "testing/viewer_fixtures.h"
 #include "tools/demo_store.h"
@@ -488,6 +489,78 @@ int exportToFile(const std::vector<std::string>& args, const std::string& name) 
   return status;
 }
 
+// The invoices the export with `format` wrote into `name` (CSV rows of
+// invoices, JSON lines, database rows), as a text: "-1" when there is none.
+std::string invoicesWritten(const std::string& format, const std::string& name) {
+  if (format == "sqlite") {
+    int status = 0;
+    const std::string count =
+        testing::runProgram({"sqlite3", "-batch", name, "SELECT count(*) FROM invoices"}, &status);
+    return exitStatus(status) == 0 && !count.empty() ? count.substr(0, count.size() - 1) : "-1";
+  }
+  const std::optional<std::string> output = readFile(name);
+  if (!output) return "-1";
+  return std::to_string(std::count(output->begin(), output->end(), '\n') - (format == "csv" ? 1 : 0));
+}
+
+// How `tesselink export --format FORMAT` ended on the store in the current
+// directory, as one text: its status, the invoices it wrote and what it
+// said on standard error.
+std::string exportOutcome(const std::string& format) {
+  const std::string name = "out." + format;
+  ::unlink(name.c_str());
+  std::vector<std::string> args = {"--format", format};
+  int status = 0;
+  if (format == "sqlite") {
+    args.insert(args.end(), {"--output", name});
+    status = runExport(args);
+  } else {
+    args.insert(args.end(), {"--rows", "invoices"});
+    status = exportToFile(args, name);
+  }
+  return "status " + std::to_string(status) + ", " + invoicesWritten(format, name) + " invoices, said:\n" +
+         readFile("export.err").value_or("<nothing>");
+}
+
+// Every kind of damage the export patches, in every form: what can be read
+// is written, each patch is told on standard error, and the status is 4.
+TEST(ExportCommand, ADamagedStoreIsExportedToldAndEndsWithStatus4) {
+  for (const testing::DamagedStore& store : testing::damagedStores()) {
+    SCOPED_TRACE(store.what);
+    for (const std::string format : {"csv", "jsonl", "sqlite"}) {
+      SCOPED_TRACE(format);
+      const std::string expected = "status 4, " + std::to_string(store.invoicesWritten) + " invoices, said:\n" +
+                                   testing::reportText(store.report);
+      if (store.unprivileged) {
+        const std::optional<bool> verdict = testing::runUnprivileged([&] {
+          store.make();
+          const std::string outcome = exportOutcome(format);
+          if (outcome != expected) std::fprintf(stderr, "expected %s\ngot %s\n", expected.c_str(), outcome.c_str());
+          return outcome == expected;
+        });
+        if (!verdict) {
+          std::printf("[   NOTE   ] no unprivileged user: %s is not run\n", store.what);
+        } else {
+          EXPECT_TRUE(*verdict) << "as an unprivileged user";
+        }
+        continue;
+      }
+      ScratchDirectory directory;
+      store.make();
+      EXPECT_EQ(exportOutcome(format), expected);
+    }
+  }
+}
+
+// The demo store is sound: status 0 and not a word, in every form.
+TEST(ExportCommand, TheDemoStoreIsExportedWithStatus0AndNotAWord) {
+  ScratchDirectory directory;
+  writeDemo();
+  for (const std::string format : {"csv", "jsonl", "sqlite"}) {
+    EXPECT_EQ(exportOutcome(format), "status 0, 320 invoices, said:\n") << format;
+  }
+}
+
 // The README and the manual page name every column of both kinds of rows,
 // each with an example that is the demo store's first row, and every table
 // of the database with an example row from it; the README's example
@@ -674,6 +747,40 @@ TEST(DatabaseExport, AFailureOrASignalLeavesNoFile) {
     EXPECT_EQ(listing("."), store) << "a file was left";
     EXPECT_EQ(listing("large"), large);
   }
+}
+
+// A sales file cut short while the export reads it, once the database is
+// begun: the database holds the records read before the cut and is put in
+// place; the records behind the new end are missing, the file changed, and
+// the status is 4. Where the cut meets the reading is the machine's, so the
+// counts are read from the report and checked against each other.
+TEST(DatabaseExport, ASalesFileThatShrinksDuringTheExportIsToldWithStatus4) {
+  ScratchDirectory directory;
+  writeLargeStore("large", 65535);
+  const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool begun = false;
+  while (!begun && std::chrono::steady_clock::now() < deadline) {
+    for (const auto& [name, file] : listing(".")) begun = begun || name.starts_with(".sales.db.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(begun);
+  ASSERT_EQ(::truncate(("large/" + std::string(kSalesFileName)).c_str(), kSalesHeaderSize + 100 * sizeof(Invoice)),
+            0);
+  EXPECT_EQ(waitFor(child), 4);
+  const std::string said = readFile("export.err").value_or("");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(said, match,
+                               std::regex("tesselink: QZSALES.DAT: ([0-9]+) records of the header's count missing, "
+                                          "not read \\(first: record ([0-9]+)\\)\n"
+                                          "tesselink: QZSALES.DAT: changed while it was read, so old and new "
+                                          "records may be mixed\n")))
+      << said;
+  const int missing = std::stoi(match[1]);
+  const int first = std::stoi(match[2]);
+  EXPECT_EQ(missing + first - 1, 65535);
+  EXPECT_GE(first - 1, 100);
+  EXPECT_EQ(sqlite("sales.db", "SELECT count(*) FROM invoices", false), std::to_string(first - 1) + "\n");
 }
 
 // The README's three queries of a bookkeeper give, from the database, what

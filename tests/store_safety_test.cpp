@@ -39,7 +39,8 @@ const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 // The stores the tests work on: the demo store, the same catalogue under
 // 5,000 invoices (the export's first 1 MiB of output is written while the
 // sales file is still being read), and the demo store whose header counts
-// ten invoices more than the file holds (the export warns at its end).
+// ten invoices more than the file holds (the export tells that damage at
+// its end and exits with 4).
 enum class StoreKind { kDemo, kLarge, kShortSales };
 
 constexpr std::size_t kLargeInvoiceCount = 5000;
@@ -244,7 +245,8 @@ TEST(ClosedStandardStream, ExportAndViewerWithoutTerminalLeaveEveryStoreFileAlon
     const std::string referenceStore = (place.path() / "reference").string();
     ASSERT_TRUE(writeStore(kind, referenceStore));
     const Outcome reference = runBuilt(referenceStore, {"export"}, kNoneClosed);
-    ASSERT_EQ(reference.status, 0) << reference.err;
+    const int exported = kind == StoreKind::kShortSales ? 4 : 0;
+    ASSERT_EQ(reference.status, exported) << reference.err;
 
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
@@ -259,7 +261,7 @@ TEST(ClosedStandardStream, ExportAndViewerWithoutTerminalLeaveEveryStoreFileAlon
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.err, (c.closed & kErrorClosed) ? "" : kClosedOutputMessage);
       } else if (isExport) {
-        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.status, exported) << run.err;
         EXPECT_TRUE(run.out == reference.out)
             << "the export's output differs from the one with every stream open: " << run.out.size()
             << " bytes against " << reference.out.size();

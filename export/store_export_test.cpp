@@ -1,0 +1,237 @@
+// The export of a damaged store, in every form: everything that can be
+// read is written, the mended way, and every patch is told on the error
+// stream, one line per kind of damage; the export then ends as kDamaged. A
+// sound store gives not a word and kWritten, and a failed write wins over
+// damage.
+#include "export/store_export.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "sales/sales_file.h"
+#include "testing/damaged_stores.h"
+#include "testing/viewer_fixtures.h"
+
+namespace tesselink {
+namespace {
+
+using testing::readFile;
+using testing::ScratchDirectory;
+
+constexpr ExportFormat kFormats[] = {ExportFormat::kCsv, ExportFormat::kJsonl, ExportFormat::kSqlite};
+
+const char* nameOf(ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kCsv:
+      return "csv";
+    case ExportFormat::kJsonl:
+      return "jsonl";
+    case ExportFormat::kSqlite:
+      return "sqlite";
+  }
+  return "";
+}
+
+const char* nameOf(ExportResult result) {
+  switch (result) {
+    case ExportResult::kWritten:
+      return "written";
+    case ExportResult::kDamaged:
+      return "damaged";
+    case ExportResult::kSalesFileMissing:
+      return "sales file missing";
+    case ExportResult::kWriteFailed:
+      return "write failed";
+    case ExportResult::kOutputExists:
+      return "output exists";
+  }
+  return "?";
+}
+
+// The invoices in the database `path`, or -1 when it cannot be read.
+long long databaseInvoices(const char* path) {
+  sqlite3* db = nullptr;
+  long long count = -1;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM invoices", -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return count;
+}
+
+// How an export of the store in the current directory ended, as one text:
+// its result, the invoices it wrote (CSV rows of invoices, JSON lines,
+// database rows) and what it said.
+std::string exportOutcome(ExportFormat format, ExportTarget target = {}) {
+  ExportOptions options;
+  options.format = format;
+  options.rows = ExportRows::kInvoices;
+  options.outputFile = "export.db";
+  ::unlink("export.db");
+  target.output = ::open("export.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  target.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const ExportResult result = exportStore(options, target);
+  ::close(target.output);
+  ::close(target.error);
+  const std::string output = readFile("export.out").value_or("");
+  long long invoices = 0;
+  if (format == ExportFormat::kSqlite) {
+    invoices = databaseInvoices("export.db");
+  } else {
+    invoices = std::count(output.begin(), output.end(), '\n') - (format == ExportFormat::kCsv ? 1 : 0);
+  }
+  return std::string(nameOf(result)) + ", " + std::to_string(invoices) + " invoices, said:\n" +
+         readFile("export.err").value_or("<nothing>");
+}
+
+std::string expectedOutcome(ExportResult result, std::size_t invoices, const std::vector<std::string>& report) {
+  return std::string(nameOf(result)) + ", " + std::to_string(invoices) + " invoices, said:\n" +
+         testing::reportText(report);
+}
+
+TEST(DamagedStoreExport, EveryKindOfDamageIsWrittenMendedToldAndEndsAsDamaged) {
+  for (const testing::DamagedStore& store : testing::damagedStores()) {
+    SCOPED_TRACE(store.what);
+    for (const ExportFormat format : kFormats) {
+      SCOPED_TRACE(nameOf(format));
+      const std::string expected = expectedOutcome(ExportResult::kDamaged, store.invoicesWritten, store.report);
+      if (store.unprivileged) {
+        const std::optional<bool> verdict = testing::runUnprivileged([&] {
+          store.make();
+          const std::string outcome = exportOutcome(format);
+          if (outcome != expected) std::fprintf(stderr, "expected %s\ngot %s\n", expected.c_str(), outcome.c_str());
+          return outcome == expected;
+        });
+        if (!verdict) {
+          std::printf("[   NOTE   ] no unprivileged user: %s is not run\n", store.what);
+        } else {
+          EXPECT_TRUE(*verdict) << "as an unprivileged user";
+        }
+        continue;
+      }
+      ScratchDirectory directory;
+      store.make();
+      EXPECT_EQ(exportOutcome(format), expected);
+    }
+  }
+}
+
+TEST(DamagedStoreExport, ASoundStoreIsWrittenWithoutAWord) {
+  ScratchDirectory directory;
+  testing::writeSoundStore();
+  for (const ExportFormat format : kFormats) {
+    EXPECT_EQ(exportOutcome(format), expectedOutcome(ExportResult::kWritten, 3, {})) << nameOf(format);
+  }
+}
+
+// The sales file is cut to 100 records once the first block of 256 has
+// been read (the progress line's second look at the clock, at 64 records):
+// the records behind the new end are missing, and the file changed.
+TEST(DamagedStoreExport, ASalesFileThatShrinksDuringTheExportIsTold) {
+  for (const ExportFormat format : kFormats) {
+    SCOPED_TRACE(nameOf(format));
+    ScratchDirectory directory;
+    testing::writeSoundStore(std::vector<Invoice>(300, testing::soundStoreInvoices()[0]));
+    ExportTarget target;
+    target.showProgress = true;
+    auto looks = std::make_shared<int>(0);
+    target.now = [looks] {
+      if (++*looks == 2) {
+        EXPECT_EQ(::truncate(kSalesFileName, kSalesHeaderSize + 100 * sizeof(Invoice)), 0);
+      }
+      return std::chrono::steady_clock::time_point();  // no progress line is ever due
+    };
+    EXPECT_EQ(exportOutcome(format, target),
+              expectedOutcome(ExportResult::kDamaged, 256,
+                              {"tesselink: QZSALES.DAT: 44 records of the header's count missing, not read (first: "
+                               "record 257)",
+                               "tesselink: QZSALES.DAT: changed while it was read, so old and new records may be "
+                               "mixed"}));
+  }
+}
+
+// A store naming more categories than the catalogue and the category cache
+// keep: the damage met after both were emptied is still told right, each
+// category file named once.
+TEST(DamagedStoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsIsToldRight) {
+  ScratchDirectory directory;
+  constexpr int kCategories = static_cast<int>(ExportCatalog::kMaxKeptCategories) + 76;
+  for (int number = 0; number < kCategories; ++number) {
+    if (number == 1050) continue;  // no file
+    testing::writeCategory(static_cast<std::uint16_t>(number),
+                           {testing::item("first of " + std::to_string(number), 100),
+                            testing::item("second of " + std::to_string(number), number)});
+  }
+  // CAT.1060 ends 70 bytes into its second item.
+  const std::string cut = readFile(categoryFileName(1060)).value_or("");
+  testing::writeFile(categoryFileName(1060), cut.substr(0, sizeof(CategoryHeader) + sizeof(CatalogItem) + 70));
+  std::vector<Invoice> invoices;
+  int next = 0;
+  for (int n = 0; next < kCategories; ++n) {
+    Invoice invoice = testing::customerInvoice(static_cast<std::uint32_t>(1000 + n), "A", "NY");
+    for (int k = 0; k < kMaxInvoiceLines && next < kCategories; ++k, ++next) {
+      testing::addLine(invoice, static_cast<std::uint16_t>(next), 1, 1);
+    }
+    invoices.push_back(invoice);
+  }
+  Invoice last = testing::customerInvoice(2000, "B", "NY");
+  testing::addLine(last, 1050, 1, 1);
+  testing::addLine(last, 1060, 1, 1);
+  testing::addLine(last, 5, 7, 1);
+  testing::addLine(last, 1099, 1, 1);
+  invoices.push_back(last);
+  testing::writeSales(invoices);
+  ASSERT_EQ(invoices.size(), 23u);
+  for (const ExportFormat format : kFormats) {
+    EXPECT_EQ(exportOutcome(format),
+              expectedOutcome(ExportResult::kDamaged, 23,
+                              {"tesselink: 2 invoices with lines of a missing category file (CAT.1050), given an "
+                               "empty item priced 0.00 (first: record 22, invoice 1021)",
+                               "tesselink: 2 invoices with items where their category file is cut short (CAT.1060), "
+                               "given what is left of them (first: record 22, invoice 1021)",
+                               "tesselink: 1 invoice with items beyond the end of their category (CAT.005), given an "
+                               "empty item priced 0.00 (first: record 23, invoice 2000)"}))
+        << nameOf(format);
+  }
+}
+
+// A failed write ends the export as kWriteFailed with its one line: the
+// store was not read to its end, so no damage is told.
+TEST(DamagedStoreExport, AFailedWriteWinsOverDamage) {
+  ScratchDirectory directory;
+  testing::writeSoundStore(testing::soundStoreInvoices(), 5);
+  ExportOptions options;
+  ExportTarget full;
+  full.output = ::open("/dev/full", O_WRONLY);
+  ASSERT_GE(full.output, 0);
+  full.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(exportStore(options, full), ExportResult::kWriteFailed);
+  ::close(full.output);
+  ::close(full.error);
+  EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: No space left on device\n");
+
+  options.format = ExportFormat::kSqlite;
+  options.outputFile = "missing/export.db";
+  ExportTarget target;
+  target.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
+  EXPECT_EQ(exportStore(options, target), ExportResult::kWriteFailed);
+  ::close(target.error);
+  EXPECT_EQ(readFile("export.err"), "tesselink: cannot create missing/export.db: No such file or directory\n");
+}
+
+}  // namespace
+}  // namespace tesselink
