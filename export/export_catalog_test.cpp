@@ -33,19 +33,7 @@ void writeOneItemCategory(std::uint16_t number) {
 // whatever was loaded before, and each file is read once.
 TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   ScratchDirectory directory;
-  writeCategory(0, {testing::item("Claw hammer   ", 1000), testing::item("Paint, \"brush\"", 250)});
-  // 1 has no file; 2 is a header cut short; 3 ends inside its second item;
-  // 4 claims 250 items and holds 3.
-  writeFile(categoryFileName(2), "Short");
-  {
-    CategoryHeader header;
-    header.itemCount = 5;
-    const std::string whole = bytesOf(header) + bytesOf(testing::item("Garden hose", 2299));
-    writeFile(categoryFileName(3), whole + bytesOf(testing::item("Rake", 1599)).substr(0, 70));
-    header.itemCount = 250;
-    writeFile(categoryFileName(4), bytesOf(header) + bytesOf(testing::item("A", 1)) + bytesOf(testing::item("B", 2)) +
-                                       bytesOf(testing::item("C", 3)));
-  }
+  testing::writeCategoriesOfEveryShape({testing::item("Claw hammer   ", 1000), testing::item("Paint, \"brush\"", 250)});
   StoreConfig config;
   CategoryCache cache(config);
   ExportCatalog catalog(cache, RowForm::kCsv);

@@ -104,29 +104,13 @@ std::string expectedOutcome(ExportResult result, std::size_t invoices, const std
 }
 
 TEST(DamagedStoreExport, EveryKindOfDamageIsWrittenMendedToldAndEndsAsDamaged) {
-  for (const testing::DamagedStore& store : testing::damagedStores()) {
-    SCOPED_TRACE(store.what);
-    for (const ExportFormat format : kFormats) {
-      SCOPED_TRACE(nameOf(format));
-      const std::string expected = expectedOutcome(ExportResult::kDamaged, store.invoicesWritten, store.report);
-      if (store.unprivileged) {
-        const std::optional<bool> verdict = testing::runUnprivileged([&] {
-          store.make();
-          const std::string outcome = exportOutcome(format);
-          if (outcome != expected) std::fprintf(stderr, "expected %s\ngot %s\n", expected.c_str(), outcome.c_str());
-          return outcome == expected;
-        });
-        if (!verdict) {
-          std::printf("[   NOTE   ] no unprivileged user: %s is not run\n", store.what);
-        } else {
-          EXPECT_TRUE(*verdict) << "as an unprivileged user";
-        }
-        continue;
-      }
-      ScratchDirectory directory;
-      store.make();
-      EXPECT_EQ(exportOutcome(format), expected);
-    }
+  for (const ExportFormat format : kFormats) {
+    SCOPED_TRACE(nameOf(format));
+    testing::expectEachDamagedStoreGives(
+        [](const testing::DamagedStore& store) {
+          return expectedOutcome(ExportResult::kDamaged, store.invoicesWritten, store.report);
+        },
+        [format] { return exportOutcome(format); });
   }
 }
 

@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,36 @@ inline std::vector<DamagedStore> damagedStores() {
         "(first: record 1, invoice 101)"},
        3},
   };
+}
+
+// For each damaged store, in a fresh directory where it has been made,
+// expects `outcome()` to be `expected(store)`. The stores whose damage only
+// a user bound by file modes meets are made and exported as an unprivileged
+// user (runUnprivileged); where there is none, they are passed over with a
+// note.
+inline void expectEachDamagedStoreGives(const std::function<std::string(const DamagedStore&)>& expected,
+                                        const std::function<std::string()>& outcome) {
+  for (const DamagedStore& store : damagedStores()) {
+    SCOPED_TRACE(store.what);
+    const std::string wanted = expected(store);
+    if (store.unprivileged) {
+      const std::optional<bool> verdict = runUnprivileged([&] {
+        store.make();
+        const std::string got = outcome();
+        if (got != wanted) std::fprintf(stderr, "expected %s\ngot %s\n", wanted.c_str(), got.c_str());
+        return got == wanted;
+      });
+      if (!verdict) {
+        std::printf("[   NOTE   ] no unprivileged user: %s is not run\n", store.what);
+      } else {
+        EXPECT_TRUE(*verdict) << "as an unprivileged user";
+      }
+      continue;
+    }
+    ScratchDirectory directory;
+    store.make();
+    EXPECT_EQ(outcome(), wanted);
+  }
 }
 
 // The report as standard error holds it: each line with its line end.

@@ -62,6 +62,20 @@ inline void writeCategory(std::uint16_t number, const std::vector<CatalogItem>& 
   writeFile(categoryFileName(number), bytes);
 }
 
+// Category files of every shape a load meets, CAT.000 holding `first`:
+// CAT.001 has no file, CAT.002 is a header cut short, CAT.003 ends inside
+// its second item, and CAT.004 claims 250 items and holds 3.
+inline void writeCategoriesOfEveryShape(const std::vector<CatalogItem>& first) {
+  writeCategory(0, first);
+  writeFile(categoryFileName(2), "Short");
+  CategoryHeader header;
+  header.itemCount = 5;
+  const std::string whole = bytesOf(header) + bytesOf(item("Garden hose", 2299));
+  writeFile(categoryFileName(3), whole + bytesOf(item("Rake", 1599)).substr(0, 70));
+  header.itemCount = 250;
+  writeFile(categoryFileName(4), bytesOf(header) + bytesOf(item("A", 1)) + bytesOf(item("B", 2)) + bytesOf(item("C", 3)));
+}
+
 // The store's settings of the tests: home state PA, a tax rate of 0.06 and
 // the five card names.
 inline StoreConfig storeSettings(std::string_view homeState = "PA", std::int64_t taxPercent = 6) {

@@ -21,6 +21,7 @@
 #include "check/finding.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/program_run.h"
 #include "testing/store_files.h"
 #include "testing/tmux_session.h"
 #include "tools/demo_store.h"
@@ -32,57 +33,19 @@ using nlohmann::json;
 using testing::readFile;
 using testing::ScratchDirectory;
 
-int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
-// Where a run's standard output goes.
-enum class Output { kFile, kClosed, kFull, kClosedPipe };
-
-struct ProgramRun {
-  int status = -1;
-  std::string output;  // for kFile
-  std::string errors;
-};
+using testing::exitStatus;
+using Output = testing::ProgramOutput;
+using ProgramRun = testing::ProgramRun;
 
 // Runs `tesselink ARGS` in the current directory, its standard error into
-// check.err and its standard output as `where` says, SIGPIPE at its
-// default as a shell leaves it.
+// check.err and its standard output as `where` says.
 ProgramRun runTesselink(const std::vector<std::string>& args, Output where = Output::kFile) {
-  std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int pipeFds[2] = {-1, -1};
-  if (where == Output::kClosedPipe && ::pipe(pipeFds) == 0) ::close(pipeFds[0]);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    const int error = ::open("check.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(error, STDERR_FILENO);
-    switch (where) {
-      case Output::kFile:
-        ::dup2(::open("check.out", O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
-        break;
-      case Output::kClosed:
-        ::close(STDOUT_FILENO);
-        break;
-      case Output::kFull:
-        ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
-        break;
-      case Output::kClosedPipe:
-        ::dup2(pipeFds[1], STDOUT_FILENO);
-        break;
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  if (pipeFds[1] >= 0) ::close(pipeFds[1]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ProgramRun run;
-  run.status = exitStatus(status);
-  if (where == Output::kFile) run.output = readFile("check.out").value_or("");
-  run.errors = readFile("check.err").value_or("");
+  testing::ProgramStart start;
+  start.args = args;
+  start.output = where;
+  start.outputPath = "check.out";
+  start.errorPath = "check.err";
+  const ProgramRun run = testing::runBuiltProgram(start);
   std::filesystem::remove("check.out");
   std::filesystem::remove("check.err");
   return run;

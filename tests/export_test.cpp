@@ -31,6 +31,7 @@
 #include "number/money_format.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
+#include "testing/program_run.h"
 #include "testing/damaged_stores.h"
 #include "testing/tmux_session.h"
 #include "testing/viewer_fixtures.h"
@@ -43,8 +44,7 @@ using nlohmann::json;
 using testing::readFile;
 using testing::ScratchDirectory;
 
-// The exit status of a program that exited, or 128 + the signal that ended it.
-int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
+using testing::exitStatus;
 
 // How runExport starts the program.
 struct Start {
@@ -56,28 +56,16 @@ struct Start {
 // Starts `tesselink export ARGS` in the current directory with standard
 // error into export.err, SIGPIPE at its default as a shell leaves it.
 pid_t startExport(const std::vector<std::string>& args, const Start& start = {}) {
-  std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
-  words.push_back("export");
-  words.insert(words.end(), args.begin(), args.end());
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::signal(SIGPIPE, SIG_DFL);
-    const int error = ::open("export.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int output = start.output >= 0 ? start.output : ::open("/dev/null", O_WRONLY);
-    ::dup2(output, STDOUT_FILENO);
-    ::dup2(error, STDERR_FILENO);
-    if (start.outputClosed) ::close(STDOUT_FILENO);
-    if (start.fileSizeLimit != 0) {
-      const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return child;
+  testing::ProgramStart program;
+  program.args = {"export"};
+  program.args.insert(program.args.end(), args.begin(), args.end());
+  program.errorPath = "export.err";
+  program.output = start.outputClosed ? testing::ProgramOutput::kClosed
+                   : start.output >= 0 ? testing::ProgramOutput::kDescriptor
+                                       : testing::ProgramOutput::kNull;
+  program.outputFd = start.output;
+  program.fileSizeLimit = start.fileSizeLimit;
+  return testing::startBuiltProgram(program);
 }
 
 int waitFor(pid_t child) {
@@ -525,30 +513,14 @@ std::string exportOutcome(const std::string& format) {
 // Every kind of damage the export patches, in every form: what can be read
 // is written, each patch is told on standard error, and the status is 4.
 TEST(ExportCommand, ADamagedStoreIsExportedToldAndEndsWithStatus4) {
-  for (const testing::DamagedStore& store : testing::damagedStores()) {
-    SCOPED_TRACE(store.what);
-    for (const std::string format : {"csv", "jsonl", "sqlite"}) {
-      SCOPED_TRACE(format);
-      const std::string expected = "status 4, " + std::to_string(store.invoicesWritten) + " invoices, said:\n" +
-                                   testing::reportText(store.report);
-      if (store.unprivileged) {
-        const std::optional<bool> verdict = testing::runUnprivileged([&] {
-          store.make();
-          const std::string outcome = exportOutcome(format);
-          if (outcome != expected) std::fprintf(stderr, "expected %s\ngot %s\n", expected.c_str(), outcome.c_str());
-          return outcome == expected;
-        });
-        if (!verdict) {
-          std::printf("[   NOTE   ] no unprivileged user: %s is not run\n", store.what);
-        } else {
-          EXPECT_TRUE(*verdict) << "as an unprivileged user";
-        }
-        continue;
-      }
-      ScratchDirectory directory;
-      store.make();
-      EXPECT_EQ(exportOutcome(format), expected);
-    }
+  for (const std::string format : {"csv", "jsonl", "sqlite"}) {
+    SCOPED_TRACE(format);
+    testing::expectEachDamagedStoreGives(
+        [](const testing::DamagedStore& store) {
+          return "status 4, " + std::to_string(store.invoicesWritten) + " invoices, said:\n" +
+                 testing::reportText(store.report);
+        },
+        [&format] { return exportOutcome(format); });
   }
 }
 
@@ -675,6 +647,19 @@ std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>
   return found;
 }
 
+// Waits, for a minute at most, until the export has begun the database
+// `name` under its temporary name (".NAME.") in the current directory.
+bool awaitTemporaryDatabase(const std::string& name) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& [file, state] : listing(".")) {
+      if (file.starts_with("." + name + ".")) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // The database goes where it is named from the directory the program started
 // in, never into the store's directory; an existing file is kept unless
 // --force is given.
@@ -735,13 +720,7 @@ TEST(DatabaseExport, AFailureOrASignalLeavesNoFile) {
     SCOPED_TRACE(strsignal(signal));
     const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
     // Stopped once the temporary file is there, while the rows go in.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    bool begun = false;
-    while (!begun && std::chrono::steady_clock::now() < deadline) {
-      for (const auto& [name, file] : listing(".")) begun = begun || name.starts_with(".sales.db.");
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(begun);
+    ASSERT_TRUE(awaitTemporaryDatabase("sales.db"));
     ::kill(child, signal);
     EXPECT_EQ(waitFor(child), 128 + signal);
     EXPECT_EQ(listing("."), store) << "a file was left";
@@ -758,13 +737,7 @@ TEST(DatabaseExport, ASalesFileThatShrinksDuringTheExportIsToldWithStatus4) {
   ScratchDirectory directory;
   writeLargeStore("large", 65535);
   const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  bool begun = false;
-  while (!begun && std::chrono::steady_clock::now() < deadline) {
-    for (const auto& [name, file] : listing(".")) begun = begun || name.starts_with(".sales.db.");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(begun);
+  ASSERT_TRUE(awaitTemporaryDatabase("sales.db"));
   ASSERT_EQ(::truncate(("large/" + std::string(kSalesFileName)).c_str(), kSalesHeaderSize + 100 * sizeof(Invoice)),
             0);
   EXPECT_EQ(waitFor(child), 4);

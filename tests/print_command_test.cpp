@@ -16,6 +16,7 @@
 
 #include "invoice/invoice_view.h"
 #include "testing/built_program.h"
+#include "testing/program_run.h"
 #include "testing/viewer_fixtures.h"
 #include "tools/demo_store.h"
 #include "viewer/printout.h"
@@ -29,45 +30,29 @@ using testing::RecordingLp;
 using testing::ScratchDirectory;
 using testing::ViewerRun;
 
-int exitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
-
 struct PrintRun {
   int status = -1;
   std::string output;  // standard output, when it went to a file
   std::string error;   // standard error
 };
 
-// Runs `tesselink print ARGS` in the current directory, SIGPIPE at its
-// default as a shell leaves it, standard error into print.err and standard
-// output into print.out, or onto `output` when that is not -1 (-2: closed).
+// Runs `tesselink print ARGS` in the current directory, standard error
+// into print.err and standard output into print.out, or onto `output` when
+// that is not -1 (-2: closed).
 PrintRun runPrint(const std::vector<std::string>& args, int output = -1) {
-  std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
-  words.push_back("print");
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    const int error = ::open("print.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int out = output == -1 ? ::open("print.out", O_WRONLY | O_CREAT | O_TRUNC, 0644) : output;
-    if (out == -2) {
-      ::close(STDOUT_FILENO);
-    } else {
-      ::dup2(out, STDOUT_FILENO);
-    }
-    ::dup2(error, STDERR_FILENO);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
+  testing::ProgramStart start;
+  start.args = {"print"};
+  start.args.insert(start.args.end(), args.begin(), args.end());
+  start.outputPath = "print.out";
+  start.errorPath = "print.err";
+  if (output == -2) {
+    start.output = testing::ProgramOutput::kClosed;
+  } else if (output != -1) {
+    start.output = testing::ProgramOutput::kDescriptor;
+    start.outputFd = output;
   }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  PrintRun run;
-  run.status = exitStatus(status);
-  run.output = output == -1 ? readFile("print.out").value_or("") : "";
-  run.error = readFile("print.err").value_or("");
-  return run;
+  const testing::ProgramRun run = testing::runBuiltProgram(start);
+  return {run.status, run.output, run.errors};
 }
 
 // The page F2 hands to lp for invoice `index` of the store in the current

@@ -21,6 +21,7 @@
 #include "store/category.h"
 #include "store/store_config.h"
 #include "testing/built_program.h"
+#include "testing/program_run.h"
 #include "testing/file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "testing/store_files.h"
@@ -183,39 +184,19 @@ struct Outcome {
 // `outputPath` (a file of its own when "") and standard error into a file of
 // its own, except the streams `closed` names, which it starts without.
 Outcome runBuilt(const std::string& directory, const std::vector<std::string>& args, unsigned closed,
-             const std::string& outputPath = "") {
+                 const std::string& outputPath = "") {
   const TemporaryDirectory streams("tesselink-streams");
-  const std::string outPath = outputPath.empty() ? (streams.path() / "out").string() : outputPath;
-  const std::string errPath = (streams.path() / "err").string();
-  std::vector<std::string> words = testing::builtProgramWords(TESSELINK_BINARY);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    ::setsid();
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (closed & kInputClosed) ::close(0);
-    if (closed & kOutputClosed) ::close(1);
-    if (closed & kErrorClosed) ::close(2);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  if (outputPath.empty()) outcome.out = testing::readFile(outPath).value_or("");
-  outcome.err = testing::readFile(errPath).value_or("");
-  return outcome;
+  testing::ProgramStart start;
+  start.args = args;
+  start.directory = directory;
+  start.ownSession = true;
+  start.outputPath = outputPath.empty() ? (streams.path() / "out").string() : outputPath;
+  start.errorPath = (streams.path() / "err").string();
+  start.inputClosed = (closed & kInputClosed) != 0;
+  start.errorClosed = (closed & kErrorClosed) != 0;
+  if (closed & kOutputClosed) start.output = testing::ProgramOutput::kClosed;
+  const testing::ProgramRun run = testing::runBuiltProgram(start);
+  return {run.status, outputPath.empty() ? run.output : "", run.errors};
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
