@@ -34,9 +34,7 @@ class Parser {
         option(word);
       } else if (!commandSeen && (word == kExportWord || word == kCheckWord || word == kPrintWord)) {
         commandSeen = true;
-        line_.command = word == kExportWord  ? Command::kExport
-                        : word == kCheckWord ? Command::kCheck
-                                             : Command::kPrint;
+        line_.command = word == kExportWord ? Command::kExport : word == kCheckWord ? Command::kCheck : Command::kPrint;
       } else {
         fail("unexpected argument '" + std::string(word) + "'");
       }
@@ -187,8 +185,7 @@ class Parser {
   // The value of an option spelt `shortName` (may be "") or `longName`:
   // joined to the word ("-CDIR", "--store=DIR") or the next word. Nothing
   // when `word` is neither option; a missing value is an error.
-  std::optional<std::string_view> value(std::string_view word, std::string_view shortName,
-                                        std::string_view longName) {
+  std::optional<std::string_view> value(std::string_view word, std::string_view shortName, std::string_view longName) {
     std::string_view joined;
     if (!shortName.empty() && word.starts_with(shortName)) {
       joined = word.substr(shortName.size());

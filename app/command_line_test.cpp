@@ -172,9 +172,13 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
       {{"print", "--invoice", "10001"}, InvoiceSelector{Kind::kNumber, 10001}, false, PrintEncoding::kUtf8},
       {{"print", "--invoice=#1"}, InvoiceSelector{Kind::kPosition, 1}, false, PrintEncoding::kUtf8},
       {{"-C", "shop", "print", "--all", "--print-encoding", "cp437"}, std::nullopt, true, PrintEncoding::kCp437},
-      {{"print", "--all", "--print-encoding=cp437", "--print-encoding=utf-8"}, std::nullopt, true,
+      {{"print", "--all", "--print-encoding=cp437", "--print-encoding=utf-8"},
+       std::nullopt,
+       true,
        PrintEncoding::kUtf8},
-      {{"print", "--invoice", "1", "--invoice", "#7"}, InvoiceSelector{Kind::kPosition, 7}, false,
+      {{"print", "--invoice", "1", "--invoice", "#7"},
+       InvoiceSelector{Kind::kPosition, 7},
+       false,
        PrintEncoding::kUtf8},
       {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
   };
@@ -191,7 +195,6 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
   EXPECT_EQ(parse({"print", "--all"}).command, Command::kPrint);
   EXPECT_EQ(parse({"--print-encoding", "cp437"}).command, Command::kView);
 }
-
 
 // The viewer's --invoice in each of its spellings, the last one given kept.
 TEST(CommandLine, InvoiceOptionNamesANumberOrAPlace) {
@@ -253,14 +256,29 @@ TEST(CommandLine, AnInvoiceIsANumberOrAPositionFromOne) {
 
 TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
-  for (const char* part : {"tesselink [-C DIR]", "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
-                           "tesselink export --format sqlite --output FILE [--force]", "--card-numbers last4|full",
+  for (const char* part : {"tesselink [-C DIR]",
+                           "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
+                           "tesselink export --format sqlite --output FILE [--force]",
+                           "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
-                           "[--print-encoding utf-8|cp437]", "3 when the export, the check, print,",
-                           "--store DIR", "--help", "--version", "Exit status: 0", "1 when the sales file",
-                           "2 for a usage error", "4 when the export was", "-n N, --invoice N", "F1", "F3, Ctrl-F",
-                           "Shift-F3", "F5, Ctrl-G", "Ctrl-Home, Ctrl-End", "Ctrl-PgUp", "Ctrl-L"}) {
+                           "[--print-encoding utf-8|cp437]",
+                           "3 when the export, the check, print,",
+                           "--store DIR",
+                           "--help",
+                           "--version",
+                           "Exit status: 0",
+                           "1 when the sales file",
+                           "2 for a usage error",
+                           "4 when the export was",
+                           "-n N, --invoice N",
+                           "F1",
+                           "F3, Ctrl-F",
+                           "Shift-F3",
+                           "F5, Ctrl-G",
+                           "Ctrl-Home, Ctrl-End",
+                           "Ctrl-PgUp",
+                           "Ctrl-L"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -295,8 +313,7 @@ TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheEx
 }
 
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {
-  EXPECT_TRUE(std::regex_match(versionText(), std::regex("tesselink [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << versionText();
+  EXPECT_TRUE(std::regex_match(versionText(), std::regex("tesselink [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << versionText();
 }
 
 }  // namespace

@@ -9,15 +9,11 @@ namespace tesselink {
 int exportCommand(const CommandLine& line, int startDirectory) {
   sayStoreFileCaseChoices();
   switch (exportStore(line.exportOptions, startDirectory)) {
-    case ExportResult::kWritten:
-      return kExitOk;
-    case ExportResult::kDamaged:
-      return kExitDamaged;
-    case ExportResult::kSalesFileMissing:
-      return kExitSalesFileMissing;
+    case ExportResult::kWritten: return kExitOk;
+    case ExportResult::kDamaged: return kExitDamaged;
+    case ExportResult::kSalesFileMissing: return kExitSalesFileMissing;
     case ExportResult::kWriteFailed:
-    case ExportResult::kOutputExists:
-      return kExitWriteFailed;
+    case ExportResult::kOutputExists: return kExitWriteFailed;
   }
   return kExitWriteFailed;
 }

@@ -60,14 +60,10 @@ int writeToStandardOutput(const std::string& text, const char* what, const Stand
 // a database file.
 const char* standardOutputOf(const CommandLine& line) {
   switch (line.command) {
-    case Command::kExport:
-      return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
-    case Command::kCheck:
-      return "the check";
-    case Command::kPrint:
-      return "the printout";
-    default:
-      return nullptr;
+    case Command::kExport: return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
+    case Command::kCheck: return "the check";
+    case Command::kPrint: return "the printout";
+    default: return nullptr;
   }
 }
 
@@ -76,17 +72,14 @@ const char* standardOutputOf(const CommandLine& line) {
 int main(int argc, char** argv) {
   StandardStreams streams;
   if (!openClosedStandardStreams(streams)) {
-    std::fprintf(stderr, "tesselink: cannot open /dev/null for a closed standard stream: %s\n",
-                 std::strerror(errno));
+    std::fprintf(stderr, "tesselink: cannot open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
     return kExitUsage;
   }
   const CommandLine line =
       parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
   switch (line.command) {
-    case Command::kHelp:
-      return writeToStandardOutput(usageText(), "the usage", streams);
-    case Command::kVersion:
-      return writeToStandardOutput(versionText(), "the version", streams);
+    case Command::kHelp: return writeToStandardOutput(usageText(), "the usage", streams);
+    case Command::kVersion: return writeToStandardOutput(versionText(), "the version", streams);
     case Command::kUsageError:
       // One line naming the fault and where the usage is, as GNU tools say it.
       std::fprintf(stderr, "tesselink: %s\nTry 'tesselink --help'.\n", line.error.c_str());
@@ -94,8 +87,7 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
     case Command::kCheck:
-    case Command::kPrint:
-      break;
+    case Command::kPrint: break;
   }
   // What a command writes to standard output would go nowhere (the
   // descriptor is /dev/null's now): refused before any store file is opened.
@@ -106,8 +98,7 @@ int main(int argc, char** argv) {
   // A database file named relative to where the program started stays
   // there when the store's directory is entered.
   int startDirectory = AT_FDCWD;
-  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() &&
-      !line.storeDirectory.empty()) {
+  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() && !line.storeDirectory.empty()) {
     startDirectory = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (startDirectory < 0) {
       std::fprintf(stderr, "tesselink: cannot open the current directory: %s\n", std::strerror(errno));
@@ -121,13 +112,9 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   switch (line.command) {
-    case Command::kExport:
-      return exportCommand(line, startDirectory);
-    case Command::kCheck:
-      return checkCommand(line);
-    case Command::kPrint:
-      return printCommand(line);
-    default:
-      return viewCommand(line);
+    case Command::kExport: return exportCommand(line, startDirectory);
+    case Command::kCheck: return checkCommand(line);
+    case Command::kPrint: return printCommand(line);
+    default: return viewCommand(line);
   }
 }

@@ -36,8 +36,7 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   // the operator's own screen, with or without a terminal.
   if (!viewer.startUp()) return kExitSalesFileMissing;
   if (invoice) {
-    const std::optional<std::uint16_t> record =
-        selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
+    const std::optional<std::uint16_t> record = selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
     if (!record) {
       std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount()).c_str());
       return kExitNoSuchInvoice;
@@ -46,13 +45,10 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   }
   std::string why;
   switch (viewer.showAndBrowse(&why)) {
-    case Viewer::Ending::kLeft:
-      return kExitOk;
-    case Viewer::Ending::kSalesFileMissing:
-      return kExitSalesFileMissing;
+    case Viewer::Ending::kLeft: return kExitOk;
+    case Viewer::Ending::kSalesFileMissing: return kExitSalesFileMissing;
     case Viewer::Ending::kNoScreen:
-    case Viewer::Ending::kScreenLost:
-      break;
+    case Viewer::Ending::kScreenLost: break;
   }
   std::fprintf(stderr, "tesselink: %s\n", why.c_str());
   return kExitUsage;

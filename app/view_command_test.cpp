@@ -101,8 +101,8 @@ TEST(ProgramRun, InvoiceOptionOpensOnTheInvoiceNamedOrEndsWithOne) {
   using Kind = InvoiceSelector::Kind;
   struct Case {
     InvoiceSelector invoice;
-    std::uint16_t count;     // of the store, numbered 1000 on
-    int opensOn;             // -1: the store holds no such invoice
+    std::uint16_t count;  // of the store, numbered 1000 on
+    int opensOn;          // -1: the store holds no such invoice
     const char* error;
   } cases[] = {
       {{Kind::kNumber, 1002}, 5, 2, ""},

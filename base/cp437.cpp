@@ -51,13 +51,16 @@ static_assert(sizeof(kLowAscii) == 32 + 1 && sizeof(kHighAscii) == 128 + 1);
 // vertical, 'l' 'k' 'm' 'j' the corners, 't' 'u' 'w' 'v' the tees, 'n' the
 // cross. Single and double lines of one shape share it.
 constexpr char kBoxLetters[] =
-    "xuuukkuxkjjjk"   // B3-BF
-    "mvwtqntt" "mlvwtqnv"   // C0-CF
-    "vwwmmllnnjl";    // D0-DA
+    "xuuukkuxkjjjk"  // B3-BF
+    "mvwtqntt"
+    "mlvwtqnv"      // C0-CF
+    "vwwmmllnnjl";  // D0-DA
 static_assert(sizeof(kBoxLetters) == (0xDA - 0xB3 + 1) + 1);
 
+// clang-format off
 char lineDrawingLetter(std::uint8_t byte) {
   if (byte >= 0xB3 && byte <= 0xDA) return kBoxLetters[byte - 0xB3];
+  // clang-format off
   switch (byte) {
     case 0x04: return '`';  // diamond
     case 0x07: return '~';  // bullet
@@ -66,15 +69,24 @@ char lineDrawingLetter(std::uint8_t byte) {
     case 0x18: case 0x1E: return '-';  // up arrow
     case 0x19: case 0x1F: return '.';  // down arrow
     case 0x9C: return '}';  // pound sign
-    case 0xB0: case 0xB1: case 0xB2: return 'a';  // shades: checker board
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return '0';  // blocks
+      // clang-format on
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return 'a';  // shades: checker board
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return '0';  // blocks
     case 0xE3: return '{';  // pi
     case 0xF1: return 'g';  // plus-minus
     case 0xF2: return 'z';  // greater or equal
     case 0xF3: return 'y';  // less or equal
     case 0xF8: return 'f';  // degree
     case 0xF9: return '~';  // bullet operator
-    default: return 0;
+    default:
+      return 0;
+      // clang-format on
   }
 }
 

@@ -15,6 +15,7 @@ TEST(Cp437, SpotChecksAcrossTheTable) {
     std::uint8_t byte;
     char32_t expected;
   };
+  // clang-format off
   const Case cases[] = {
       {0x01, U'☺'}, {0x03, U'♥'}, {0x10, U'►'}, {0x1B, U'←'}, {0x1F, U'▼'},
       {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'}, {0x7F, U'⌂'},
@@ -28,6 +29,7 @@ TEST(Cp437, SpotChecksAcrossTheTable) {
       {0xEA, U'Ω'}, {0xF1, U'±'}, {0xF8, U'°'}, {0xFD, U'²'}, {0xFE, U'■'},
       {0xFF, U'\u00A0'},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(cp437ToUnicode(c.byte), c.expected) << "byte " << int{c.byte};
   }
@@ -37,7 +39,8 @@ TEST(Cp437, AllBytesHaveDistinctCharactersThatMapBack) {
   std::set<char32_t> seen;
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t ch = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-    EXPECT_TRUE(seen.insert(ch).second) << "byte " << byte << " repeats U+" << std::hex << static_cast<std::uint32_t>(ch);
+    EXPECT_TRUE(seen.insert(ch).second) << "byte " << byte << " repeats U+" << std::hex
+                                        << static_cast<std::uint32_t>(ch);
     EXPECT_GE(ch, 0x20u) << "byte " << byte << " would reach the terminal as a control";
     if (ch >= 0x80) {
       EXPECT_EQ(unicodeToCp437(ch), std::optional<std::uint8_t>(byte));
@@ -65,6 +68,7 @@ TEST(Cp437Narrow, BoxCharactersKeepTheirShape) {
     std::uint8_t byte;
     char letter;
   };
+  // clang-format off
   const Case cases[] = {
       {0xDA, 'l'}, {0xC9, 'l'}, {0xD5, 'l'}, {0xD6, 'l'},  // top-left corners
       {0xBF, 'k'}, {0xBB, 'k'}, {0xB8, 'k'}, {0xB7, 'k'},  // top-right
@@ -76,6 +80,7 @@ TEST(Cp437Narrow, BoxCharactersKeepTheirShape) {
       {0xC5, 'n'}, {0xCE, 'n'}, {0xD8, 'n'}, {0xD7, 'n'},
       {0x41, 0},   {0x82, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(cp437Narrow(c.byte).lineDrawing, c.letter) << "byte " << int{c.byte};
   }
@@ -125,16 +130,20 @@ TEST(Cp437Text, Utf8ThatTheCodePageLacksOrThatIsMalformedBecomesTheReplacement) 
     std::string_view cp437;
   };
   const Case cases[] = {
-      {"Fran\xC3\xA7ois", "Fran\x87ois"},         // ç
-      {"\xE2\x82\xAC 5", "? 5"},                  // the euro sign: not in the code page
-      {"\xF0\x9F\x98\x80!", "?!"},               // an emoji
-      {"a\x80" "b", "a?b"},                           // a stray continuation byte
-      {"a\xC3" "b", "a?b"},                           // a lead byte without its continuation
-      {"\xC0\xAF", "??"},                          // an overlong slash: two bytes no character starts
-      {"\xE0\x80\xAF", "?"},                      // an overlong slash in three bytes
-      {"\xED\xA0\x80", "?"},                      // a surrogate
-      {"\xF5\x80\x80\x80", "????"},              // beyond U+10FFFF
-      {"ab\xE2\x82", "ab"},                        // cut short by the end
+      {"Fran\xC3\xA7ois", "Fran\x87ois"},  // ç
+      {"\xE2\x82\xAC 5", "? 5"},           // the euro sign: not in the code page
+      {"\xF0\x9F\x98\x80!", "?!"},         // an emoji
+      {"a\x80"
+       "b",
+       "a?b"},  // a stray continuation byte
+      {"a\xC3"
+       "b",
+       "a?b"},                       // a lead byte without its continuation
+      {"\xC0\xAF", "??"},            // an overlong slash: two bytes no character starts
+      {"\xE0\x80\xAF", "?"},         // an overlong slash in three bytes
+      {"\xED\xA0\x80", "?"},         // a surrogate
+      {"\xF5\x80\x80\x80", "????"},  // beyond U+10FFFF
+      {"ab\xE2\x82", "ab"},          // cut short by the end
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -20,8 +20,7 @@ class ProgressLine {
   // ones done ("exported"). With `shown` false it never writes and never
   // reads the clock; otherwise `now` is read once here, for the start, and
   // then only where update says.
-  ProgressLine(int fd, bool shown, std::function<Clock::time_point()> now, std::string verb,
-               std::uint32_t total);
+  ProgressLine(int fd, bool shown, std::function<Clock::time_point()> now, std::string verb, std::uint32_t total);
 
   // `done` invoices are done. Every 64th call's count reads the clock;
   // once more than a second has passed since the start, and at least

@@ -27,7 +27,8 @@ LineRun runLine(bool shown, std::chrono::milliseconds step, std::uint32_t total,
   EXPECT_EQ(::pipe(fds), 0);
   auto reads = std::make_shared<int>(0);
   {
-    ProgressLine line(fds[1], shown, [reads, step] { return Clock::time_point(step * (*reads)++); }, verb, total);
+    ProgressLine line(
+        fds[1], shown, [reads, step] { return Clock::time_point(step * (*reads)++); }, verb, total);
     for (std::uint32_t done = 1; done <= total; ++done) line.update(done);
     line.finish(total);
   }
@@ -35,7 +36,8 @@ LineRun runLine(bool shown, std::chrono::milliseconds step, std::uint32_t total,
   LineRun run;
   run.clockReads = *reads;
   char chunk[4096];
-  for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;) run.written.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+    run.written.append(chunk, static_cast<std::size_t>(got));
   ::close(fds[0]);
   return run;
 }

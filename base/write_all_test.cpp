@@ -39,7 +39,8 @@ TEST(WriteAll, ReturnsTheErrnoOfTheWriteThatFailed) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   ::close(fds[0]);
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   EXPECT_EQ(writeAll(fds[1], "no reader"), EPIPE);

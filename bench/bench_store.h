@@ -32,9 +32,9 @@ inline tesselink::demo::DemoStore fullCategories(int categoryCount, tesselink::d
     setFieldText(category.header.name, "Category " + std::to_string(c));
     for (int i = 0; i < kMaxItems; ++i) {
       const int cents = random.between(99, 99999);
-      category.items.push_back(makeCatalogItem(
-          "Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
-          {"First note line.", "Second note line.", "", ""}, centsToDecimal(cents)));
+      category.items.push_back(
+          makeCatalogItem("Item " + std::to_string(i) + " of category " + std::to_string(c) + ", a plausible name",
+                          {"First note line.", "Second note line.", "", ""}, centsToDecimal(cents)));
       category.priceCents.push_back(cents);
     }
     category.header.itemCount = kMaxItems;
@@ -92,8 +92,7 @@ class StoreDirectory {
   // Writes `store` into a fresh directory tesselink-NAME-XXXXXX under the
   // temporary one and works there; ok() tells whether that worked (the
   // reason is on standard error if not).
-  StoreDirectory(const std::string& name, const tesselink::demo::DemoStore& store)
-      : scratch_("tesselink-" + name) {
+  StoreDirectory(const std::string& name, const tesselink::demo::DemoStore& store) : scratch_("tesselink-" + name) {
     const std::filesystem::path place = scratch_.path() / "store";  // writeDemoStore makes it
     std::string error;
     ok_ = tesselink::demo::writeDemoStore(store, place.string(), error) && chdir(place.c_str()) == 0;

@@ -267,12 +267,12 @@ class Floor {
     out.texts[5] = trimmed(invoice.phone, sizeof invoice.phone);
     const std::uint8_t flags = invoice.paymentFlags;
     out.card = (flags & kPayCreditCard) != 0;
-    out.payment = out.card                   ? "Credit Card"
-                  : flags & kPayCheck        ? "Check"
-                  : flags & kPayCod          ? "COD"
-                  : flags & kPayMoneyOrder   ? "Money Order"
-                  : flags & kPayCash         ? "Cash"
-                                             : "";
+    out.payment = out.card                 ? "Credit Card"
+                  : flags & kPayCheck      ? "Check"
+                  : flags & kPayCod        ? "COD"
+                  : flags & kPayMoneyOrder ? "Money Order"
+                  : flags & kPayCash       ? "Cash"
+                                           : "";
     if (out.card) {
       out.cardName = invoice.cardType < kCardNameCount ? trimmed(config_.cardNames[invoice.cardType], kCardNameSize)
                                                        : std::string_view();
@@ -361,8 +361,8 @@ class Floor {
     out += ",\"year\":";
     number(out, date.year);
     out += '}';
-    static constexpr const char* kNames[] = {",\"name\":", ",\"address\":", ",\"city\":",
-                                             ",\"state\":", ",\"zip\":", ",\"phone\":"};
+    static constexpr const char* kNames[] = {
+        ",\"name\":", ",\"address\":", ",\"city\":", ",\"state\":", ",\"zip\":", ",\"phone\":"};
     for (int k = 0; k < 6; ++k) {
       out += kNames[k];
       jsonText(out, in.texts[k]);
@@ -561,8 +561,8 @@ bool writeDatabase(const char* path, std::string& error) {
 
   // The benchmark's store holds CAT.000 to CAT.nnn without gaps.
   std::string bytes;
-  for (unsigned number = 0; number <= UINT16_MAX && readWhole(categoryFileName(static_cast<std::uint16_t>(number)), bytes);
-       ++number) {
+  for (unsigned number = 0;
+       number <= UINT16_MAX && readWhole(categoryFileName(static_cast<std::uint16_t>(number)), bytes); ++number) {
     CategoryHeader header;
     std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     const std::size_t count = std::min<std::size_t>(header.itemCount, kMaxItems);

@@ -160,8 +160,8 @@ void exportStream(benchmark::State& state, ExportFormat format, export_floor::Fo
     return;
   }
   std::size_t bytes = 0;
-  const bool equal = sameBytes([&](int fd) { exportTo(format, fd); },
-                               [&](int fd) { export_floor::writeExport(form, fd); }, bytes);
+  const bool equal =
+      sameBytes([&](int fd) { exportTo(format, fd); }, [&](int fd) { export_floor::writeExport(form, fd); }, bytes);
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ExportResult result = ExportResult::kWritten;
   bool floorWritten = true;
@@ -188,8 +188,10 @@ bool sameDatabases(const std::string& first, const std::string& second) {
   bool same = sqlite3_open_v2(first.c_str(), &a, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
               sqlite3_open_v2(second.c_str(), &b, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
   const char* queries[] = {"SELECT type, name, sql FROM sqlite_schema ORDER BY name",
-                           "SELECT * FROM categories ORDER BY category", "SELECT * FROM items ORDER BY category, item",
-                           "SELECT * FROM invoices ORDER BY position", "SELECT * FROM lines ORDER BY position, line",
+                           "SELECT * FROM categories ORDER BY category",
+                           "SELECT * FROM items ORDER BY category, item",
+                           "SELECT * FROM invoices ORDER BY position",
+                           "SELECT * FROM lines ORDER BY position, line",
                            "SELECT * FROM sales_by_month"};
   std::size_t rows = 0;
   for (const char* query : queries) {
@@ -210,9 +212,10 @@ bool sameDatabases(const std::string& first, const std::string& second) {
         const void* valueX = type == SQLITE_INTEGER ? nullptr : sqlite3_column_blob(x, column);
         const void* valueY = type == SQLITE_INTEGER ? nullptr : sqlite3_column_blob(y, column);
         same = type == sqlite3_column_type(y, column) &&
-               (type == SQLITE_INTEGER ? sqlite3_column_int64(x, column) == sqlite3_column_int64(y, column)
-                                       : bytes == sqlite3_column_bytes(y, column) &&
-                                             (bytes == 0 || std::memcmp(valueX, valueY, static_cast<std::size_t>(bytes)) == 0));
+               (type == SQLITE_INTEGER
+                    ? sqlite3_column_int64(x, column) == sqlite3_column_int64(y, column)
+                    : bytes == sqlite3_column_bytes(y, column) &&
+                          (bytes == 0 || std::memcmp(valueX, valueY, static_cast<std::size_t>(bytes)) == 0));
       }
     }
     sqlite3_finalize(x);
@@ -293,8 +296,8 @@ long peakKib(const std::string& directory, const char* format) {
     ::dup2(devNull, STDERR_FILENO);
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
     if (std::strcmp(format, "sqlite") == 0) {
-      ::execl(TESSELINK_BINARY, TESSELINK_BINARY, "export", "-C", directory.c_str(), "--format", format,
-              "--output", output.c_str(), static_cast<char*>(nullptr));
+      ::execl(TESSELINK_BINARY, TESSELINK_BINARY, "export", "-C", directory.c_str(), "--format", format, "--output",
+              output.c_str(), static_cast<char*>(nullptr));
     } else {
       ::execl(TESSELINK_BINARY, TESSELINK_BINARY, "export", "-C", directory.c_str(), "--format", format,
               static_cast<char*>(nullptr));

@@ -66,10 +66,12 @@ void findTextNowhere(benchmark::State& state, const char* text) {
   const std::vector<std::string> names = everyFile();
   const InvoiceTextSearch search(text);
   std::optional<std::uint16_t> found;
-  paired_timing::timePaired(state, 1, [&] { readFiles(names); }, [&] {
-    found = searchStore(
-        [&](FileStream& sales, std::uint16_t count) { return findInvoiceText(sales, count, search, 1); });
-  });
+  paired_timing::timePaired(
+      state, 1, [&] { readFiles(names); },
+      [&] {
+        found = searchStore(
+            [&](FileStream& sales, std::uint16_t count) { return findInvoiceText(sales, count, search, 1); });
+      });
   if (found) state.SkipWithError("the text was found");
 }
 
@@ -83,10 +85,12 @@ void findNumberNowhere(benchmark::State& state) {
   if (!store().ok()) return state.SkipWithError("the store could not be made");
   const std::vector<std::string> names = {kSalesFileName};
   std::optional<std::uint16_t> found;
-  paired_timing::timePaired(state, 1, [&] { readFiles(names); }, [&] {
-    found = searchStore(
-        [](FileStream& sales, std::uint16_t count) { return findInvoiceNumber(sales, count, 99, 1); });
-  });
+  paired_timing::timePaired(
+      state, 1, [&] { readFiles(names); },
+      [&] {
+        found =
+            searchStore([](FileStream& sales, std::uint16_t count) { return findInvoiceNumber(sales, count, 99, 1); });
+      });
   if (found) state.SkipWithError("the number was found");
 }
 

@@ -18,9 +18,8 @@ const store_decimal_calls::DecimalCalls kSoftware = tesselink_soft::decimalCalls
 
 void perCall(benchmark::State& state, Batch batch) {
   for (auto _ : state) batch();
-  state.counters["per_call"] = benchmark::Counter(static_cast<double>(kAmounts),
-                                                  benchmark::Counter::kIsIterationInvariantRate |
-                                                      benchmark::Counter::kInvert);
+  state.counters["per_call"] = benchmark::Counter(
+      static_cast<double>(kAmounts), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // ratio: the software call's time over the native one's.

@@ -19,12 +19,12 @@ inline constexpr std::size_t kAmounts = 1024;
 // Each runs its call kAmounts times, once per amount.
 using Batch = void (*)();
 struct DecimalCalls {
-  const char* kind;    // "native" or "software"
-  Batch toExtended;    // DecimalNumber::toExtended
-  Batch fromExtended;  // DecimalNumber::fromExtended with kUnlimitedDecimals
-  Batch formatMoney;   // formatMoney into a buffer, with kMoneyFieldWidth
+  const char* kind;       // "native" or "software"
+  Batch toExtended;       // DecimalNumber::toExtended
+  Batch fromExtended;     // DecimalNumber::fromExtended with kUnlimitedDecimals
+  Batch formatMoney;      // formatMoney into a buffer, with kMoneyFieldWidth
   Batch formatMoneyText;  // formatMoney as a std::string, with kMoneyFieldWidth
-  Batch snprintfMoney;  // the C library's "%9.2Lf" into a buffer; null for the software Extended
+  Batch snprintfMoney;    // the C library's "%9.2Lf" into a buffer; null for the software Extended
 };
 
 }  // namespace store_decimal_calls

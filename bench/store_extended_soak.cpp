@@ -43,14 +43,18 @@ auto binary(SoftOp softOp, NativeOp nativeOp) {
 
 int soak(long long count) {
   long long differences = 0;
-  differences += run("add", count, 101, binary([](SoftExtended a, SoftExtended b) { return a + b; },
-                                               [](long double a, long double b) { return a + b; }));
-  differences += run("subtract", count, 102, binary([](SoftExtended a, SoftExtended b) { return a - b; },
-                                                    [](long double a, long double b) { return a - b; }));
-  differences += run("multiply", count, 103, binary([](SoftExtended a, SoftExtended b) { return a * b; },
-                                                    [](long double a, long double b) { return a * b; }));
-  differences += run("divide", count, 104, binary([](SoftExtended a, SoftExtended b) { return a / b; },
-                                                  [](long double a, long double b) { return a / b; }));
+  differences += run(
+      "add", count, 101,
+      binary([](SoftExtended a, SoftExtended b) { return a + b; }, [](long double a, long double b) { return a + b; }));
+  differences += run(
+      "subtract", count, 102,
+      binary([](SoftExtended a, SoftExtended b) { return a - b; }, [](long double a, long double b) { return a - b; }));
+  differences += run(
+      "multiply", count, 103,
+      binary([](SoftExtended a, SoftExtended b) { return a * b; }, [](long double a, long double b) { return a * b; }));
+  differences += run(
+      "divide", count, 104,
+      binary([](SoftExtended a, SoftExtended b) { return a / b; }, [](long double a, long double b) { return a / b; }));
   differences += run("roundToIntegral", count, 105, [](ExtendedOperands& operands) {
     const ExtendedBits a = operands.next();
     return extendedBits(roundToIntegral(soft(a))) == extendedBits(roundToIntegral(native(a)));

@@ -33,17 +33,17 @@
 #include <string>
 #include <vector>
 
-#include "viewer/viewer.h"
 #include "bench/bench_store.h"
 #include "bench/traffic_counters.h"
 #include "screen/headless_backend.h"
-#include "terminal/terminal_backend.h"
 #include "screen/toolkit.h"
 #include "store/text_field.h"
+#include "terminal/terminal_backend.h"
 #include "testing/pseudo_terminal.h"
 #include "testing/scratch_directory.h"
 #include "testing/viewer_traffic.h"
 #include "tools/demo_store.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -333,8 +333,7 @@ void viewerPgDnTerminal(benchmark::State& state, const char* terminalType, bool 
   }
   // Start-up and shutdown included, so a little above what one step sends.
   if (state.iterations() > 0) {
-    state.counters["terminal_bytes_per_step"] =
-        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+    state.counters["terminal_bytes_per_step"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
   }
 }
 BENCHMARK_CAPTURE(viewerPgDnTerminal, tmux_256color, "tmux-256color")->Repetitions(kRepetitions);

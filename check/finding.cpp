@@ -79,12 +79,9 @@ nlohmann::json optionalNumber(const std::optional<std::uint32_t>& number) {
 
 std::string_view levelName(FindingLevel level) {
   switch (level) {
-    case kError:
-      return "error";
-    case kWarning:
-      return "warning";
-    case kNotice:
-      return "notice";
+    case kError: return "error";
+    case kWarning: return "warning";
+    case kNotice: return "notice";
   }
   return "error";
 }
@@ -128,15 +125,9 @@ void appendFindingJson(std::string& out, const Finding& finding) {
 
 void CheckSummary::count(FindingLevel level) {
   switch (level) {
-    case kError:
-      ++errors;
-      break;
-    case kWarning:
-      ++warnings;
-      break;
-    case kNotice:
-      ++notices;
-      break;
+    case kError: ++errors; break;
+    case kWarning: ++warnings; break;
+    case kNotice: ++notices; break;
   }
 }
 

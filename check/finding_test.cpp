@@ -54,10 +54,12 @@ TEST(FindingText, IsTheFileThePositionTheLevelTheCodeTheInvoiceAndTheMessage) {
   } cases[] = {
       {sample(FindingCode::kTotalDiffers, 87, 10087),
        "QZSALES.DAT:87: warning: total-differs: invoice 10087: what was found\n"},
-      {sample(FindingCode::kRecordCutShort, 3, std::nullopt), "QZSALES.DAT:3: error: record-cut-short: what was found\n"},
+      {sample(FindingCode::kRecordCutShort, 3, std::nullopt),
+       "QZSALES.DAT:3: error: record-cut-short: what was found\n"},
       {sample(FindingCode::kConfigMissing, std::nullopt, std::nullopt),
        "QZ.CNF: warning: config-missing: what was found\n"},
-      {sample(FindingCode::kSeveralPayments, 1, 0), "QZSALES.DAT:1: notice: several-payments: invoice 0: what was found\n"},
+      {sample(FindingCode::kSeveralPayments, 1, 0),
+       "QZSALES.DAT:1: notice: several-payments: invoice 0: what was found\n"},
   };
   for (const auto& c : cases) {
     std::string out = "before\n";
@@ -77,9 +79,14 @@ TEST(FindingJson, HasEveryFieldAndNullWhereThereIsNone) {
   EXPECT_EQ(out.substr(0, out.find('\n')),
             R"({"file":"QZSALES.DAT","position":87,"invoice":10087,"level":"warning","code":"total-differs",)"
             R"("message":"what was found"})");
-  const json second = json::parse(out.substr(out.find('\n') + 1, out.find('\n', out.find('\n') + 1) - out.find('\n') - 1));
-  EXPECT_EQ(second, (json{{"file", "QZ.CNF"}, {"position", nullptr}, {"invoice", nullptr}, {"level", "warning"},
-                          {"code", "config-missing"}, {"message", "what was found"}}));
+  const json second =
+      json::parse(out.substr(out.find('\n') + 1, out.find('\n', out.find('\n') + 1) - out.find('\n') - 1));
+  EXPECT_EQ(second, (json{{"file", "QZ.CNF"},
+                          {"position", nullptr},
+                          {"invoice", nullptr},
+                          {"level", "warning"},
+                          {"code", "config-missing"},
+                          {"message", "what was found"}}));
   const json third = json::parse(out.substr(out.rfind('\n', out.size() - 2) + 1));
   EXPECT_EQ(third["message"], "a \"quoted\" \\ word, \xC3\xA9, and \xEF\xBF\xBD, a byte that is no UTF-8");
 }
@@ -90,13 +97,17 @@ TEST(CheckSummaryText, CountsTheFindingsByLevel) {
     std::string text;
     std::string json;
   } cases[] = {
-      {{320, 6, 0, 2, 0}, "320 invoices, 6 category files: 2 findings (2 warnings)\n",
+      {{320, 6, 0, 2, 0},
+       "320 invoices, 6 category files: 2 findings (2 warnings)\n",
        R"({"summary":{"invoices":320,"category_files":6,"findings":2,"errors":0,"warnings":2,"notices":0}})"},
-      {{1, 1, 1, 0, 1}, "1 invoice, 1 category file: 2 findings (1 error, 1 notice)\n",
+      {{1, 1, 1, 0, 1},
+       "1 invoice, 1 category file: 2 findings (1 error, 1 notice)\n",
        R"({"summary":{"invoices":1,"category_files":1,"findings":2,"errors":1,"warnings":0,"notices":1}})"},
-      {{0, 0, 1, 0, 0}, "0 invoices, 0 category files: 1 finding (1 error)\n",
+      {{0, 0, 1, 0, 0},
+       "0 invoices, 0 category files: 1 finding (1 error)\n",
        R"({"summary":{"invoices":0,"category_files":0,"findings":1,"errors":1,"warnings":0,"notices":0}})"},
-      {{5, 2, 0, 0, 0}, "5 invoices, 2 category files: no findings\n",
+      {{5, 2, 0, 0, 0},
+       "5 invoices, 2 category files: no findings\n",
        R"({"summary":{"invoices":5,"category_files":2,"findings":0,"errors":0,"warnings":0,"notices":0}})"},
   };
   for (const auto& c : cases) {

@@ -215,20 +215,19 @@ class StoreCheck {
       switch (unopenedFileState(kConfigFileName)) {
         case StoreFileState::kNotRegular:
           return here(FindingCode::kConfigNotRegular, "it is not a regular file and is not read" + defaults);
-        case StoreFileState::kUnreadable:
-          return here(FindingCode::kConfigUnreadable, "it cannot be opened" + defaults);
+        case StoreFileState::kUnreadable: return here(FindingCode::kConfigUnreadable, "it cannot be opened" + defaults);
         case StoreFileState::kMissing:
-        case StoreFileState::kRead:
-          return here(FindingCode::kConfigMissing, "there is no QZ.CNF" + defaults);
+        case StoreFileState::kRead: return here(FindingCode::kConfigMissing, "there is no QZ.CNF" + defaults);
       }
     }
     if (size < sizeof(StoreConfig)) here(FindingCode::kConfigCutShort, configCutShort(size));
     if (size > sizeof(StoreConfig)) {
-      here(FindingCode::kConfigBytesAfterRecord,
-           "it holds " + counted(size - sizeof(StoreConfig), "byte") + " after its 300-byte record; they are never read");
+      here(FindingCode::kConfigBytesAfterRecord, "it holds " + counted(size - sizeof(StoreConfig), "byte") +
+                                                     " after its 300-byte record; they are never read");
     }
     if (std::memchr(config_.homeState, '\0', sizeof config_.homeState) == nullptr) {
-      here(FindingCode::kTextWithoutNul, textWithoutNul({config_.homeState, sizeof config_.homeState, "the home state"}));
+      here(FindingCode::kTextWithoutNul,
+           textWithoutNul({config_.homeState, sizeof config_.homeState, "the home state"}));
     } else if (fieldText(config_.homeState).empty()) {
       here(FindingCode::kHomeStateEmpty, "the home state is empty, so only invoices with an empty state are taxed");
     }
@@ -249,16 +248,16 @@ class StoreCheck {
       std::size_t end;
       std::string name;
     };
-    std::vector<Field> fields = {{0, 2, "the category count"}, {2, 4, "the current category"},
-                                 {4, 7, "the home state"}};
+    std::vector<Field> fields = {
+        {0, 2, "the category count"}, {2, 4, "the current category"}, {4, 7, "the home state"}};
     for (int k = 0; k < kCardNameCount; ++k) {
       const std::size_t start = offsetof(StoreConfig, cardNames) + kCardNameSize * static_cast<std::size_t>(k);
       fields.push_back({start, start + kCardNameSize, "the name of card type " + std::to_string(k)});
     }
-    fields.push_back({offsetof(StoreConfig, paymentMethods), offsetof(StoreConfig, paymentMethods) + 1,
-                      "the payment methods"});
-    fields.push_back({offsetof(StoreConfig, taxRate), offsetof(StoreConfig, taxRate) + sizeof(DecimalNumber),
-                      "the tax rate"});
+    fields.push_back(
+        {offsetof(StoreConfig, paymentMethods), offsetof(StoreConfig, paymentMethods) + 1, "the payment methods"});
+    fields.push_back(
+        {offsetof(StoreConfig, taxRate), offsetof(StoreConfig, taxRate) + sizeof(DecimalNumber), "the tax rate"});
     std::vector<std::string> kept;
     for (const Field& field : fields) {
       if (field.end <= size) continue;
@@ -276,12 +275,12 @@ class StoreCheck {
     switch (classify(rate)) {
       case ExtendedKind::kNotANumber:
       case ExtendedKind::kRefused:
-        return here(FindingCode::kTaxRateNotFinite, "the tax rate is not a number, so every taxed invoice shows a tax of nan");
+        return here(FindingCode::kTaxRateNotFinite,
+                    "the tax rate is not a number, so every taxed invoice shows a tax of nan");
       case ExtendedKind::kInfinity:
         return here(FindingCode::kTaxRateNotFinite,
                     "the tax rate is infinite (" + text + "), so every taxed invoice shows a tax that is not a number");
-      default:
-        break;
+      default: break;
     }
     if (rate < 0) {
       here(FindingCode::kTaxRateNegative, "the tax rate is " + text + ", so taxed invoices show a tax below zero");
@@ -301,7 +300,8 @@ class StoreCheck {
       };
       switch (unopenedFileState(kSalesFileName)) {
         case StoreFileState::kNotRegular:
-          return here(FindingCode::kSalesFileNotRegular, "it is not a regular file and is not read: there are no invoices");
+          return here(FindingCode::kSalesFileNotRegular,
+                      "it is not a regular file and is not read: there are no invoices");
         case StoreFileState::kUnreadable:
           return here(FindingCode::kSalesFileUnreadable, "it cannot be opened: there are no invoices");
         case StoreFileState::kMissing:
@@ -341,7 +341,8 @@ class StoreCheck {
     if (layout.headerCutShort()) {
       sayOnSales(FindingCode::kSalesHeaderCutShort, std::nullopt,
                  "the file holds " + counted(layout.fileSize, "byte") +
-                     ", less than its 6-byte header; the invoice count reads as " + std::to_string(layout.invoiceCount));
+                     ", less than its 6-byte header; the invoice count reads as " +
+                     std::to_string(layout.invoiceCount));
     }
     if (layout.invoiceCount != 0) return;
     if (layout.recordsHeld() > 0) {
@@ -455,7 +456,8 @@ class StoreCheck {
     for (const TextField& field : fields) {
       // The card fields are read only for an invoice paid by card.
       if (field.bytes == invoice.cardNumber && !paidByCard(invoice)) continue;
-      if (std::memchr(field.bytes, '\0', field.width) == nullptr) here(FindingCode::kTextWithoutNul, textWithoutNul(field));
+      if (std::memchr(field.bytes, '\0', field.width) == nullptr)
+        here(FindingCode::kTextWithoutNul, textWithoutNul(field));
     }
   }
 
@@ -498,7 +500,8 @@ class StoreCheck {
                      (one ? "it shows " : "they show ") + shows);
     };
     const std::string empty = "an empty item priced 0.00";
-    sayLines(FindingCode::kCategoryMissing, DamageKind::kCategoryMissing, false, "a category file that is missing", empty);
+    sayLines(FindingCode::kCategoryMissing, DamageKind::kCategoryMissing, false, "a category file that is missing",
+             empty);
     sayLines(FindingCode::kCategoryNotRegular, DamageKind::kCategoryNotRegular, false,
              "a category file that is not a regular file", empty);
     sayLines(FindingCode::kCategoryUnreadable, DamageKind::kCategoryUnreadable, false,
@@ -513,18 +516,17 @@ class StoreCheck {
     }
     if (!beyond.empty()) {
       const bool one = beyond.size() == 1;
-      here(FindingCode::kItemBeyondCategory, (one ? "line " : "lines ") + listed(beyond) +
-                                                 (one ? " names an item" : " name items") +
-                                                 " beyond the end of the category; " + (one ? "it shows " : "they show ") +
-                                                 empty);
+      here(FindingCode::kItemBeyondCategory,
+           (one ? "line " : "lines ") + listed(beyond) + (one ? " names an item" : " name items") +
+               " beyond the end of the category; " + (one ? "it shows " : "they show ") + empty);
     }
     std::vector<std::string> zero;
     for (int i = 0; i < usedLineCount(invoice); ++i) {
       if (invoice.lines[i].quantity == 0) zero.push_back(std::to_string(i + 1));
     }
     if (!zero.empty()) {
-      here(FindingCode::kQuantityZero,
-           (zero.size() == 1 ? "line " : "lines ") + listed(zero) + (zero.size() == 1 ? " orders" : " order") + " a quantity of 0");
+      here(FindingCode::kQuantityZero, (zero.size() == 1 ? "line " : "lines ") + listed(zero) +
+                                           (zero.size() == 1 ? " orders" : " order") + " a quantity of 0");
     }
     if (invoice.lineCount == 0) here(FindingCode::kNoLines, "the invoice has no lines");
   }
@@ -535,9 +537,11 @@ class StoreCheck {
     const std::string subtotal = formatMoney(totals.subtotalValue, 0);
     const std::string tax = formatMoney(totals.taxValue, 0);
     const std::string total = formatMoney(totals.totalValue, 0);
-    for (const auto& [name, text] : {std::pair{"subtotal", &subtotal}, std::pair{"tax", &tax}, std::pair{"total", &total}}) {
+    for (const auto& [name, text] :
+         {std::pair{"subtotal", &subtotal}, std::pair{"tax", &tax}, std::pair{"total", &total}}) {
       if (significantDigits(*text) > kMoneyDigits) {
-        here(FindingCode::kAmountTooLong, std::string("the ") + name + " has more than 18 digits; the screen shows " + *text);
+        here(FindingCode::kAmountTooLong,
+             std::string("the ") + name + " has more than 18 digits; the screen shows " + *text);
       }
     }
     const std::optional<std::int64_t> subtotalCents = shownCents(subtotal);
@@ -592,9 +596,9 @@ class StoreCheck {
     }
     for (const std::string& name : otherCase) {
       const std::optional<std::uint16_t> number = categoryNumberOf(name);
-      const std::string own = number ? categoryFileName(*number)
+      const std::string own = number                              ? categoryFileName(*number)
                               : sameLetters(name, kSalesFileName) ? std::string(kSalesFileName)
-                                                                   : std::string(kConfigFileName);
+                                                                  : std::string(kConfigFileName);
       const bool ownThere = number ? present[*number] : unopenedFileState(own.c_str()) != StoreFileState::kMissing;
       say(FindingCode::kFileNameCase, name, std::nullopt, std::nullopt,
           "the name differs from " + own + " only in letter case" +
@@ -622,10 +626,8 @@ class StoreCheck {
       case StoreFileState::kUnreadable:
         return here(FindingCode::kCategoryFileUnreadable, std::nullopt,
                     "it cannot be opened; lines that name it show an empty item priced 0.00");
-      case StoreFileState::kMissing:
-        return;  // the lines that name it say so
-      case StoreFileState::kRead:
-        break;
+      case StoreFileState::kMissing: return;  // the lines that name it say so
+      case StoreFileState::kRead: break;
     }
     if (!present) return;
     if (facts.headerCutShort()) {
@@ -666,8 +668,8 @@ class StoreCheck {
                                        std::to_string(facts.itemCount - 1) + " show ";
     std::string text = "the header counts " + counted(facts.itemCount, "item") + ", but the file ";
     if (partial > 0) {
-      return text + "ends " + counted(partial, "byte") + " into item index " + std::to_string(facts.wholeItems) +
-             ": " + rest + "what is left of that record";
+      return text + "ends " + counted(partial, "byte") + " into item index " + std::to_string(facts.wholeItems) + ": " +
+             rest + "what is left of that record";
     }
     return text + "holds " + std::to_string(facts.wholeItems) + ": " + rest +
            (facts.wholeItems == 0 ? "an empty item priced 0.00"
@@ -690,7 +692,8 @@ class StoreCheck {
     }
     const std::string shown = formatMoney(price, 0);
     if (significantDigits(shown) > kMoneyDigits) {
-      here(FindingCode::kAmountTooLong, position, itemName + "'s price has more than 18 digits; the screen shows " + shown);
+      here(FindingCode::kAmountTooLong, position,
+           itemName + "'s price has more than 18 digits; the screen shows " + shown);
     }
     const std::string nameField = itemName + "'s name";
     if (std::memchr(item.name, '\0', sizeof item.name) == nullptr) {

@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,8 +117,13 @@ TEST(StoreCheck, SoundStoreHasNoFindings) {
 TEST(StoreCheck, SalesFileAsAWhole) {
   const Invoice one = kSoundSales[0];
   const StoreCase cases[] = {
-      {"no sales file", [] { writeStore({}); std::filesystem::remove(kSalesFileName); },
-       {"QZSALES.DAT: error: sales-file-missing: there is no QZSALES.DAT: there are no invoices"}, true},
+      {"no sales file",
+       [] {
+         writeStore({});
+         std::filesystem::remove(kSalesFileName);
+       },
+       {"QZSALES.DAT: error: sales-file-missing: there is no QZSALES.DAT: there are no invoices"},
+       true},
       {"a FIFO for the sales file",
        [] {
          writeStore({});
@@ -191,7 +196,9 @@ TEST(StoreCheck, SalesFileAsAWhole) {
         "QZSALES.DAT:2: notice: no-lines: the invoice has no lines"},
        true},
       {"an invoice number used three times",
-       [] { writeStore({sale(7, {{0, 1}}), sale(8, {{0, 1}}), sale(7, {{0, 1}}), sale(7, {{1, 1}})}); },
+       [] {
+         writeStore({sale(7, {{0, 1}}), sale(8, {{0, 1}}), sale(7, {{0, 1}}), sale(7, {{1, 1}})});
+       },
        {"QZSALES.DAT:1: notice: invoice-number-reused: invoice 7: the invoice number is used by 3 records: 1, 3 "
         "and 4"},
        false},
@@ -313,8 +320,12 @@ TEST(StoreCheck, EachInvoiceRecord) {
        {"QZSALES.DAT:2: warning: total-differs: invoice 102: the stored total 18.56 differs from the subtotal 17.50 "
         "plus the tax 1.05, 18.55, as the screen shows them"},
        true},
-      {"an invoice without lines", [] { writeStore({sale(101, {}), sale(102, {{0, 1}})}); },
-       {"QZSALES.DAT:1: notice: no-lines: invoice 101: the invoice has no lines"}, false},
+      {"an invoice without lines",
+       [] {
+         writeStore({sale(101, {}), sale(102, {{0, 1}})});
+       },
+       {"QZSALES.DAT:1: notice: no-lines: invoice 101: the invoice has no lines"},
+       false},
   };
   for (const StoreCase& store : cases) expectFindings(store);
 }
@@ -335,7 +346,11 @@ TEST(StoreCheck, TheStoresSettings) {
     return number;
   };
   const StoreCase cases[] = {
-      {"no QZ.CNF", [] { writeStore(kSoundSales); std::filesystem::remove(kConfigFileName); },
+      {"no QZ.CNF",
+       [] {
+         writeStore(kSoundSales);
+         std::filesystem::remove(kConfigFileName);
+       },
        {"QZ.CNF: warning: config-missing: there is no QZ.CNF, so the defaults apply: no home state (only invoices "
         "with an empty state are taxed), a tax rate of 0 and no card names"},
        true},
@@ -363,17 +378,22 @@ TEST(StoreCheck, TheStoresSettings) {
        },
        {"QZ.CNF: notice: config-bytes-after-record: it holds 4 bytes after its 300-byte record; they are never read"},
        false},
-      {"a negative tax rate", [&] { settings([&](StoreConfig& c) { c.taxRate = rate(-6, 145); }); },
-       {"QZ.CNF: warning: tax-rate-negative: the tax rate is -0.06, so taxed invoices show a tax below zero"}, true},
-      {"a tax rate above 1", [&] { settings([&](StoreConfig& c) { c.taxRate = rate(6, 147); }); },
+      {"a negative tax rate",
+       [&] { settings([&](StoreConfig& c) { c.taxRate = rate(-6, 145); }); },
+       {"QZ.CNF: warning: tax-rate-negative: the tax rate is -0.06, so taxed invoices show a tax below zero"},
+       true},
+      {"a tax rate above 1",
+       [&] { settings([&](StoreConfig& c) { c.taxRate = rate(6, 147); }); },
        {"QZ.CNF: warning: tax-rate-above-one: the tax rate is 6, more than the whole subtotal (a rate of 6 percent is "
         "stored as 0.06)"},
        true},
-      {"an infinite tax rate", [&] { settings([&](StoreConfig& c) { c.taxRate = rate(1, kCodeInfinity); }); },
+      {"an infinite tax rate",
+       [&] { settings([&](StoreConfig& c) { c.taxRate = rate(1, kCodeInfinity); }); },
        {"QZ.CNF: warning: tax-rate-not-finite: the tax rate is infinite (inf), so every taxed invoice shows a tax that "
         "is not a number"},
        true},
-      {"a tax rate that is no number", [&] { settings([&](StoreConfig& c) { c.taxRate = rate(0, 300); }); },
+      {"a tax rate that is no number",
+       [&] { settings([&](StoreConfig& c) { c.taxRate = rate(0, 300); }); },
        {"QZ.CNF: warning: tax-rate-not-finite: the tax rate is not a number, so every taxed invoice shows a tax of "
         "nan"},
        true},
@@ -420,7 +440,11 @@ TEST(StoreCheck, TheCategoryFilesAndTheirItems) {
         "CAT.002: notice: category-bytes-after-items: the file holds 4 bytes after its 4 items; they are never read",
         "CAT.002: notice: category-unused: no invoice names this category"},
        true},
-      {"a file holding none of its items", [] { writeStore(kSoundSales); writeCutCategory(1, 2, 0); },
+      {"a file holding none of its items",
+       [] {
+         writeStore(kSoundSales);
+         writeCutCategory(1, 2, 0);
+       },
        {"CAT.001:1: error: category-cut-short: the header counts 2 items, but the file holds 0: items at index 0 to 1 "
         "show an empty item priced 0.00",
         "CAT.001: notice: category-unused: no invoice names this category"},
@@ -538,10 +562,12 @@ TEST(StoreCheck, ShowsItsProgressOnTheLineItIsGiven) {
   ::close(fds[1]);
   std::string written;
   char chunk[1024];
-  for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;) written.append(chunk, static_cast<std::size_t>(got));
+  for (ssize_t got; (got = ::read(fds[0], chunk, sizeof chunk)) > 0;)
+    written.append(chunk, static_cast<std::size_t>(got));
   ::close(fds[0]);
-  EXPECT_EQ(written, "\rtesselink: checked 192 of 300 invoices\rtesselink: checked 256 of 300 invoices"
-                     "\rtesselink: checked 300 of 300 invoices\n");
+  EXPECT_EQ(written,
+            "\rtesselink: checked 192 of 300 invoices\rtesselink: checked 256 of 300 invoices"
+            "\rtesselink: checked 300 of 300 invoices\n");
   EXPECT_EQ(findings, 1u) << "the one invoice number, used 300 times";
 }
 

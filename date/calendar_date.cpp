@@ -14,22 +14,17 @@ namespace {
 
 class NothrowTextAllocator final : public TextAllocator {
  public:
-  char* allocate(std::size_t size) noexcept override {
-    return new (std::nothrow) char[size];
-  }
+  char* allocate(std::size_t size) noexcept override { return new (std::nothrow) char[size]; }
 };
 
-constexpr std::array<std::string_view, 12> kShortMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun",
-    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr std::array<std::string_view, 12> kLongMonthNames = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
-constexpr std::array<std::string_view, 7> kShortWeekdayNames = {
-    "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr std::array<std::string_view, 7> kLongWeekdayNames = {
-    "Sunday",   "Monday", "Tuesday", "Wednesday",
-    "Thursday", "Friday", "Saturday"};
+constexpr std::array<std::string_view, 12> kShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kLongMonthNames = {"January",   "February", "March",    "April",
+                                                              "May",       "June",     "July",     "August",
+                                                              "September", "October",  "November", "December"};
+constexpr std::array<std::string_view, 7> kShortWeekdayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr std::array<std::string_view, 7> kLongWeekdayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                               "Thursday", "Friday", "Saturday"};
 
 constexpr std::string_view kBadDateText = "Bad Date";
 
@@ -69,8 +64,7 @@ class WorkArea {
   // A day or month run of a format, run characters long: the long name for
   // 4 or more, the short name for 3, the number in two digits for 2 and the
   // plain number for 1.
-  void putNameOrNumber(std::size_t run, std::uint8_t number, std::string_view longName,
-                       std::string_view shortName) {
+  void putNameOrNumber(std::size_t run, std::uint8_t number, std::string_view longName, std::string_view shortName) {
     if (run >= 4) {
       put(longName);
     } else if (run == 3) {
@@ -88,9 +82,7 @@ class WorkArea {
   std::size_t size_ = 0;
 };
 
-bool isFieldLetter(char c) {
-  return c == 'd' || c == 'D' || c == 'm' || c == 'M' || c == 'y' || c == 'Y';
-}
+bool isFieldLetter(char c) { return c == 'd' || c == 'D' || c == 'm' || c == 'M' || c == 'y' || c == 'Y'; }
 
 }  // namespace
 
@@ -126,53 +118,41 @@ std::string_view DateModule::defaultDateFormat() const {
   return ownedDefault_ ? ownedDefault_.view() : kBuiltInDateFormat;
 }
 
-DateText DateModule::copyText(std::string_view text) const {
-  return DateText::copyOf(text, *allocator_);
-}
+DateText DateModule::copyText(std::string_view text) const { return DateText::copyOf(text, *allocator_); }
 
 DateModule& processDateModule() {
   static DateModule module;
   return module;
 }
 
-bool setDefaultDateFormat(std::string_view text) {
-  return processDateModule().setDefaultDateFormat(text);
-}
+bool setDefaultDateFormat(std::string_view text) { return processDateModule().setDefaultDateFormat(text); }
 
 // Construction.
 
 CalendarDate::CalendarDate() : CalendarDate(processDateModule()) {}
 
-CalendarDate::CalendarDate(const DateModule& module) : module_(&module) {
-  setToday();
-}
+CalendarDate::CalendarDate(const DateModule& module) : module_(&module) { setToday(); }
 
-CalendarDate::CalendarDate(std::uint8_t month, std::uint8_t day,
-                           std::int16_t year)
+CalendarDate::CalendarDate(std::uint8_t month, std::uint8_t day, std::int16_t year)
     : CalendarDate(processDateModule(), month, day, year) {}
 
-CalendarDate::CalendarDate(std::uint8_t month, std::uint8_t day,
-                           std::int16_t year, std::string_view format)
+CalendarDate::CalendarDate(std::uint8_t month, std::uint8_t day, std::int16_t year, std::string_view format)
     : CalendarDate(processDateModule(), month, day, year, format) {}
 
-CalendarDate::CalendarDate(const DateModule& module, std::uint8_t month,
-                           std::uint8_t day, std::int16_t year)
+CalendarDate::CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day, std::int16_t year)
     : module_(&module) {
   setFromParts(month, day, year, module.defaultDateFormat());
 }
 
-CalendarDate::CalendarDate(const DateModule& module, std::uint8_t month,
-                           std::uint8_t day, std::int16_t year,
+CalendarDate::CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day, std::int16_t year,
                            std::string_view format)
     : module_(&module) {
   setFromParts(month, day, year, format);
 }
 
-CalendarDate::CalendarDate(const DateModule& module, InvalidTag)
-    : module_(&module) {}
+CalendarDate::CalendarDate(const DateModule& module, InvalidTag) : module_(&module) {}
 
-CalendarDate::CalendarDate(const CalendarDate& other)
-    : fields_(other.fields_), module_(other.module_) {
+CalendarDate::CalendarDate(const CalendarDate& other) : fields_(other.fields_), module_(other.module_) {
   if (other.format_) {
     format_ = module_->copyText(other.format_.view());
     if (!format_) fields_.julianDay = kInvalidJulianDay;
@@ -180,9 +160,7 @@ CalendarDate::CalendarDate(const CalendarDate& other)
 }
 
 CalendarDate::CalendarDate(CalendarDate&& other) noexcept
-    : fields_(other.fields_),
-      format_(std::move(other.format_)),
-      module_(other.module_) {
+    : fields_(other.fields_), format_(std::move(other.format_)), module_(other.module_) {
   other.becomeInvalid();
 }
 
@@ -209,8 +187,7 @@ CalendarDate& CalendarDate::operator=(CalendarDate&& other) noexcept {
   return *this;
 }
 
-void CalendarDate::setFromParts(std::uint8_t month, std::uint8_t day,
-                                std::int16_t year, std::string_view format) {
+void CalendarDate::setFromParts(std::uint8_t month, std::uint8_t day, std::int16_t year, std::string_view format) {
   if (!isValidDate(day, month, year)) return;  // stays invalid, no format
   format_ = module_->copyText(format);
   if (!format_) return;
@@ -228,8 +205,7 @@ void CalendarDate::setToday() {
   // an invalid date rather than a wrapped year.
   const long year = static_cast<long>(local.tm_year) + 1900;
   if (year < kFirstYear || year > kLastYear) return;
-  setFromParts(static_cast<std::uint8_t>(local.tm_mon + 1),
-               static_cast<std::uint8_t>(local.tm_mday),
+  setFromParts(static_cast<std::uint8_t>(local.tm_mon + 1), static_cast<std::uint8_t>(local.tm_mday),
                static_cast<std::int16_t>(year), module_->defaultDateFormat());
 }
 
@@ -245,13 +221,9 @@ CalendarDate CalendarDate::assign(const CalendarDate& other) {
   return *this;
 }
 
-CalendarDate CalendarDate::plusDays(std::int32_t n) const {
-  return plusDaysWide(n);
-}
+CalendarDate CalendarDate::plusDays(std::int32_t n) const { return plusDaysWide(n); }
 
-CalendarDate CalendarDate::minusDays(std::int32_t n) const {
-  return plusDaysWide(-std::int64_t{n});
-}
+CalendarDate CalendarDate::minusDays(std::int32_t n) const { return plusDaysWide(-std::int64_t{n}); }
 
 CalendarDate CalendarDate::plusDaysWide(std::int64_t n) const {
   // Summed in 64 bits: a sum beyond the 32-bit range is simply out of range.
@@ -344,15 +316,9 @@ DateText CalendarDate::toText() const {
 
     switch (c) {
       case 'd':
-      case 'D':
-        out.putNameOrNumber(run, day(), kLongWeekdayNames[weekday()],
-                            kShortWeekdayNames[weekday()]);
-        break;
+      case 'D': out.putNameOrNumber(run, day(), kLongWeekdayNames[weekday()], kShortWeekdayNames[weekday()]); break;
       case 'm':
-      case 'M':
-        out.putNameOrNumber(run, month(), kLongMonthNames[month() - 1],
-                            kShortMonthNames[month() - 1]);
-        break;
+      case 'M': out.putNameOrNumber(run, month(), kLongMonthNames[month() - 1], kShortMonthNames[month() - 1]); break;
       default:  // 'y' or 'Y'
         if (run >= 4) {
           out.putNumber(year() < 0 ? -year() : year());
@@ -380,9 +346,7 @@ std::ostream& CalendarDate::writeTo(std::ostream& out) const {
   return out;
 }
 
-std::ostream& operator<<(std::ostream& out, const CalendarDate& date) {
-  return date.writeTo(out);
-}
+std::ostream& operator<<(std::ostream& out, const CalendarDate& date) { return date.writeTo(out); }
 
 // Stored form.
 
@@ -397,12 +361,9 @@ StoredDate toStoredDate(const CalendarDate& date) {
   return stored;
 }
 
-CalendarDate fromStoredDate(const StoredDate& stored) {
-  return fromStoredDate(processDateModule(), stored);
-}
+CalendarDate fromStoredDate(const StoredDate& stored) { return fromStoredDate(processDateModule(), stored); }
 
-CalendarDate fromStoredDate(const DateModule& module,
-                            const StoredDate& stored) {
+CalendarDate fromStoredDate(const DateModule& module, const StoredDate& stored) {
   // Copied out of the packed record before use.
   const std::uint8_t month = stored.month;
   const std::uint8_t day = stored.day;

@@ -133,12 +133,10 @@ class CalendarDate {
   // given format. Otherwise an invalid date with no format (its day, month,
   // year and weekday are then 0).
   CalendarDate(std::uint8_t month, std::uint8_t day, std::int16_t year);
-  CalendarDate(std::uint8_t month, std::uint8_t day, std::int16_t year,
+  CalendarDate(std::uint8_t month, std::uint8_t day, std::int16_t year, std::string_view format);
+  CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day, std::int16_t year);
+  CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day, std::int16_t year,
                std::string_view format);
-  CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day,
-               std::int16_t year);
-  CalendarDate(const DateModule& module, std::uint8_t month, std::uint8_t day,
-               std::int16_t year, std::string_view format);
 
   // All fields of other with a copy of its format (invalid if the copy
   // cannot be made).
@@ -215,8 +213,7 @@ class CalendarDate {
   struct InvalidTag {};
   CalendarDate(const DateModule& module, InvalidTag);
 
-  void setFromParts(std::uint8_t month, std::uint8_t day, std::int16_t year,
-                    std::string_view format);
+  void setFromParts(std::uint8_t month, std::uint8_t day, std::int16_t year, std::string_view format);
   void setToday();
   void becomeInvalid();
   CalendarDate plusDaysWide(std::int64_t n) const;

@@ -28,8 +28,7 @@ class BudgetAllocator final : public TextAllocator {
   int budget_;
 };
 
-void expectDate(const CalendarDate& date, std::uint8_t day, std::uint8_t month,
-                std::int16_t year) {
+void expectDate(const CalendarDate& date, std::uint8_t day, std::uint8_t month, std::int16_t year) {
   EXPECT_TRUE(date.isValid());
   EXPECT_EQ(date.day(), day);
   EXPECT_EQ(date.month(), month);
@@ -57,16 +56,16 @@ TEST_F(CalendarDateTest, InvalidPartsGiveABadDateWithoutFormat) {
     std::uint8_t day;
     std::int16_t year;
   };
+  // clang-format off
   const Case cases[] = {
       {2, 29, 1900}, {13, 1, 2000}, {0, 1, 2000}, {1, 0, 2000},
       {1, 1, 0},     {2, 29, -1},   {1, 1, 25001}, {12, 31, -4701},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << int{c.month} << '/' << int{c.day}
-                                      << '/' << c.year);
+    SCOPED_TRACE(::testing::Message() << int{c.month} << '/' << int{c.day} << '/' << c.year);
     for (const CalendarDate& date :
-         {CalendarDate(module_, c.month, c.day, c.year),
-          CalendarDate(module_, c.month, c.day, c.year, "yyyy")}) {
+         {CalendarDate(module_, c.month, c.day, c.year), CalendarDate(module_, c.month, c.day, c.year, "yyyy")}) {
       EXPECT_FALSE(date.isValid());
       EXPECT_EQ(date.julianDay(), kInvalidJulianDay);
       EXPECT_FALSE(date.hasFormat());
@@ -132,10 +131,8 @@ TEST_F(CalendarDateTest, ToTextGivesAtMost256Characters) {
     expectedWeekdays += "Thursday,";
   }
   const Case cases[] = {
-      {std::string(256, 'x'), std::string(256, 'x')},
-      {std::string(257, 'x'), std::string(256, 'x')},
-      {std::string(4000, '-'), std::string(256, '-')},
-      {std::string(255, 'x') + "mmmm", std::string(255, 'x') + "J"},
+      {std::string(256, 'x'), std::string(256, 'x')},  {std::string(257, 'x'), std::string(256, 'x')},
+      {std::string(4000, '-'), std::string(256, '-')}, {std::string(255, 'x') + "mmmm", std::string(255, 'x') + "J"},
       {weekdays, expectedWeekdays.substr(0, 256)},
   };
   for (const Case& c : cases) {
@@ -181,23 +178,19 @@ TEST_F(CalendarDateTest, DayOperationsCrossTheCalendarRules) {
       {CalendarDate(module_, 12, 31, -1), 1, 1, 1, 1},
       {CalendarDate(module_, 1, 1, 1), -1, 31, 12, -1},
       {CalendarDate(module_, 1, 1, 2000), 366, 1, 1, 2001},
-      {CalendarDate(module_, 1, 1, -4700), kLastJulianDay - kFirstJulianDay,
-       31, 12, 25000},
+      {CalendarDate(module_, 1, 1, -4700), kLastJulianDay - kFirstJulianDay, 31, 12, 25000},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.from.toText().view() << " + "
-                                      << c.days);
+    SCOPED_TRACE(::testing::Message() << c.from.toText().view() << " + " << c.days);
     expectDate(c.from.plusDays(c.days), c.day, c.month, c.year);
     expectDate(c.from.minusDays(-c.days), c.day, c.month, c.year);
     CalendarDate moved = c.from;
     expectDate(moved.addDays(c.days), c.day, c.month, c.year);
     expectDate(moved, c.day, c.month, c.year);
-    expectDate(moved.subtractDays(c.days), c.from.day(), c.from.month(),
-               c.from.year());
+    expectDate(moved.subtractDays(c.days), c.from.day(), c.from.month(), c.from.year());
     if (c.days == 1 || c.days == -1) {
       CalendarDate stepped = c.from;
-      expectDate(c.days == 1 ? stepped.nextDay() : stepped.previousDay(),
-                 c.day, c.month, c.year);
+      expectDate(c.days == 1 ? stepped.nextDay() : stepped.previousDay(), c.day, c.month, c.year);
       expectDate(stepped, c.day, c.month, c.year);
     }
   }
@@ -228,9 +221,8 @@ TEST_F(CalendarDateTest, DaysOutsideTheRangeAreInvalidWithTheDefaultFormat) {
   const CalendarDate last(module_, 12, 31, 25000, "yyyy");
   const CalendarDate first(module_, 1, 1, -4700, "yyyy");
   const CalendarDate results[] = {
-      last.plusDays(1),      first.plusDays(-1),   first.minusDays(1),
-      last.plusDays(kMax),   first.plusDays(kMin), last.minusDays(kMin),
-      first.minusDays(kMax), last.minusDays(-1),
+      last.plusDays(1),     first.plusDays(-1),   first.minusDays(1),    last.plusDays(kMax),
+      first.plusDays(kMin), last.minusDays(kMin), first.minusDays(kMax), last.minusDays(-1),
   };
   for (const CalendarDate& result : results) {
     EXPECT_FALSE(result.isValid());
@@ -356,8 +348,7 @@ TEST(CalendarDateAllocation, ACopyThatCannotBeMadeLeavesTheDateInvalid) {
 }
 
 TEST_F(CalendarDateTest, WriteToStreamsTheText) {
-  const CalendarDate dates[] = {CalendarDate(module_, 7, 4, 1776),
-                                CalendarDate(module_, 0, 4, 1776)};
+  const CalendarDate dates[] = {CalendarDate(module_, 7, 4, 1776), CalendarDate(module_, 0, 4, 1776)};
   std::ostringstream out;
   dates[0].writeTo(out) << '|';
   out << dates[1];
@@ -369,8 +360,7 @@ TEST_F(CalendarDateTest, TodayIsTheClocksLocalDate) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    return std::to_string(local.tm_year + 1900) + "-" +
-           std::to_string(local.tm_mon + 1) + "-" +
+    return std::to_string(local.tm_year + 1900) + "-" + std::to_string(local.tm_mon + 1) + "-" +
            std::to_string(local.tm_mday);
   };
   const std::string before = localToday();
@@ -378,9 +368,8 @@ TEST_F(CalendarDateTest, TodayIsTheClocksLocalDate) {
   const std::string after = localToday();
   ASSERT_TRUE(today.isValid());
   expectDate(today, today.day(), today.month(), today.year());
-  const std::string built = std::to_string(today.year()) + "-" +
-                            std::to_string(today.month()) + "-" +
-                            std::to_string(today.day());
+  const std::string built =
+      std::to_string(today.year()) + "-" + std::to_string(today.month()) + "-" + std::to_string(today.day());
   EXPECT_TRUE(built == before || built == after) << built;
   EXPECT_EQ(today.formatText().view(), "m-dd-yyy");
 }
@@ -401,12 +390,9 @@ TEST_F(CalendarDateTest, StoredFormKeepsTheFieldsAndReadsOnlyTheDate) {
   // Stored Julian day and weekday are never trusted; only day, month and
   // year are read, and any bytes there that are no date make a bad date.
   const Case cases[] = {
-      {{-12345, 0xDEADBEEF, 4, 7, 1776, 200}, true},
-      {{2369916, 0, 4, 13, 1776, 4}, false},
-      {{2369916, 0, 0, 7, 1776, 4}, false},
-      {{2369916, 0, 255, 255, -1, 255}, false},
-      {{2369916, 0, 4, 7, 0x7FFF, 4}, false},
-      {{2369916, 0, 4, 7, 0, 4}, false},
+      {{-12345, 0xDEADBEEF, 4, 7, 1776, 200}, true}, {{2369916, 0, 4, 13, 1776, 4}, false},
+      {{2369916, 0, 0, 7, 1776, 4}, false},          {{2369916, 0, 255, 255, -1, 255}, false},
+      {{2369916, 0, 4, 7, 0x7FFF, 4}, false},        {{2369916, 0, 4, 7, 0, 4}, false},
   };
   for (const Case& c : cases) {
     const CalendarDate date = fromStoredDate(module_, c.stored);

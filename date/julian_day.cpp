@@ -8,8 +8,7 @@ namespace tesselink {
 
 namespace {
 
-static_assert(std::numeric_limits<double>::digits == 53,
-              "the conversions are stated for IEEE 754 double precision");
+static_assert(std::numeric_limits<double>::digits == 53, "the conversions are stated for IEEE 754 double precision");
 
 // Constants of the conversions, each held in the precision in which it takes
 // part. The doubles marked exact are exactly representable; the others are
@@ -31,13 +30,9 @@ constexpr std::int32_t kYearEpoch = 4715;
 
 // Every floored or truncated double below is an integer far inside the
 // 32-bit range; these helpers name the step and convert it.
-std::int32_t floorToInt(double value) {
-  return static_cast<std::int32_t>(std::floor(value));
-}
+std::int32_t floorToInt(double value) { return static_cast<std::int32_t>(std::floor(value)); }
 // The conversion to an integer itself cuts toward zero, which is trunc.
-std::int32_t truncToInt(double value) {
-  return static_cast<std::int32_t>(value);
-}
+std::int32_t truncToInt(double value) { return static_cast<std::int32_t>(value); }
 
 }  // namespace
 
@@ -60,8 +55,7 @@ bool isValidDate(std::uint8_t day, std::uint8_t month, std::int16_t year) {
   return day >= 1 && day <= daysInMonth(month, year);
 }
 
-std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month,
-                         std::int16_t year) {
+std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month, std::int16_t year) {
   if (!isValidDate(day, month, year)) return kInvalidJulianDay;
 
   // The conversion counts years from a year 0: -1 becomes 0.
@@ -71,11 +65,11 @@ std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month,
   // March is the first month of the counting year, so February's leap day
   // falls at its end.
   const bool beforeMarch = month <= 2;
-  const std::int32_t countYear = beforeMarch ? y - 1 : y;              // [-4700, 25000]
+  const std::int32_t countYear = beforeMarch ? y - 1 : y;                // [-4700, 25000]
   const std::int32_t countMonth = beforeMarch ? month + 13 : month + 1;  // [4, 15]
 
   // Floored toward minus infinity: negative years round down, not to zero.
-  const std::int32_t yearDays = floorToInt(kDaysPerYear * countYear);  // [-1716675, 9131250]
+  const std::int32_t yearDays = floorToInt(kDaysPerYear * countYear);           // [-1716675, 9131250]
   const std::int32_t monthDays = floorToInt(kDaysPerMonthFactor * countMonth);  // [122, 459]
   std::int32_t julianDay = yearDays + monthDays + day + kEpochOffset;
 
@@ -88,22 +82,19 @@ std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month,
   return julianDay;
 }
 
-void fromJulianDay(std::int32_t julianDay, std::uint8_t& day,
-                   std::uint8_t& month, std::int16_t& year) {
+void fromJulianDay(std::int32_t julianDay, std::uint8_t& day, std::uint8_t& month, std::int16_t& year) {
   if (julianDay < kFirstJulianDay || julianDay > kLastJulianDay) return;
 
   std::int32_t a = julianDay;  // [4749, 10852673] after the Gregorian step
   if (julianDay >= kGregorianStartDay) {
     const std::int32_t alpha =
-        truncToInt((julianDay - kGregorianCycleBase - kQuarter) /
-                   kDaysPerGregorianCentury);  // [11, 246]
+        truncToInt((julianDay - kGregorianCycleBase - kQuarter) / kDaysPerGregorianCentury);  // [11, 246]
     a = julianDay + 1 + alpha - truncToInt(kQuarter * alpha);
   }
-  const std::int32_t b = a + kDayShift;  // [6273, 10854197]
-  const std::int32_t c =
-      truncToInt(kYearShift + (b - kYearBase - kYearOffset) / kDaysPerYear);  // [16, 29716]
-  const std::int32_t d = truncToInt(365 * c + kQuarter * c);  // [5844, 10853769]
-  const std::int32_t e = truncToInt((b - d) / kDaysPerMonthFactor);  // [4, 15]
+  const std::int32_t b = a + kDayShift;                                                          // [6273, 10854197]
+  const std::int32_t c = truncToInt(kYearShift + (b - kYearBase - kYearOffset) / kDaysPerYear);  // [16, 29716]
+  const std::int32_t d = truncToInt(365 * c + kQuarter * c);                                     // [5844, 10853769]
+  const std::int32_t e = truncToInt((b - d) / kDaysPerMonthFactor);                              // [4, 15]
 
   const std::int32_t dayOfMonth = b - d - truncToInt(kDaysPerMonthFactor * e);
   std::int32_t monthNumber = e - 1;

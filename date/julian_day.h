@@ -37,8 +37,7 @@ inline constexpr std::int16_t kFirstYear = -4700;
 inline constexpr std::int16_t kLastYear = 25000;
 
 // Month lengths of a common year, January first.
-inline constexpr std::array<std::uint8_t, 12> kDaysInMonth = {
-    31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+inline constexpr std::array<std::uint8_t, 12> kDaysInMonth = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // True for a leap year of the module's rule, applied to the year number as
 // given (also before 1582 and before year 1): a year divisible by 4 is a
@@ -59,15 +58,13 @@ bool isValidDate(std::uint8_t day, std::uint8_t month, std::int16_t year);
 
 // The Julian day number of the date, or kInvalidJulianDay when the date is
 // not valid.
-std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month,
-                         std::int16_t year);
+std::int32_t toJulianDay(std::uint8_t day, std::uint8_t month, std::int16_t year);
 
 // Writes the date of julianDay into day, month and year when julianDay lies
 // within kFirstJulianDay..kLastJulianDay. For kInvalidJulianDay and every
 // other number outside that range it writes nothing: the outputs keep what
 // they held.
-void fromJulianDay(std::int32_t julianDay, std::uint8_t& day,
-                   std::uint8_t& month, std::int16_t& year);
+void fromJulianDay(std::int32_t julianDay, std::uint8_t& day, std::uint8_t& month, std::int16_t& year);
 
 // The day of the week of julianDay, 0 = Sunday .. 6 = Saturday:
 // (julianDay + 1) mod 7, so kInvalidJulianDay gives 0. Any 32-bit number,

@@ -31,6 +31,7 @@ TEST(CalendarRules, LeapYearTakesTheYearNumberItself) {
     std::int16_t year;
     bool leap;
   };
+  // clang-format off
   const Case cases[] = {
       {1600, true},  {2000, true},   {2400, true},  {2004, true},
       {-4, true},    {-8, true},     {-400, true},  {4, true},
@@ -38,6 +39,7 @@ TEST(CalendarRules, LeapYearTakesTheYearNumberItself) {
       {-1, false},   {-5, false},    {-100, false}, {-4000, false},
       {2001, false}, {25000, false}, {24000, false}, {1, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(isLeapYear(c.year), c.leap) << c.year;
   }
@@ -49,14 +51,15 @@ TEST(CalendarRules, MonthLengths) {
     std::int16_t year;
     std::uint8_t days;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 2001, 31},  {2, 2001, 28}, {2, 2000, 29}, {2, 1900, 28},
       {2, 4000, 28},  {2, -4, 29},   {2, -1, 28},   {4, 2001, 30},
       {12, 2001, 31}, {0, 2000, 0},  {13, 2000, 0}, {255, 2000, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(daysInMonth(c.month, c.year), c.days)
-        << int{c.month} << '/' << c.year;
+    EXPECT_EQ(daysInMonth(c.month, c.year), c.days) << int{c.month} << '/' << c.year;
   }
 }
 
@@ -65,6 +68,7 @@ TEST(CalendarRules, Validity) {
     Date date;
     bool valid;
   };
+  // clang-format off
   const Case cases[] = {
       {{1, 1, -4700}, true},   {{31, 12, -4701}, false},
       {{31, 12, 25000}, true}, {{1, 1, 25001}, false},
@@ -76,9 +80,9 @@ TEST(CalendarRules, Validity) {
       {{255, 1, 2000}, false}, {{5, 10, 1582}, true},
       {{14, 10, 1582}, true},  {{1, 1, std::numeric_limits<std::int16_t>::min()}, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    EXPECT_EQ(isValidDate(c.date.day, c.date.month, c.date.year), c.valid)
-        << c.date;
+    EXPECT_EQ(isValidDate(c.date.day, c.date.month, c.date.year), c.valid) << c.date;
   }
 }
 
@@ -113,8 +117,7 @@ TEST(CalendarRules, ConversionExamples) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.date);
-    const std::int32_t julianDay =
-        toJulianDay(c.date.day, c.date.month, c.date.year);
+    const std::int32_t julianDay = toJulianDay(c.date.day, c.date.month, c.date.year);
     EXPECT_EQ(julianDay, c.julianDay);
     EXPECT_EQ(weekdayOf(julianDay), c.weekday);
     EXPECT_EQ(dateOf(julianDay), c.back);
@@ -139,10 +142,12 @@ TEST(CalendarRules, DaysWhoseConversionIsNotAValidDate) {
 }
 
 TEST(CalendarRules, NumbersOutsideTheRangeWriteNothing) {
-  const std::int32_t numbers[] = {
-      kFirstJulianDay - 1, kLastJulianDay + 1, kInvalidJulianDay, 0,
-      std::numeric_limits<std::int32_t>::min(),
-      std::numeric_limits<std::int32_t>::max()};
+  const std::int32_t numbers[] = {kFirstJulianDay - 1,
+                                  kLastJulianDay + 1,
+                                  kInvalidJulianDay,
+                                  0,
+                                  std::numeric_limits<std::int32_t>::min(),
+                                  std::numeric_limits<std::int32_t>::max()};
   for (std::int32_t n : numbers) {
     Date date{77, 88, 999};
     fromJulianDay(n, date.day, date.month, date.year);
@@ -177,11 +182,8 @@ std::vector<std::int16_t> yearsWithRejectedLeapDay() {
   for (int year = kFirstYear; year <= kLastYear; ++year) {
     const bool conversionLeap =
         year < 0 ? (year + 1) % 4 == 0
-                 : (year < 1582 ? year % 4 == 0
-                                : year % 4 == 0 &&
-                                      (year % 100 != 0 || year % 400 == 0));
-    if (year != 0 && conversionLeap &&
-        !isLeapYear(static_cast<std::int16_t>(year))) {
+                 : (year < 1582 ? year % 4 == 0 : year % 4 == 0 && (year % 100 != 0 || year % 400 == 0));
+    if (year != 0 && conversionLeap && !isLeapYear(static_cast<std::int16_t>(year))) {
       years.push_back(static_cast<std::int16_t>(year));
     }
   }
@@ -204,8 +206,7 @@ TEST(CalendarRules, EveryJulianDayConvertsToADateAndBack) {
       mismatches.push_back(n);
     }
   }
-  EXPECT_TRUE(mismatches.empty())
-      << mismatches.size() << " days, first " << mismatches.front();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " days, first " << mismatches.front();
   EXPECT_EQ(rejectedLeapDays, yearsWithRejectedLeapDay());
   EXPECT_EQ(rejectedLeapDays.size(), 1193u);
 }
@@ -226,11 +227,9 @@ TEST(CalendarRules, EveryValidDateConvertsToANumberAndBack) {
         const std::int32_t n = toJulianDay(day, month, year);
         const Date date{day, month, year};
         if (dateOf(n) == date) continue;
-        const bool october1582 =
-            year == 1582 && month == 10 && day >= 5 && day <= 14;
+        const bool october1582 = year == 1582 && month == 10 && day >= 5 && day <= 14;
         const bool negativeLeapDay = year < 0 && month == 2 && day == 29;
-        const Date expected = october1582 ? Date{static_cast<std::uint8_t>(day + 10), 10, 1582}
-                                          : Date{1, 3, year};
+        const Date expected = october1582 ? Date{static_cast<std::uint8_t>(day + 10), 10, 1582} : Date{1, 3, year};
         if ((october1582 || negativeLeapDay) && dateOf(n) == expected) {
           exceptions.push_back(date);
         } else {
@@ -239,8 +238,7 @@ TEST(CalendarRules, EveryValidDateConvertsToANumberAndBack) {
       }
     }
   }
-  EXPECT_TRUE(mismatches.empty())
-      << mismatches.size() << " dates, first " << mismatches.front();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " dates, first " << mismatches.front();
   // The 10 October days, and the 1138 negative leap years: the 1175
   // multiples of 4 from -4 to -4700 less the 36 century years not divisible
   // by 400 and -4000.
@@ -249,8 +247,7 @@ TEST(CalendarRules, EveryValidDateConvertsToANumberAndBack) {
   EXPECT_EQ(exceptions.back(), (Date{14, 10, 1582}));
   // Every day of the range but the 1193 rejected leap days has one date;
   // the exceptions share a day with another date.
-  EXPECT_EQ(dates, std::int64_t{kLastJulianDay} - kFirstJulianDay + 1 -
-                       1193 + 10 + 1138);
+  EXPECT_EQ(dates, std::int64_t{kLastJulianDay} - kFirstJulianDay + 1 - 1193 + 10 + 1138);
 }
 
 }  // namespace

@@ -10,8 +10,7 @@
 
 namespace tesselink {
 
-static_assert(std::endian::native == std::endian::little,
-              "Tesselink's records are little-endian; this target is not");
+static_assert(std::endian::native == std::endian::little, "Tesselink's records are little-endian; this target is not");
 
 #pragma pack(push, 1)
 struct StoredDate {

@@ -26,8 +26,8 @@ enum class RowForm {
 
 // What the export writes of one catalogue item.
 struct ItemTexts {
-  Extended price = 0;                     // the price's value, as the totals take it
-  std::string priceText = "0.00";         // MoneyText of the price
+  Extended price = 0;              // the price's value, as the totals take it
+  std::string priceText = "0.00";  // MoneyText of the price
   std::optional<std::int64_t> priceCents = 0;
   // The item's part of a line row, behind its index: for kCsv
   // ",item_name,unit_price,unit_price_cents", for kJson

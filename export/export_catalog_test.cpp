@@ -40,8 +40,10 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   StoreConfig viewerConfig;
   FileStream viewerStream;
   Category viewerCategory;
+  // clang-format off
   const std::pair<std::uint16_t, std::uint16_t> requests[] = {
       {0, 1}, {4, 2}, {2, 0}, {0, 0}, {3, 1}, {1, 0}, {3, 4}, {4, 99}, {4, 100}, {2, 3}, {0, 7}, {3, 0}, {4, 0}};
+  // clang-format on
   for (const auto& [number, index] : requests) {
     SCOPED_TRACE("category " + std::to_string(number) + " item " + std::to_string(index));
     loadCategory(viewerStream, viewerConfig, viewerCategory, number);

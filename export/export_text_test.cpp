@@ -40,7 +40,10 @@ TEST(ExportText, CardNumbersKeepTheirLastFourDigitsAndTheirLayout) {
       {"", ""},
       {"VISA 4111 1111 1111 1111 X", "VISA **** **** **** 1111 X"},
       {"12 34 5", "*2 34 5"},
-      {"\x80" "1234567", "\x80" "***4567"},
+      {"\x80"
+       "1234567",
+       "\x80"
+       "***4567"},
   };
   for (const Case& c : cases) EXPECT_EQ(maskedCardNumber(c.number), c.masked) << c.number;
 }

@@ -224,9 +224,9 @@ void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows
   json.key("year");
   json.number(invoice.date.year);
   json.endObject();
-  const std::pair<std::string_view, std::string_view> texts[] = {
-      {"name", invoice.name}, {"address", invoice.address}, {"city", invoice.city},
-      {"state", invoice.state}, {"zip", invoice.zip},         {"phone", invoice.phone}};
+  const std::pair<std::string_view, std::string_view> texts[] = {{"name", invoice.name}, {"address", invoice.address},
+                                                                 {"city", invoice.city}, {"state", invoice.state},
+                                                                 {"zip", invoice.zip},   {"phone", invoice.phone}};
   for (const auto& [name, text] : texts) {
     json.key(name);
     json.cp437String(text);

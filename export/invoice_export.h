@@ -61,12 +61,13 @@ enum class ExportRows {
 };
 
 inline constexpr std::string_view kInvoiceColumns[] = {
-    "position", "invoice_number", "date", "stored_date", "name", "address", "city",
-    "state", "zip", "phone", "payment", "card_type", "card_number", "expiration",
-    "line_count", "subtotal", "subtotal_cents", "tax", "tax_cents", "total", "total_cents"};
-inline constexpr std::string_view kLineColumns[] = {
-    "line", "category", "category_name", "item", "item_name", "unit_price", "unit_price_cents",
-    "quantity", "line_amount", "line_amount_cents"};
+    "position",    "invoice_number", "date",       "stored_date", "name",           "address",
+    "city",        "state",          "zip",        "phone",       "payment",        "card_type",
+    "card_number", "expiration",     "line_count", "subtotal",    "subtotal_cents", "tax",
+    "tax_cents",   "total",          "total_cents"};
+inline constexpr std::string_view kLineColumns[] = {"line",        "category",         "category_name",    "item",
+                                                    "item_name",   "unit_price",       "unit_price_cents", "quantity",
+                                                    "line_amount", "line_amount_cents"};
 
 // An invoice's date as the export writes it. A stored date that the date
 // module accepts (isValidDate) and that lies from 15 October 1582, the
@@ -107,9 +108,9 @@ struct ExportedInvoice {
   std::string payment;      // paymentMethodText
   bool paidByCard = false;  // only then are the three card texts written
   std::string_view cardType;
-  std::string cardNumber;   // masked unless CardNumbers::kFull
-  std::string expiration;   // cardExpirationText without its blanks ("7/94")
-  int lineCount = 0;        // usedLineCount
+  std::string cardNumber;                            // masked unless CardNumbers::kFull
+  std::string expiration;                            // cardExpirationText without its blanks ("7/94")
+  int lineCount = 0;                                 // usedLineCount
   std::array<ExportedLine, kMaxInvoiceLines> lines;  // lineCount of them
   MoneyText subtotal, tax, total;
 };

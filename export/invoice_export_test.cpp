@@ -124,8 +124,9 @@ TEST(ExportCsv, QuotesTheFieldsThatNeedItAndDoublesTheirQuotes) {
       "expiration,line_count,subtotal,subtotal_cents,tax,tax_cents,total,total_cents";
   EXPECT_EQ(csvHeader(ExportRows::kInvoices), invoiceColumns);
   EXPECT_EQ(csvHeader(ExportRows::kLines),
-            invoiceColumns + ",line,category,category_name,item,item_name,unit_price,unit_price_cents,quantity,"
-                             "line_amount,line_amount_cents");
+            invoiceColumns +
+                ",line,category,category_name,item,item_name,unit_price,unit_price_cents,quantity,"
+                "line_amount,line_amount_cents");
 }
 
 TEST(ExportDate, IsIso8601ForAGregorianDateOfFourDigitsAndTheStoredNumbersAlways) {
@@ -141,7 +142,7 @@ TEST(ExportDate, IsIso8601ForAGregorianDateOfFourDigitsAndTheStoredNumbersAlways
       {2000, 2, 29, "2000-02-29", "2/29/2000"},
       {1582, 10, 15, "1582-10-15", "10/15/1582"},  // the first Gregorian day
       {9999, 12, 31, "9999-12-31", "12/31/9999"},
-      {1993, 2, 30, "", "2/30/1993"},    // no such day
+      {1993, 2, 30, "", "2/30/1993"},  // no such day
       {1900, 2, 29, "", "2/29/1900"},
       {1993, 13, 1, "", "13/1/1993"},
       {0, 0, 0, "", "0/0/0"},            // a zeroed record
@@ -149,7 +150,7 @@ TEST(ExportDate, IsIso8601ForAGregorianDateOfFourDigitsAndTheStoredNumbersAlways
       {1582, 10, 4, "", "10/4/1582"},
       {1066, 10, 14, "", "10/14/1066"},  // a Julian date, which ISO 8601 would misread
       {-44, 3, 15, "", "3/15/-44"},
-      {10000, 1, 1, "", "1/1/10000"},    // valid for the module, past four digits
+      {10000, 1, 1, "", "1/1/10000"},  // valid for the module, past four digits
       {25000, 12, 31, "", "12/31/25000"},
       {-32768, 255, 255, "", "255/255/-32768"},
   };
@@ -257,18 +258,31 @@ TEST(StoreExport, WritesTheFieldsCardsAndResolvedLinesOfEachInvoice) {
   EXPECT_EQ(card["total"], "99.99");
   EXPECT_EQ(card["total_cents"], 9999);
   ASSERT_EQ(card["lines"].size(), 6u);
-  EXPECT_EQ(card["lines"][1], (json{{"line", 2}, {"category", 0}, {"category_name", "Category 0"}, {"item", 1},
-                                    {"item_name", "Paint brush, 2 in"}, {"unit_price", "2.50"},
-                                    {"unit_price_cents", 250}, {"quantity", 3}, {"line_amount", "7.50"},
+  EXPECT_EQ(card["lines"][1], (json{{"line", 2},
+                                    {"category", 0},
+                                    {"category_name", "Category 0"},
+                                    {"item", 1},
+                                    {"item_name", "Paint brush, 2 in"},
+                                    {"unit_price", "2.50"},
+                                    {"unit_price_cents", 250},
+                                    {"quantity", 3},
+                                    {"line_amount", "7.50"},
                                     {"line_amount_cents", 750}}));
   EXPECT_EQ(card["lines"][3]["item_name"], std::string(testing::kFittingName));
   EXPECT_EQ(card["lines"][3]["unit_price"], "1234.50");
   EXPECT_EQ(card["lines"][3]["line_amount"], "148140.00");
   // A category without a file and an index past the category's end both
   // give the default item; only a file gives the category a name.
-  EXPECT_EQ(card["lines"][4], (json{{"line", 5}, {"category", 7}, {"category_name", ""}, {"item", 0},
-                                    {"item_name", ""}, {"unit_price", "0.00"}, {"unit_price_cents", 0},
-                                    {"quantity", 1}, {"line_amount", "0.00"}, {"line_amount_cents", 0}}));
+  EXPECT_EQ(card["lines"][4], (json{{"line", 5},
+                                    {"category", 7},
+                                    {"category_name", ""},
+                                    {"item", 0},
+                                    {"item_name", ""},
+                                    {"unit_price", "0.00"},
+                                    {"unit_price_cents", 0},
+                                    {"quantity", 1},
+                                    {"line_amount", "0.00"},
+                                    {"line_amount_cents", 0}}));
   EXPECT_EQ(card["lines"][5]["category_name"], "Category 0");
   EXPECT_EQ(card["lines"][5]["item"], 9);
   EXPECT_EQ(card["lines"][5]["item_name"], "");
@@ -277,8 +291,12 @@ TEST(StoreExport, WritesTheFieldsCardsAndResolvedLinesOfEachInvoice) {
   // Card fields left in a record not paid by card are not exported.
   EXPECT_EQ(objects[1]["payment"], "Check");
   for (const char* field : {"card_type", "card_number", "expiration"}) EXPECT_TRUE(objects[1][field].is_null());
-  EXPECT_EQ(objects[1]["name"], "James Schr\xC3\xB6" "der");
-  EXPECT_EQ(objects[1]["lines"][0]["item_name"], "Pi\xC3\xB1" "ata cookie cutters, 6 shapes");
+  EXPECT_EQ(objects[1]["name"],
+            "James Schr\xC3\xB6"
+            "der");
+  EXPECT_EQ(objects[1]["lines"][0]["item_name"],
+            "Pi\xC3\xB1"
+            "ata cookie cutters, 6 shapes");
   EXPECT_EQ(objects[2]["payment"], "Money Order");
   EXPECT_EQ(objects[2]["line_count"], 0);
   EXPECT_EQ(objects[2]["lines"], json::array());
@@ -297,20 +315,25 @@ TEST(StoreExport, WritesTheFieldsCardsAndResolvedLinesOfEachInvoice) {
       "Credit Card,Discover,**** **** 0651,5/97,6,148296.50,14829650,8897.79,889779,99.99,9999";
   const std::vector<std::string> records = csvRecords(runExport(ExportFormat::kCsv).output);
   ASSERT_EQ(records.size(), 59u);
-  EXPECT_EQ(records[1], firstInvoice + ",1,0,Category 0,0,\"Claw hammer, 16 oz, fibreglass handle\",10.00,1000,1,"
-                                       "10.00,1000");
+  EXPECT_EQ(records[1], firstInvoice +
+                            ",1,0,Category 0,0,\"Claw hammer, 16 oz, fibreglass handle\",10.00,1000,1,"
+                            "10.00,1000");
   EXPECT_EQ(records[5], firstInvoice + ",5,7,,0,,0.00,0,1,0.00,0");
-  EXPECT_EQ(records[7], "2,10002,1993-12-05,12/5/1993,James Schr\xC3\xB6" "der,1659 Elm Court,Buffalo,NY,19178,"
-                        "(215) 555-0857,Check,,,,1,9.90,990,0.00,0,9.90,990,1,1,Category 1,1,\"Pi\xC3\xB1"
-                        "ata cookie cutters, 6 shapes\",4.95,495,2,9.90,990");
+  EXPECT_EQ(records[7],
+            "2,10002,1993-12-05,12/5/1993,James Schr\xC3\xB6"
+            "der,1659 Elm Court,Buffalo,NY,19178,"
+            "(215) 555-0857,Check,,,,1,9.90,990,0.00,0,9.90,990,1,1,Category 1,1,\"Pi\xC3\xB1"
+            "ata cookie cutters, 6 shapes\",4.95,495,2,9.90,990");
   // The invoice without lines: one record, its ten line columns empty.
-  const std::string emptyInvoice = "3,10003,1993-12-05,12/5/1993,Ana Lima,1659 Elm Court,Philadelphia,PA,19178,"
-                                   "(215) 555-0857,Money Order,,,,0,0.00,0,0.00,0,0.00,0";
+  const std::string emptyInvoice =
+      "3,10003,1993-12-05,12/5/1993,Ana Lima,1659 Elm Court,Philadelphia,PA,19178,"
+      "(215) 555-0857,Money Order,,,,0,0.00,0,0.00,0,0.00,0";
   EXPECT_EQ(records[8], emptyInvoice + ",,,,,,,,,,");
   EXPECT_TRUE(records[58].starts_with("4,10004,")) << records[58];
   EXPECT_NE(records[58].find(",50,1,Category 1,1,"), std::string::npos) << records[58];
 
-  const std::vector<std::string> invoiceRecords = csvRecords(runExport(ExportFormat::kCsv, ExportRows::kInvoices).output);
+  const std::vector<std::string> invoiceRecords =
+      csvRecords(runExport(ExportFormat::kCsv, ExportRows::kInvoices).output);
   ASSERT_EQ(invoiceRecords.size(), 5u);
   EXPECT_EQ(invoiceRecords[1], firstInvoice);
   EXPECT_EQ(invoiceRecords[3], emptyInvoice);
@@ -348,9 +371,10 @@ TEST(StoreExport, TextsLoseTheirTrailingBlanks) {
   EXPECT_EQ(object["lines"][0]["item_name"], "Rake,  wide");
   const std::vector<std::string> records = csvRecords(runExport(ExportFormat::kCsv).output);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(records[1], "1,5,1993-12-05,12/5/1993,Ana  Lima,1659 Elm Court,,PA,19178,(215) 555-0857,Credit Card,"
-                        "MasterCard,**** **** **** 0001,12/ 5,1,15.99,1599,0.96,96,0.00,0,1,0,Garden  tools,0,"
-                        "\"Rake,  wide\",15.99,1599,1,15.99,1599");
+  EXPECT_EQ(records[1],
+            "1,5,1993-12-05,12/5/1993,Ana  Lima,1659 Elm Court,,PA,19178,(215) 555-0857,Credit Card,"
+            "MasterCard,**** **** **** 0001,12/ 5,1,15.99,1599,0.96,96,0.00,0,1,0,Garden  tools,0,"
+            "\"Rake,  wide\",15.99,1599,1,15.99,1599");
 }
 
 // A store naming more categories than the catalogue keeps: every line of
@@ -360,9 +384,8 @@ TEST(StoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsExportsRight) {
   ScratchDirectory directory;
   constexpr int kCategories = static_cast<int>(ExportCatalog::kMaxKeptCategories) + 76;
   for (int number = 0; number < kCategories; ++number) {
-    writeCategory(static_cast<std::uint16_t>(number),
-                  {testing::item("first of " + std::to_string(number), 100),
-                   testing::item("second of " + std::to_string(number), number)});
+    writeCategory(static_cast<std::uint16_t>(number), {testing::item("first of " + std::to_string(number), 100),
+                                                       testing::item("second of " + std::to_string(number), number)});
   }
   std::vector<Invoice> invoices;
   int next = 0;
@@ -461,16 +484,23 @@ TEST(StoreExport, BrokenRecordsAreExportedWithTheScreensMends) {
   const json& second = objects[1];
   EXPECT_EQ(second["invoice_number"], 78);
   EXPECT_EQ(second["lines"].size(), 40u);
-  EXPECT_EQ(second["lines"][39], (json{{"line", 40}, {"category", 0}, {"category_name", "Category 0"}, {"item", 0},
-                                       {"item_name", "Claw hammer"}, {"unit_price", "10.00"},
-                                       {"unit_price_cents", 1000}, {"quantity", 0}, {"line_amount", "0.00"},
+  EXPECT_EQ(second["lines"][39], (json{{"line", 40},
+                                       {"category", 0},
+                                       {"category_name", "Category 0"},
+                                       {"item", 0},
+                                       {"item_name", "Claw hammer"},
+                                       {"unit_price", "10.00"},
+                                       {"unit_price_cents", 1000},
+                                       {"quantity", 0},
+                                       {"line_amount", "0.00"},
                                        {"line_amount_cents", 0}}));
   EXPECT_EQ(second["total"], "0.00");
 
   // The CSV quotes the name for its comma and quote.
   const std::vector<std::string> records = csvRecords(runExport(ExportFormat::kCsv).output);
   ASSERT_EQ(records.size(), 1u + 50 + 40);
-  EXPECT_TRUE(records[1].starts_with("1,77,,2/30/1993,\"\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA\xE2\x8C\x82\xC2\xA0,\"\"N"))
+  EXPECT_TRUE(
+      records[1].starts_with("1,77,,2/30/1993,\"\xE2\x98\xBA\xE2\x97\x99\xE2\x99\xAA\xE2\x8C\x82\xC2\xA0,\"\"N"))
       << records[1];
 }
 
@@ -482,8 +512,9 @@ TEST(StoreExport, NoInvoicesGiveTheHeaderRowAloneOrNothing) {
   } cases[] = {
       {std::string(), ""},
       // The count's low byte alone says one invoice; there is none.
-      {std::string(1, '\x01'), "tesselink: QZSALES.DAT: 1 record of the header's count missing, not read (first: "
-                               "record 1)\n"},
+      {std::string(1, '\x01'),
+       "tesselink: QZSALES.DAT: 1 record of the header's count missing, not read (first: "
+       "record 1)\n"},
       {salesFile(0, {customerInvoice(1, "A", "PA")}),
        "tesselink: QZSALES.DAT: the header counts 0 invoices over 1 record, none read\n"},
   };
@@ -523,8 +554,9 @@ TEST(StoreExport, SalesFileThatCannotBeOpenedEndsWithItsMessage) {
     writeSales({invoice});
     const ExportRun odd = runExport(ExportFormat::kCsv);
     return odd.status == ExportResult::kDamaged &&
-           odd.errors == "tesselink: 1 invoice with lines of a category file that is not a regular file (CAT.000), "
-                         "given an empty item priced 0.00 (first: record 1, invoice 5)\n" &&
+           odd.errors ==
+               "tesselink: 1 invoice with lines of a category file that is not a regular file (CAT.000), "
+               "given an empty item priced 0.00 (first: record 1, invoice 5)\n" &&
            odd.output.ends_with(",0.00,0,0.00,0,0.00,0,1,0,,0,,0.00,0,2,0.00,0\r\n");
   });
 }
@@ -545,7 +577,8 @@ TEST(StoreExport, WriteErrorEndsTheExportWithItsMessageAndStatus3) {
   // A pipe whose reader has gone (`export | head`): with SIGPIPE ignored,
   // as the command does, the write fails with EPIPE, and the export ends
   // without a word.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   int pipeFds[2];
@@ -600,8 +633,10 @@ TEST(CategoryCache, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   StoreConfig viewerConfig;
   FileStream viewerStream;
   Category viewerCategory;
+  // clang-format off
   const std::pair<std::uint16_t, std::uint16_t> requests[] = {
       {0, 1}, {4, 2}, {2, 0}, {0, 0}, {3, 1}, {1, 0}, {3, 4}, {4, 99}, {4, 100}, {2, 3}, {0, 7}, {3, 0}, {4, 0}};
+  // clang-format on
   for (const auto& [number, index] : requests) {
     loadCategory(viewerStream, viewerConfig, viewerCategory, number);
     EXPECT_EQ(bytesOf(cache.item(number, index)), bytesOf(itemAt(viewerCategory, index)))

@@ -27,7 +27,7 @@ TEST(JsonWriter, EscapesQuotesBackslashesAndControlBytesOnly) {
       {"\b\t\n\f\r", "\\b\\t\\n\\f\\r"},
       {std::string(1, '\0'), "\\u0000"},
       {"\x01\x1b\x1f", "\\u0001\\u001b\\u001f"},
-      {"\x7f", "\x7f"},                                  // not a control character to JSON
+      {"\x7f", "\x7f"},                                        // not a control character to JSON
       {"Zo\xC3\xAB \xE2\x98\xBA", "Zo\xC3\xAB \xE2\x98\xBA"},  // UTF-8 as it is
       {"/", "/"},
   };
@@ -94,8 +94,9 @@ TEST(JsonWriter, PutsTheCommasBetweenMembersAndElements) {
   writer.string("");
   writer.endObject();
   writer.endObject();
-  EXPECT_EQ(out, "{\"a\":[],\"b\":-2,\"c\":null,\"d\":[1,{},\"x\\\"y\",\"\xC3\xAB\",[-9223372036854775808]],"
-                 "\"e\":{\"f\":\"\"}}");
+  EXPECT_EQ(out,
+            "{\"a\":[],\"b\":-2,\"c\":null,\"d\":[1,{},\"x\\\"y\",\"\xC3\xAB\",[-9223372036854775808]],"
+            "\"e\":{\"f\":\"\"}}");
   EXPECT_EQ(json::parse(out)["d"][3], "\xC3\xAB");
 }
 

@@ -141,8 +141,7 @@ void OutputFile::removeTemporary() {
 
 OutputFile::Status OutputFile::begin() {
   const std::size_t slash = path_.rfind('/');
-  const std::string directoryPath =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+  const std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
   if (name_.empty() || name_ == "." || name_ == "..") return fail("cannot create", EISDIR);
   // The temporary name and its suffix must fit the name limit of 255 bytes.
@@ -174,10 +173,9 @@ OutputFile::Status OutputFile::commit() {
   if (::fsync(fd_) != 0) return fail("cannot write", errno);
   {
     EndingSignalsBlocked blocked;
-    const int renamed = replace_ ? (::renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()) == 0
-                                        ? 0
-                                        : errno)
-                                 : renameWithoutReplacing(directory_, temporaryName_, name_);
+    const int renamed =
+        replace_ ? (::renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()) == 0 ? 0 : errno)
+                 : renameWithoutReplacing(directory_, temporaryName_, name_);
     if (renamed == EEXIST) {
       removeTemporary();
       return Status::kExists;

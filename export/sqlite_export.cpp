@@ -73,7 +73,7 @@ const char* const kSqliteTables =
 
 // The view's amounts are written from the summed cents exactly, never
 // through a binary fraction: the sign, the whole units, two digits.
-#define TESSELINK_SQL_AMOUNT(cents) \
+#define TESSELINK_SQL_AMOUNT(cents)                                                                        \
   "CASE WHEN " cents " IS NULL THEN NULL ELSE printf('%s%d.%02d', iif(" cents " < 0, '-', ''), abs(" cents \
   ") / 100, abs(" cents ") % 100) END"
 
@@ -198,8 +198,8 @@ bool SqliteExport::addInvoice(const ExportedInvoice& invoice) {
   bound |= invoice.date.iso ? bindText(row, 3, *invoice.date.iso) : sqlite3_bind_null(row, 3);
   texts_[0] = storedDateText(invoice.date);
   bound |= bindText(row, 4, texts_[0]);
-  const std::string_view texts[] = {invoice.name, invoice.address, invoice.city,
-                                    invoice.state, invoice.zip, invoice.phone};
+  const std::string_view texts[] = {invoice.name,  invoice.address, invoice.city,
+                                    invoice.state, invoice.zip,     invoice.phone};
   for (int k = 0; k < 6; ++k) bound |= bindText(row, 5 + k, utf8(texts_[1 + k], texts[k]));
   bound |= bindText(row, 11, invoice.payment);
   if (invoice.paidByCard) {

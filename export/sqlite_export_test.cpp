@@ -105,8 +105,8 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
     for (std::size_t c = 0; c < invoices[i].size(); ++c) {
       const std::string& csv = invoiceRows[i].at(std::string(kInvoiceColumns[c]));
       const std::string_view column = kInvoiceColumns[c];
-      const bool emptyIsNull = column == "date" || column.starts_with("card_") || column == "expiration" ||
-                               column.ends_with("_cents");
+      const bool emptyIsNull =
+          column == "date" || column.starts_with("card_") || column == "expiration" || column.ends_with("_cents");
       EXPECT_EQ(invoices[i][c], csv.empty() && emptyIsNull ? "NULL" : csv) << kInvoiceColumns[c] << " of " << i;
     }
   }
@@ -120,10 +120,10 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
   for (const auto& row : lineRows) {
     if (row.at("line").empty()) continue;  // an invoice without lines has none
     ASSERT_LT(next, lines.size());
-    const Row expected = {row.at("position"),    row.at("line"),         row.at("category"),
-                          row.at("category_name"), row.at("item"),       row.at("item_name"),
-                          row.at("unit_price"),  row.at("unit_price_cents"), row.at("quantity"),
-                          row.at("line_amount"), row.at("line_amount_cents")};
+    const Row expected = {
+        row.at("position"), row.at("line"),        row.at("category"),         row.at("category_name"),
+        row.at("item"),     row.at("item_name"),   row.at("unit_price"),       row.at("unit_price_cents"),
+        row.at("quantity"), row.at("line_amount"), row.at("line_amount_cents")};
     EXPECT_EQ(lines[next++], expected);
   }
   EXPECT_EQ(next, lines.size());
@@ -197,8 +197,10 @@ TEST(SqliteExport, MonthlyAmountsAreWrittenExactlyFromTheirCents) {
   ScratchDirectory directory;
   testing::writeSettings(testing::storeSettings());
   std::vector<Invoice> invoices;
+  // clang-format off
   const std::pair<int, std::int64_t> totals[] = {
       {1, -5}, {2, -250}, {3, 3}, {4, kExactCentsLimit - 1}, {4, kExactCentsLimit - 1}};
+  // clang-format on
   for (const auto& [month, cents] : totals) {
     Invoice invoice = testing::customerInvoice(1, "A", "NY");
     invoice.date.month = static_cast<std::uint8_t>(month);

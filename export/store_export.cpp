@@ -113,7 +113,8 @@ std::vector<std::uint16_t> categoryFileNumbers() {
       digits = digits && c >= '0' && c <= '9';
       number = number * 10 + static_cast<unsigned>(c - '0');
     }
-    if (digits && number <= UINT16_MAX && categoryFileName(static_cast<std::uint16_t>(number)).substr(4) == name.substr(4)) {
+    if (digits && number <= UINT16_MAX &&
+        categoryFileName(static_cast<std::uint16_t>(number)).substr(4) == name.substr(4)) {
       numbers.push_back(static_cast<std::uint16_t>(number));
     }
   }
@@ -134,13 +135,9 @@ class DatabaseWriter final : public InvoiceWriter {
   // as the lines will read them.
   ExportResult begin(CategoryCache& categories) {
     switch (file_.begin()) {
-      case OutputFile::Status::kDone:
-        break;
-      case OutputFile::Status::kExists:
-        return exists();
-      case OutputFile::Status::kFailed:
-        sayLine(target_.error, file_.error());
-        return ExportResult::kWriteFailed;
+      case OutputFile::Status::kDone: break;
+      case OutputFile::Status::kExists: return exists();
+      case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return ExportResult::kWriteFailed;
     }
     std::string error;
     database_ = SqliteExport::open(file_.temporaryPath().c_str(), error);
@@ -166,14 +163,9 @@ class DatabaseWriter final : public InvoiceWriter {
     }
     database_.reset();
     switch (file_.commit()) {
-      case OutputFile::Status::kDone:
-        return true;
-      case OutputFile::Status::kExists:
-        exists();
-        return false;
-      case OutputFile::Status::kFailed:
-        sayLine(target_.error, file_.error());
-        return false;
+      case OutputFile::Status::kDone: return true;
+      case OutputFile::Status::kExists: exists(); return false;
+      case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return false;
     }
     return false;
   }
@@ -206,12 +198,9 @@ class DatabaseWriter final : public InvoiceWriter {
 
 RowForm rowForm(ExportFormat format) {
   switch (format) {
-    case ExportFormat::kCsv:
-      return RowForm::kCsv;
-    case ExportFormat::kJsonl:
-      return RowForm::kJson;
-    case ExportFormat::kSqlite:
-      return RowForm::kNone;
+    case ExportFormat::kCsv: return RowForm::kCsv;
+    case ExportFormat::kJsonl: return RowForm::kJson;
+    case ExportFormat::kSqlite: return RowForm::kNone;
   }
   return RowForm::kNone;
 }
@@ -251,8 +240,7 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   const auto exported = std::make_unique<ExportedInvoice>();
   const auto failed = [&] {
     progress.finish(records.recordsRead());
-    return database != nullptr && database->outputExists() ? ExportResult::kOutputExists
-                                                            : ExportResult::kWriteFailed;
+    return database != nullptr && database->outputExists() ? ExportResult::kOutputExists : ExportResult::kWriteFailed;
   };
   while (records.next(*invoice)) {
     fillExportedInvoice(*exported, records.recordsRead(), *invoice, catalog, config, options.cardNumbers);

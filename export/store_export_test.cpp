@@ -32,28 +32,20 @@ constexpr ExportFormat kFormats[] = {ExportFormat::kCsv, ExportFormat::kJsonl, E
 
 const char* nameOf(ExportFormat format) {
   switch (format) {
-    case ExportFormat::kCsv:
-      return "csv";
-    case ExportFormat::kJsonl:
-      return "jsonl";
-    case ExportFormat::kSqlite:
-      return "sqlite";
+    case ExportFormat::kCsv: return "csv";
+    case ExportFormat::kJsonl: return "jsonl";
+    case ExportFormat::kSqlite: return "sqlite";
   }
   return "";
 }
 
 const char* nameOf(ExportResult result) {
   switch (result) {
-    case ExportResult::kWritten:
-      return "written";
-    case ExportResult::kDamaged:
-      return "damaged";
-    case ExportResult::kSalesFileMissing:
-      return "sales file missing";
-    case ExportResult::kWriteFailed:
-      return "write failed";
-    case ExportResult::kOutputExists:
-      return "output exists";
+    case ExportResult::kWritten: return "written";
+    case ExportResult::kDamaged: return "damaged";
+    case ExportResult::kSalesFileMissing: return "sales file missing";
+    case ExportResult::kWriteFailed: return "write failed";
+    case ExportResult::kOutputExists: return "output exists";
   }
   return "?";
 }

@@ -35,8 +35,7 @@ void checkText(const tesselink::CalendarDate& date) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
-                                      std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto month = take<std::uint8_t>(data, size);
   const auto day = take<std::uint8_t>(data, size);
   const auto year = take<std::int16_t>(data, size);
@@ -53,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const tesselink::CalendarDate moved = date.plusDays(offset);
   checkText(moved);
   if (moved.isValid()) {
-    check(moved.julianDay() >= tesselink::kFirstJulianDay &&
-          moved.julianDay() <= tesselink::kLastJulianDay);
+    check(moved.julianDay() >= tesselink::kFirstJulianDay && moved.julianDay() <= tesselink::kLastJulianDay);
     check(moved.weekday() < 7);
     check(moved.shortWeekdayName().hasText() && moved.longMonthName().hasText());
   }

@@ -27,9 +27,7 @@ inline void require(bool condition) {
 // removed when the fuzzer exits. The store's files are named relative to the
 // current directory, so each input is written there. Called once, from
 // LLVMFuzzerInitialize.
-inline void enterScratchDirectory(const char* prefix) {
-  static const testing::ScratchDirectory directory(prefix);
-}
+inline void enterScratchDirectory(const char* prefix) { static const testing::ScratchDirectory directory(prefix); }
 
 // libFuzzer reads its command line only after LLVMFuzzerInitialize, and
 // takes the paths on it (corpus directories, the dictionary, where crash

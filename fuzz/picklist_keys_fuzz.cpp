@@ -47,12 +47,10 @@ class Input {
 // character keys for the search, and now and then an ending key or a raw
 // key code.
 std::vector<KeyCode> readKeys(Input& input) {
-  static constexpr KeyCode kMoves[] = {tesselink::kKeyUp,   tesselink::kKeyDown,
-                                       tesselink::kKeyLeft, tesselink::kKeyRight,
-                                       tesselink::kKeyHome, tesselink::kKeyEnd};
-  static constexpr KeyCode kEndings[] = {tesselink::kKeyEsc, tesselink::kKeyEnter,
-                                         tesselink::kKeyF2, tesselink::kKeyPgUp,
-                                         tesselink::kKeyPgDn};
+  static constexpr KeyCode kMoves[] = {tesselink::kKeyUp,    tesselink::kKeyDown, tesselink::kKeyLeft,
+                                       tesselink::kKeyRight, tesselink::kKeyHome, tesselink::kKeyEnd};
+  static constexpr KeyCode kEndings[] = {tesselink::kKeyEsc, tesselink::kKeyEnter, tesselink::kKeyF2,
+                                         tesselink::kKeyPgUp, tesselink::kKeyPgDn};
   std::vector<KeyCode> keys;
   while (!input.empty()) {
     const std::uint8_t choice = input.byte();
@@ -73,9 +71,7 @@ std::vector<KeyCode> readKeys(Input& input) {
 
 struct Window {
   int top, left, bottom, right, border;
-  bool covers(int row, int column) const {
-    return row >= top && row <= bottom && column >= left && column <= right;
-  }
+  bool covers(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
 };
 
 // Checks what the operator sees while the list waits for a key: the screen
@@ -92,8 +88,8 @@ class CheckingBackend : public tesselink::HeadlessBackend {
         if (!window.covers(row, column)) {
           check(cell == before[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]);
         } else if (row >= window.top + window.border && row <= window.bottom - window.border &&
-                   column >= window.left + window.border &&
-                   column <= window.right - window.border && cell.attribute == barAttr) {
+                   column >= window.left + window.border && column <= window.right - window.border &&
+                   cell.attribute == barAttr) {
           ++barCells;
         }
       }
@@ -113,8 +109,8 @@ class CheckingBackend : public tesselink::HeadlessBackend {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input input(data, size);
   const int count = input.byte() % 64;
-  const int top = input.byte() % 27 - 1;     // [-1, 25]: one past the screen on each side
-  const int left = input.byte() % 82 - 1;    // [-1, 80]
+  const int top = input.byte() % 27 - 1;   // [-1, 25]: one past the screen on each side
+  const int left = input.byte() % 82 - 1;  // [-1, 80]
   const int bottom = input.byte() % 27 - 1;
   const std::uint8_t rightByte = input.byte();
   const int right = rightByte == 255 ? -1 : rightByte % 82 - 1;
@@ -164,9 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool opened = false;
   const std::int16_t result = tesselink::pickList(
       toolkit, lastKey, static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
-      static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right),
-      static_cast<std::int16_t>(boxType), 0x3F, windowAttr, barAttr, items.data(), initial,
-      [&] { opened = toolkit.windowCount() == windows + 1; });
+      static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right), static_cast<std::int16_t>(boxType), 0x3F,
+      windowAttr, barAttr, items.data(), initial, [&] { opened = toolkit.windowCount() == windows + 1; });
 
   check(toolkit.windowCount() == windows);
   check(toolkit.screen() == before);
@@ -186,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     check(result == -1);
     check(tesselink::isPickListLeavingKey(lastKey));
-    check(error == (lastKey == tesselink::kKeyEsc ? tesselink::kToolkitEscPressed
-                                                  : tesselink::kToolkitOk));
+    check(error == (lastKey == tesselink::kKeyEsc ? tesselink::kToolkitEscPressed : tesselink::kToolkitOk));
   }
   return 0;
 }

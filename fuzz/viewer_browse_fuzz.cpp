@@ -41,15 +41,15 @@
 #include <system_error>
 #include <vector>
 
-#include "sales/invoice.h"
-#include "viewer/viewer.h"
 #include "fuzz/fuzz_files.h"
+#include "sales/invoice.h"
 #include "screen/headless_backend.h"
 #include "screen/screen_types.h"
 #include "screen/toolkit.h"
 #include "store/category.h"
 #include "store/store_config.h"
 #include "tools/demo_store.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -71,10 +71,9 @@ constexpr std::uint8_t kRawKey = 0xFF;
 
 // The keys the viewer and its pick list act on, and some they ignore.
 constexpr std::array<KeyCode, 35> kScriptKeys = {
-    tesselink::kKeyPgDn,  tesselink::kKeyPgUp, tesselink::kKeyEnter, tesselink::kKeyF2,
-    tesselink::kKeyEsc,   tesselink::kKeyUp,   tesselink::kKeyDown,  tesselink::kKeyLeft,
-    tesselink::kKeyRight, tesselink::kKeyHome, tesselink::kKeyEnd,   tesselink::kKeyPgDn,
-    tesselink::kKeyDown,  tesselink::kKeyEnter,
+    tesselink::kKeyPgDn, tesselink::kKeyPgUp, tesselink::kKeyEnter, tesselink::kKeyF2, tesselink::kKeyEsc,
+    tesselink::kKeyUp, tesselink::kKeyDown, tesselink::kKeyLeft, tesselink::kKeyRight, tesselink::kKeyHome,
+    tesselink::kKeyEnd, tesselink::kKeyPgDn, tesselink::kKeyDown, tesselink::kKeyEnter,
     0x3920,  // space
     0x1E61,  // a
     0x1E41,  // A
@@ -86,9 +85,9 @@ constexpr std::array<KeyCode, 35> kScriptKeys = {
     0x3B00,  // F1
     0x4400,  // F10
     // The browse loop's own keys, and a '#' for the go-to window.
-    tesselink::kKeyF5,       tesselink::kKeyCtrlG,    tesselink::kKeyF3,      tesselink::kKeyCtrlF,
-    tesselink::kKeyShiftF3,  tesselink::kKeyCtrlHome, tesselink::kKeyCtrlEnd, tesselink::kKeyCtrlPgUp,
-    tesselink::kKeyCtrlPgDn, tesselink::kKeyCtrlL,
+    tesselink::kKeyF5, tesselink::kKeyCtrlG, tesselink::kKeyF3, tesselink::kKeyCtrlF, tesselink::kKeyShiftF3,
+    tesselink::kKeyCtrlHome, tesselink::kKeyCtrlEnd, tesselink::kKeyCtrlPgUp, tesselink::kKeyCtrlPgDn,
+    tesselink::kKeyCtrlL,
     0x0423,  // #
 };
 
@@ -121,9 +120,7 @@ struct FuzzInput {
   std::vector<KeyCode> keys;
 };
 
-std::uint16_t readLittle16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+std::uint16_t readLittle16(const std::uint8_t* bytes) { return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8)); }
 
 // Sets every line of every whole record to a category file the input may
 // hold and an item number its few records may reach.
@@ -247,8 +244,8 @@ void requireStoreUnchanged(const FuzzInput& input, const std::array<FileState, k
     require(readWholeFile(name) == input.files[file]);
   }
   std::error_code error;
-  const auto entries = std::distance(std::filesystem::directory_iterator(".", error),
-                                     std::filesystem::directory_iterator());
+  const auto entries =
+      std::distance(std::filesystem::directory_iterator(".", error), std::filesystem::directory_iterator());
   require(!error && entries == presentCount);
 }
 
@@ -311,7 +308,7 @@ void appendLittle16(std::vector<std::uint8_t>& out, std::size_t value) {
 struct Seed {
   std::uint8_t flags;
   std::uint8_t fold;
-  std::vector<int> invoices;    // demo invoice indices, in the seed's order
+  std::vector<int> invoices;     // demo invoice indices, in the seed's order
   std::size_t itemsPerCategory;  // records kept behind each category header
   std::vector<std::uint8_t> keys;
 };
@@ -383,7 +380,7 @@ void writeSeeds(const std::string& corpus, const std::string& scratch) {
       {0x01, 1, {full, 0, empty}, 3, {f2, pgDn, f2, pgDn, enter, space, letter, home, esc}},
       {0x02, 1, {0, empty, 3}, 12, {f2, enter, esc, pgDn, pgDn, f2, pgUp, down, down, enter, esc, esc}},
       {0x00, 0, {4, 5, 6}, 1, {pgDn, enter, esc, pgDn, end, enter, esc, esc}},
-      {0x04, 1, {0}, 2, {enter, esc}},           // no QZSALES.DAT
+      {0x04, 1, {0}, 2, {enter, esc}},                                    // no QZSALES.DAT
       {0xE8, 1, {0, full}, 12, {enter, esc, pgDn, enter, esc, f2, esc}},  // no QZ.CNF, CAT.001..003
   };
   int number = 0;

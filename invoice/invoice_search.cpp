@@ -25,8 +25,10 @@ constexpr std::array<std::uint8_t, 256> makeFoldTable() {
     table[static_cast<std::size_t>(capital)] = static_cast<std::uint8_t>(capital - 'A' + 'a');
   }
   // The code page 437 capitals and their small letters.
+  // clang-format off
   constexpr std::uint8_t kPairs[][2] = {{0x90, 0x82}, {0x9A, 0x81}, {0x8E, 0x84}, {0x8F, 0x86},
                                         {0x92, 0x91}, {0x80, 0x87}, {0x99, 0x94}, {0xA5, 0xA4}};
+  // clang-format on
   for (const auto& pair : kPairs) table[pair[0]] = pair[1];
   return table;
 }
@@ -104,8 +106,8 @@ std::size_t writeUnsigned(char* out, std::uint32_t value) {
 // position of the first for which it holds. The records are looked at where
 // the reader read them, never copied.
 template <typename Test>
-std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount,
-                                              std::uint16_t start, Test&& test) {
+std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
+                                              Test&& test) {
   if (invoiceCount == 0) return std::nullopt;
   if (start >= invoiceCount) start = 0;
   // Records start to invoiceCount - 1, then 0 to start - 1, one reader
@@ -126,8 +128,7 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 // empty, as do the slots a category does not fill.
 class ItemNameMatches {
  public:
-  explicit ItemNameMatches(const InvoiceTextSearch& search)
-      : search_(search), state_(std::size_t{1} << 16, kUnread) {}
+  explicit ItemNameMatches(const InvoiceTextSearch& search) : search_(search), state_(std::size_t{1} << 16, kUnread) {}
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {

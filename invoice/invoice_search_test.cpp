@@ -29,9 +29,14 @@ TEST(RecordAtPlace, CountsFromOneUpToTheInvoiceCount) {
     std::uint16_t count;
     std::optional<std::uint16_t> expected;
   } cases[] = {
-      {0, 5, std::nullopt},     {1, 5, 0},         {5, 5, 4},
-      {6, 5, std::nullopt},     {1, 0, std::nullopt}, {65535, 65535, 65534},
-      {65536, 65535, std::nullopt}, {4294967295u, 65535, std::nullopt},
+      {0, 5, std::nullopt},
+      {1, 5, 0},
+      {5, 5, 4},
+      {6, 5, std::nullopt},
+      {1, 0, std::nullopt},
+      {65535, 65535, 65534},
+      {65536, 65535, std::nullopt},
+      {4294967295u, 65535, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(recordAtPlace(c.place, c.count), c.expected) << c.place << " of " << c.count;
@@ -87,10 +92,12 @@ TEST(FindInvoiceNumber, NeverFindsRecordsBeyondTheCountOrTheFile) {
 
 TEST(FoldCase, FoldsTheAsciiCapitalsAndTheCodePage437Pairs) {
   // Each capital and its small letter; nothing else changes.
+  // clang-format off
   std::vector<std::pair<std::uint8_t, std::uint8_t>> pairs = {
       {0x90, 0x82}, {0x9A, 0x81}, {0x8E, 0x84}, {0x8F, 0x86},
       {0x92, 0x91}, {0x80, 0x87}, {0x99, 0x94}, {0xA5, 0xA4},
   };
+  // clang-format on
   for (int letter = 'A'; letter <= 'Z'; ++letter) {
     pairs.emplace_back(static_cast<std::uint8_t>(letter), static_cast<std::uint8_t>(letter + 'a' - 'A'));
   }
@@ -104,7 +111,10 @@ TEST(FoldCase, FoldsTheAsciiCapitalsAndTheCodePage437Pairs) {
 
 // The invoice of the field cases: a card invoice of the fixtures.
 Invoice cardInvoice() {
-  Invoice invoice = customerInvoice(10001, "Ren\x82" "e O'Brien", "PA");
+  Invoice invoice = customerInvoice(10001,
+                                    "Ren\x82"
+                                    "e O'Brien",
+                                    "PA");
   setFieldText(invoice.address, "4904 Orchard Drive");
   setFieldText(invoice.city, "Z\x81rich");
   setFieldText(invoice.zip, "19178-0042");
@@ -122,27 +132,31 @@ TEST(InvoiceTextSearch, OccursInEachFieldAsShownCaseIgnored) {
     bool inCard;
     bool inCheck;
   } cases[] = {
-      {"o'brien", true, true},        // the name, ASCII case ignored
-      {"REN\x90" "E", true, true},    // É found as é
-      {"orchard DR", true, true},     // the address
-      {"Z\x9A" "RICH", true, true},   // the city: Ü found as ü
-      {"pa", true, true},             // the state
-      {"-0042", true, true},          // the ZIP
-      {"(215) 555", true, true},      // the phone
-      {"10001", true, true},          // the number as shown
+      {"o'brien", true, true},  // the name, ASCII case ignored
+      {"REN\x90"
+       "E",
+       true, true},                // É found as é
+      {"orchard DR", true, true},  // the address
+      {"Z\x9A"
+       "RICH",
+       true, true},               // the city: Ü found as ü
+      {"pa", true, true},         // the state
+      {"-0042", true, true},      // the ZIP
+      {"(215) 555", true, true},  // the phone
+      {"10001", true, true},      // the number as shown
       {"0001", true, true},
-      {"12/5/1993", true, true},      // the date as shown, "%u/%u/%u"
+      {"12/5/1993", true, true},  // the date as shown, "%u/%u/%u"
       {"2/5/19", true, true},
-      {"12/05", false, false},        // not written so
-      {"6011 7567", true, false},     // the card number, only on a card invoice
-      {"60117567", true, false},      // its digits without the blanks
-      {"7 0 6 5", true, false},       // blanks in the text left out too
+      {"12/05", false, false},     // not written so
+      {"6011 7567", true, false},  // the card number, only on a card invoice
+      {"60117567", true, false},   // its digits without the blanks
+      {"7 0 6 5", true, false},    // blanks in the text left out too
       {"0651 1506", true, false},
       {"15060", false, false},
-      {"Zurich, PA", false, false},   // each field on its own
+      {"Zurich, PA", false, false},  // each field on its own
       {"Drive4904", false, false},
-      {"", false, false},             // an empty text occurs nowhere
-      {"  ", false, false},           // blanks alone: no name holds two together
+      {"", false, false},    // an empty text occurs nowhere
+      {"  ", false, false},  // blanks alone: no name holds two together
   };
   for (const Case& c : cases) {
     const InvoiceTextSearch search(c.text);
@@ -167,15 +181,12 @@ TEST(InvoiceTextSearch, FieldsEndAtTheirNulOrTheirWidth) {
     const char* text;
     bool occurs;
   } cases[] = {
-      {"Kowalski", false},  // behind the name's NUL, and across the address's end
-      {"ana", true},
-      {"xKOWA", true},      // the address's last bytes
-      {"KOWAL", false},
-      {"lski", true},       // the city
-      {"0857 q", true},     // the phone's last bytes
-      {"q", true},          // its very last byte, the last of the customer's fields
-      {"0857 q\x01", false},
-      {"xx", true},
+      {"Kowalski", false},                     // behind the name's NUL, and across the address's end
+      {"ana", true},         {"xKOWA", true},  // the address's last bytes
+      {"KOWAL", false},      {"lski", true},   // the city
+      {"0857 q", true},                        // the phone's last bytes
+      {"q", true},                             // its very last byte, the last of the customer's fields
+      {"0857 q\x01", false}, {"xx", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(InvoiceTextSearch(c.text).occursInFields(invoice), c.occurs) << c.text;
@@ -185,8 +196,10 @@ TEST(InvoiceTextSearch, FieldsEndAtTheirNulOrTheirWidth) {
 }
 
 TEST(InvoiceTextSearch, EveryCodePage437PairMatchesBothWays) {
+  // clang-format off
   const std::pair<char, char> pairs[] = {{'\x90', '\x82'}, {'\x9A', '\x81'}, {'\x8E', '\x84'}, {'\x8F', '\x86'},
                                          {'\x92', '\x91'}, {'\x80', '\x87'}, {'\x99', '\x94'}, {'\xA5', '\xA4'}};
+  // clang-format on
   for (const auto& [capital, small] : pairs) {
     Invoice upper = customerInvoice(1, std::string("X") + capital + "Y", "PA");
     Invoice lower = customerInvoice(1, std::string("x") + small + "y", "PA");
@@ -287,11 +300,11 @@ TEST(FindInvoiceText, FindsAnItemOnAnyLineOfAnyCategory) {
   };
   std::vector<Case> cases;
   for (int line = 0; line < kMaxInvoiceLines; ++line) cases.push_back({5, line, 50, true});
-  cases.push_back({5, 3, 4, true});         // a short list
-  cases.push_back({3000, 10, 50, true});    // beyond the categories read ahead
-  cases.push_back({65535, 20, 50, true});   // the largest category number
-  cases.push_back({5, 10, 10, false});      // behind the line count
-  cases.push_back({77, 49, 60000, true});   // a line count above fifty reads fifty
+  cases.push_back({5, 3, 4, true});        // a short list
+  cases.push_back({3000, 10, 50, true});   // beyond the categories read ahead
+  cases.push_back({65535, 20, 50, true});  // the largest category number
+  cases.push_back({5, 10, 10, false});     // behind the line count
+  cases.push_back({77, 49, 60000, true});  // a line count above fifty reads fifty
   for (const Case& c : cases) {
     SCOPED_TRACE("category " + std::to_string(c.category) + ", line " + std::to_string(c.line));
     ScratchDirectory directory;
@@ -349,8 +362,8 @@ TEST(FindInvoiceNumber, GivesTheFirstRecordThatHoldsTheNumberWithinTheCountAndTh
     return invoice;
   };
   // Five records, 10002 twice; the header counts only four of them.
-  const std::vector<Invoice> records = {numbered(10001, 0), numbered(10002, 1), numbered(0, 0),
-                                        numbered(10002, 2), numbered(10005, 0)};
+  const std::vector<Invoice> records = {numbered(10001, 0), numbered(10002, 1), numbered(0, 0), numbered(10002, 2),
+                                        numbered(10005, 0)};
   std::string bytes = salesFileBytes(4, records);
   testing::writeFile(kSalesFileName, bytes);
   struct Case {

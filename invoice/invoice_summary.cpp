@@ -25,8 +25,7 @@ std::string quantityText(std::uint16_t quantity) {
 
 }  // namespace
 
-InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems,
-                                   const StoreConfig& config) {
+InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems, const StoreConfig& config) {
   LineValues unitPrices{};
   for (int i = 0; i < usedLineCount(invoice); ++i) unitPrices[i] = lineItems[i].price.toExtended();
   return computeInvoiceTotals(invoice, unitPrices, config);
@@ -70,8 +69,7 @@ std::string paymentMethodText(const Invoice& invoice) {
 
 std::string cardExpirationText(const Invoice& invoice) {
   char text[8];
-  std::snprintf(text, sizeof text, "%2u/%2u", unsigned{invoice.expirationMonth},
-                unsigned{invoice.expirationYear});
+  std::snprintf(text, sizeof text, "%2u/%2u", unsigned{invoice.expirationMonth}, unsigned{invoice.expirationYear});
   return text;
 }
 

@@ -16,11 +16,11 @@
 #include <string>
 #include <string_view>
 
+#include "number/decimal_number.h"
+#include "number/extended.h"
 #include "sales/invoice.h"
 #include "sales/invoice_lines.h"
 #include "store/category.h"
-#include "number/decimal_number.h"
-#include "number/extended.h"
 #include "store/store_config.h"
 
 namespace tesselink {
@@ -52,8 +52,7 @@ struct InvoiceTotals {
 // the running subtotal is stored through one after every line. The tax is
 // the subtotal times config.taxRate, stored through a DecimalNumber, when
 // isTaxed; else 0.
-InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems,
-                                   const StoreConfig& config);
+InvoiceTotals computeInvoiceTotals(const Invoice& invoice, const LineItems& lineItems, const StoreConfig& config);
 
 // Values of an invoice's lines, slot i for line i: their unit prices going
 // into computeInvoiceTotals, their amounts coming out of it.

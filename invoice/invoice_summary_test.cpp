@@ -47,6 +47,7 @@ TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
   DecimalNumber shortForm;  // 19.50 as 1950 x 10^-2: readers take every encoding
   shortForm.mantissa = 1950;
   shortForm.exponentCode = 145;
+  // clang-format off
   const Case cases[] = {
       {"19.50 at 0.07", {{cents(1950), 1}}, 7, "    19.50", "     1.36"},
       {"19.50 in its short form", {{shortForm, 1}}, 7, "    19.50", "     1.36"},
@@ -77,6 +78,7 @@ TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
        "5622235.47",
        "337334.13"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Invoice invoice = customerInvoice(1, "A", "PA");  // the home state: taxed
     LineItems items{};

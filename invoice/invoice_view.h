@@ -22,8 +22,8 @@ struct InvoiceView {
   // Slot i is the item of line i, for i below lineCount; the slots from
   // lineCount on hold default items.
   LineItems lineItems{};
-  int lineCount = 0;      // usedLineCount(invoice)
-  InvoiceTotals totals;   // computeInvoiceTotals, with the payment and expiration texts
+  int lineCount = 0;       // usedLineCount(invoice)
+  InvoiceTotals totals;    // computeInvoiceTotals, with the payment and expiration texts
   std::string numberText;  // invoiceNumberText
   std::string dateText;    // invoiceDateText
   std::string cityLine;    // cityLineText

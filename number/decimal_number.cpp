@@ -6,21 +6,15 @@ namespace tesselink {
 
 #if TESSELINK_EXTENDED_IS_NATIVE
 // The compiler rounds each literal to the nearest long double.
-const Extended kLargePowersOfTen[10] = {1e8L,   1e16L,  1e32L,   1e64L,   1e128L,
-                                        1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
+const Extended kLargePowersOfTen[10] = {1e8L, 1e16L, 1e32L, 1e64L, 1e128L, 1e256L, 1e512L, 1e1024L, 1e2048L, 1e4096L};
 #else
 // The same values as bit patterns: significand, sign and exponent field.
 constexpr Extended kLargePowersOfTen[10] = {
-    SoftExtended::fromBits(0xBEBC200000000000ULL, 0x4019),
-    SoftExtended::fromBits(0x8E1BC9BF04000000ULL, 0x4034),
-    SoftExtended::fromBits(0x9DC5ADA82B70B59EULL, 0x4069),
-    SoftExtended::fromBits(0xC2781F49FFCFA6D5ULL, 0x40D3),
-    SoftExtended::fromBits(0x93BA47C980E98CE0ULL, 0x41A8),
-    SoftExtended::fromBits(0xAA7EEBFB9DF9DE8EULL, 0x4351),
-    SoftExtended::fromBits(0xE319A0AEA60E91C7ULL, 0x46A3),
-    SoftExtended::fromBits(0xC976758681750C17ULL, 0x4D48),
-    SoftExtended::fromBits(0x9E8B3B5DC53D5DE5ULL, 0x5A92),
-    SoftExtended::fromBits(0xC46052028A20979BULL, 0x7525),
+    SoftExtended::fromBits(0xBEBC200000000000ULL, 0x4019), SoftExtended::fromBits(0x8E1BC9BF04000000ULL, 0x4034),
+    SoftExtended::fromBits(0x9DC5ADA82B70B59EULL, 0x4069), SoftExtended::fromBits(0xC2781F49FFCFA6D5ULL, 0x40D3),
+    SoftExtended::fromBits(0x93BA47C980E98CE0ULL, 0x41A8), SoftExtended::fromBits(0xAA7EEBFB9DF9DE8EULL, 0x4351),
+    SoftExtended::fromBits(0xE319A0AEA60E91C7ULL, 0x46A3), SoftExtended::fromBits(0xC976758681750C17ULL, 0x4D48),
+    SoftExtended::fromBits(0x9E8B3B5DC53D5DE5ULL, 0x5A92), SoftExtended::fromBits(0xC46052028A20979BULL, 0x7525),
 };
 #endif
 
@@ -125,7 +119,7 @@ void DecimalNumber::fromExtended(Extended x, std::int16_t maxDecimals) {
   const std::int16_t offset = static_cast<std::int16_t>(kScaleBase - field);  // [-16323, 16442]
   std::int16_t scale = decimalExponentEstimate(offset);                       // [-4914, 4949]
   if (scale > maxDecimals) scale = maxDecimals;
-  if (scale > -kSmallestExponent) return store(*this, 0, kCodeInteger);  // too small
+  if (scale > -kSmallestExponent) return store(*this, 0, kCodeInteger);                       // too small
   if (scale < -kLargestExponent) return store(*this, signBit(bits) ? -1 : 1, kCodeInfinity);  // too large
   // scale in [-108, 144]: the scaled value stays below 2^62.
   const auto code = static_cast<std::uint16_t>(kExponentBias - scale);

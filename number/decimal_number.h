@@ -27,8 +27,7 @@
 
 namespace tesselink {
 
-static_assert(std::endian::native == std::endian::little,
-              "Tesselink's records are little-endian; this target is not");
+static_assert(std::endian::native == std::endian::little, "Tesselink's records are little-endian; this target is not");
 
 // The decimals limit the system passes everywhere; no Extended value calls
 // for more than 4949 places, so it never limits.
@@ -70,8 +69,7 @@ inline constexpr std::uint16_t kCodeNotANumber = 2;
 DecimalNumber centsToDecimal(std::int64_t cents);
 
 // 10^0 to 10^7, exact.
-inline constexpr std::int32_t kSmallPowersOfTen[8] = {1,      10,      100,      1000,
-                                                      10000,  100000,  1000000,  10000000};
+inline constexpr std::int32_t kSmallPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 // Entry k is 10^(8 x 2^k) rounded to the nearest Extended: 10^8, 10^16, 10^32,
 // ... 10^4096 (the first two exact).
 extern const Extended kLargePowersOfTen[10];
@@ -85,7 +83,7 @@ extern const Extended kLargePowersOfTen[10];
 constexpr std::int16_t decimalExponentEstimate(std::int16_t k) {
   static_assert(INT16_MAX * 19728LL <= INT32_MAX && INT16_MIN * 19728LL >= INT32_MIN);
   const std::int32_t product = static_cast<std::int32_t>(k) * 19728;  // [-646447104, 646427376]
-  return static_cast<std::int16_t>(product >> 16);                      // floor: [-9864, 9863]
+  return static_cast<std::int16_t>(product >> 16);                    // floor: [-9864, 9863]
 }
 
 // x x 10^n for n > 0, x / 10^-n for n < 0 (a true division), x for n = 0.

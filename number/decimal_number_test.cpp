@@ -83,8 +83,8 @@ TEST(DecimalNumber, WritesTheResultsTable) {
       {"100", static_cast<Extended>(100), 1000000000000000000, 131},
       {"-2.5", ratio(-5, 2), -250000000000000000, 130},
       {"0.075", ratio(75, 1000), 750000000000000000, 128},
-      {"10^30", static_cast<Extended>(1000000000000000) * static_cast<Extended>(1000000000000000),
-       1000000000000000000, 159},
+      {"10^30", static_cast<Extended>(1000000000000000) * static_cast<Extended>(1000000000000000), 1000000000000000000,
+       159},
   };
   expectEncodings(cases);
   SCOPED_TRACE("19.99 to 2 places");
@@ -228,12 +228,14 @@ TEST(DecimalNumber, ScalesByOneSmallPowerAndOneTableFactorPerBit) {
     std::int16_t n;
     ExtendedBits expected;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 100, {0x924D692CA61BE758ULL, 0x414B}},  {1, -100, {0xDFF9772470297EBEULL, 0x3EB2}},
       {3, 27, {0x9B18AB5DF7180B6CULL, 0x405A}},   {1, -144, {0xC7CABA6E7C5382C8ULL, 0x3E20}},
       {7, 108, {0xBEC1B09797227C2DULL, 0x4168}},  {1999, -2, {0x9FEB851EB851EB85ULL, 0x4003}},
       {1, 4931, {0xAC23C22116CBF8A4ULL, 0x7FFB}}, {-5, 0, {0xA000000000000000ULL, 0xC001}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(show(scaleByPowerOfTen(static_cast<Extended>(c.x), c.n)), show(c.expected)) << c.x << "e" << c.n;
   }

@@ -44,8 +44,7 @@ constexpr ExtendedKind classify(ExtendedBits bits) {
   const int field = exponentField(bits);
   if (field == 0) return bits.significand == 0 ? ExtendedKind::kZero : ExtendedKind::kDenormal;
   if (field == kExtendedExponentMask) {
-    return (bits.significand & ~kExtendedIntegerBit) == 0 ? ExtendedKind::kInfinity
-                                                          : ExtendedKind::kNotANumber;
+    return (bits.significand & ~kExtendedIntegerBit) == 0 ? ExtendedKind::kInfinity : ExtendedKind::kNotANumber;
   }
   return ExtendedKind::kNormal;
 }

@@ -26,7 +26,7 @@ constexpr char kDigitPairs[] =
 struct CommonAmount {
   std::uint64_t cents;  // the magnitude, [0, 10^18)
   bool negative;
-  std::size_t length;   // of the text
+  std::size_t length;  // of the text
 };
 
 // 10^0 to 10^17.
@@ -123,7 +123,8 @@ std::string exactDigits(std::uint64_t significand, int shift) {
   }
   constexpr std::uint32_t kLimb = 1000000000;
   std::vector<std::uint32_t> limbs;
-  for (std::uint64_t rest = significand; rest != 0; rest /= kLimb) limbs.push_back(static_cast<std::uint32_t>(rest % kLimb));
+  for (std::uint64_t rest = significand; rest != 0; rest /= kLimb)
+    limbs.push_back(static_cast<std::uint32_t>(rest % kLimb));
   while (shift > 0) {
     const int step = shift < 29 ? shift : 29;
     std::uint64_t carry = 0;
@@ -157,7 +158,8 @@ Cents significantCents(Extended cents) {
   std::uint64_t leading = 0;
   for (int i = 0; i < kSignificantDigits; ++i) leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
   const std::string_view behind = std::string_view(digits).substr(kSignificantDigits);
-  const bool pastHalf = behind[0] > '5' || (behind[0] == '5' && behind.find_first_not_of('0', 1) != std::string_view::npos);
+  const bool pastHalf =
+      behind[0] > '5' || (behind[0] == '5' && behind.find_first_not_of('0', 1) != std::string_view::npos);
   const bool tie = behind[0] == '5' && !pastHalf;
   if (pastHalf || (tie && leading % 2 == 1)) ++leading;
   int drop = static_cast<int>(behind.size());

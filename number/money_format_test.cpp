@@ -46,8 +46,7 @@ TEST(MoneyFormat, RoundsToTheCentAsTheSystemDoes) {
       {"-2.5", fromRecord(-25, 146), "    -2.50", "-2.50"},
       {"a negative value that rounds to zero keeps its sign", thousandths(-1), "    -0.00", "-0.00"},
       {"wider than the field", fromRecord(123456789, 145), "1234567.89", "1234567.89"},
-      {"18 digits are exact", fromRecord(999999999999999999, 145), "9999999999999999.99",
-       "9999999999999999.99"},
+      {"18 digits are exact", fromRecord(999999999999999999, 145), "9999999999999999.99", "9999999999999999.99"},
       // 922337203685477580700 cents, rounded to 64 bits and then to 18 digits.
       {"further digits print as 0", static_cast<Extended>(INT64_MAX), "9223372036854775810.00",
        "9223372036854775810.00"},
@@ -71,8 +70,7 @@ TEST(MoneyFormat, PrintsWholeCentsExactlyAndFormsEighteenDigitsOfHugeValues) {
     const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : cents;
     char expected[40];
     std::snprintf(expected, sizeof expected, "%s%llu.%02llu", cents < 0 ? "-" : "",
-                  static_cast<unsigned long long>(magnitude / 100),
-                  static_cast<unsigned long long>(magnitude % 100));
+                  static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
     ASSERT_EQ(formatMoney(fromRecord(cents, 145), 0), expected);
   }
   // 10^100 carries 102 digits of cents: 18 formed, the rest zeros.
@@ -87,7 +85,8 @@ TEST(MoneyFormat, PrintsWholeCentsExactlyAndFormsEighteenDigitsOfHugeValues) {
   };
   const Extended twoTo23 = static_cast<Extended>(1 << 23);
   const Exact exact[] = {
-      {static_cast<Extended>(9737670227545505422ULL) * twoTo23, "816854983721500471000000.00"},  // 81685498372150047147032576
+      {static_cast<Extended>(9737670227545505422ULL) * twoTo23,
+       "816854983721500471000000.00"},                                           // 81685498372150047147032576
       {static_cast<Extended>(1000000000000000000ULL), "10000000000000000.00"},   // 19 digits, the last a 0
       {static_cast<Extended>(1000000000000000005ULL), "10000000000000000.00"},   // a tie after an even digit stays
       {static_cast<Extended>(1000000000000000015ULL), "10000000000000000.20"},   // a tie after an odd digit goes up
@@ -147,10 +146,18 @@ TEST(MoneyFormat, FormsCommonAmountsAsTheExactWayDoes) {
   // 64-bit integer, and every other value the exact way: both give the same
   // text, whole or cut, through both overloads, at any width.
   std::vector<Extended> values = {
-      static_cast<Extended>(0),          -static_cast<Extended>(0),       extendedFromBits({1, 0}),
-      extendedFromBits({1, 0x8000}),     extendedInfinity(false),         extendedInfinity(true),
-      extendedQuietNaN(),                -extendedQuietNaN(),             extendedFromBits({0x1234, 0x3FFF}),
-      static_cast<Extended>(INT64_MAX),  static_cast<Extended>(INT64_MIN), extendedFromBits({~0ULL, 0x7FFE}),
+      static_cast<Extended>(0),
+      -static_cast<Extended>(0),
+      extendedFromBits({1, 0}),
+      extendedFromBits({1, 0x8000}),
+      extendedInfinity(false),
+      extendedInfinity(true),
+      extendedQuietNaN(),
+      -extendedQuietNaN(),
+      extendedFromBits({0x1234, 0x3FFF}),
+      static_cast<Extended>(INT64_MAX),
+      static_cast<Extended>(INT64_MIN),
+      extendedFromBits({~0ULL, 0x7FFE}),
   };
   // Half cents: k / 8 is k x 12.5 cents, a tie for every odd k; thousandths
   // as the store holds them, a tie or next to one for every fifth.

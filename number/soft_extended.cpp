@@ -238,8 +238,8 @@ SoftExtended operator-(SoftExtended a, SoftExtended b) { return addMagnitudes(a,
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
   if (bothNormal(a, b)) {
-    return multiplyNormalized(isNegative(a) != isNegative(b), fieldOf(a) + fieldOf(b) - kExtendedBias,
-                              a.significand(), b.significand());
+    return multiplyNormalized(isNegative(a) != isNegative(b), fieldOf(a) + fieldOf(b) - kExtendedBias, a.significand(),
+                              b.significand());
   }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
   if (kindA == Kind::kRefused || kindB == Kind::kRefused) return indefinite();
@@ -256,8 +256,8 @@ SoftExtended operator*(SoftExtended a, SoftExtended b) {
 
 SoftExtended operator/(SoftExtended a, SoftExtended b) {
   if (bothNormal(a, b)) {
-    return divideNormalized(isNegative(a) != isNegative(b), fieldOf(a) - fieldOf(b) + kExtendedBias,
-                            a.significand(), b.significand());
+    return divideNormalized(isNegative(a) != isNegative(b), fieldOf(a) - fieldOf(b) + kExtendedBias, a.significand(),
+                            b.significand());
   }
   const Kind kindA = kindOf(a), kindB = kindOf(b);
   if (kindA == Kind::kRefused || kindB == Kind::kRefused) return indefinite();
@@ -273,12 +273,13 @@ SoftExtended operator/(SoftExtended a, SoftExtended b) {
 
 std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) {
   const Kind kindA = kindOf(a), kindB = kindOf(b);
-  if (kindA == Kind::kRefused || kindB == Kind::kRefused || kindA == Kind::kNotANumber ||
-      kindB == Kind::kNotANumber) {
+  if (kindA == Kind::kRefused || kindB == Kind::kRefused || kindA == Kind::kNotANumber || kindB == Kind::kNotANumber) {
     return std::partial_ordering::unordered;
   }
   // The sign (-1, 0, +1) and, for equal signs, the magnitudes.
-  const auto signOf = [](SoftExtended value, Kind kind) { return kind == Kind::kZero ? 0 : isNegative(value) ? -1 : 1; };
+  const auto signOf = [](SoftExtended value, Kind kind) {
+    return kind == Kind::kZero ? 0 : isNegative(value) ? -1 : 1;
+  };
   const int signA = signOf(a, kindA), signB = signOf(b, kindB);
   if (signA != signB) return signA < signB ? std::partial_ordering::less : std::partial_ordering::greater;
   if (signA == 0) return std::partial_ordering::equivalent;
@@ -306,12 +307,11 @@ SoftExtended roundToIntegral(SoftExtended value) {
   if (!isFiniteNonZero(kind)) return value;  // a zero or an infinity
   const Unpacked x = unpack(value);
   const int scale = x.exponent - kExtendedBias;  // value = significand x 2^(scale - 63)
-  if (scale >= 63) return value;  // a normal: already integral
-  if (scale < -1) return zero(x.negative);  // below one half
-  const int fractionBits = 63 - scale;      // [1, 64]
+  if (scale >= 63) return value;                 // a normal: already integral
+  if (scale < -1) return zero(x.negative);       // below one half
+  const int fractionBits = 63 - scale;           // [1, 64]
   std::uint64_t integer = fractionBits == 64 ? 0 : x.significand >> fractionBits;
-  const std::uint64_t fraction =
-      fractionBits == 64 ? x.significand : x.significand & ((1ULL << fractionBits) - 1);
+  const std::uint64_t fraction = fractionBits == 64 ? x.significand : x.significand & ((1ULL << fractionBits) - 1);
   const std::uint64_t half = 1ULL << (fractionBits - 1);
   if (fraction > half || (fraction == half && (integer & 1) != 0)) ++integer;
   if (integer == 0) return zero(x.negative);

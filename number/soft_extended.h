@@ -18,9 +18,9 @@
 #ifndef TESSELINK_NUMBER_SOFT_EXTENDED_H_
 #define TESSELINK_NUMBER_SOFT_EXTENDED_H_
 
+#include <bit>
 #include <compare>
 #include <concepts>
-#include <bit>
 #include <cstdint>
 #include <type_traits>
 

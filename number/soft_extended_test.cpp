@@ -27,14 +27,10 @@ enum class Op { kAdd, kSubtract, kMultiply, kDivide };
 
 SoftExtended apply(Op op, SoftExtended a, SoftExtended b) {
   switch (op) {
-    case Op::kAdd:
-      return a + b;
-    case Op::kSubtract:
-      return a - b;
-    case Op::kMultiply:
-      return a * b;
-    case Op::kDivide:
-      break;
+    case Op::kAdd: return a + b;
+    case Op::kSubtract: return a - b;
+    case Op::kMultiply: return a * b;
+    case Op::kDivide: break;
   }
   return a / b;
 }
@@ -47,8 +43,8 @@ TEST(SoftExtended, RoundsTiesToEvenAndHandlesTheEdgesOfTheFormat) {
     SoftExtended a, b;
     ExtendedBits expected;
   };
-  const SoftExtended two63 = soft(0x403E, kOne);         // 2^63
-  const SoftExtended half = soft(0x3FFE, kOne);          // 0.5
+  const SoftExtended two63 = soft(0x403E, kOne);  // 2^63
+  const SoftExtended half = soft(0x3FFE, kOne);   // 0.5
   const SoftExtended oneAndHalfUlp = soft(0x3FFF, kOne | 1);
   const SoftExtended smallestNormal = soft(0x0001, kOne);
   const SoftExtended largest = soft(0x7FFE, ~0ULL);
@@ -105,22 +101,22 @@ void expectSameBinary(const char* name, std::uint64_t seed, SoftBinary softOp, N
     const ExtendedBits expected = extendedBits(nativeOp(nativeExtendedFromBits(a), nativeExtendedFromBits(b)));
     const ExtendedBits actual = extendedBits(softOp(softExtendedFromBits(a), softExtendedFromBits(b)));
     if (actual != expected && ++differences <= 5) {
-      ADD_FAILURE() << name << " " << show(a) << " " << show(b) << ": soft " << show(actual)
-                    << ", x87 " << show(expected);
+      ADD_FAILURE() << name << " " << show(a) << " " << show(b) << ": soft " << show(actual) << ", x87 "
+                    << show(expected);
     }
   }
   EXPECT_EQ(differences, 0) << name;
 }
 
 TEST(SoftExtended, ArithmeticMatchesTheX87Unit) {
-  expectSameBinary("+", 1, [](SoftExtended a, SoftExtended b) { return a + b; },
-                   [](long double a, long double b) { return a + b; });
-  expectSameBinary("-", 2, [](SoftExtended a, SoftExtended b) { return a - b; },
-                   [](long double a, long double b) { return a - b; });
-  expectSameBinary("*", 3, [](SoftExtended a, SoftExtended b) { return a * b; },
-                   [](long double a, long double b) { return a * b; });
-  expectSameBinary("/", 4, [](SoftExtended a, SoftExtended b) { return a / b; },
-                   [](long double a, long double b) { return a / b; });
+  expectSameBinary(
+      "+", 1, [](SoftExtended a, SoftExtended b) { return a + b; }, [](long double a, long double b) { return a + b; });
+  expectSameBinary(
+      "-", 2, [](SoftExtended a, SoftExtended b) { return a - b; }, [](long double a, long double b) { return a - b; });
+  expectSameBinary(
+      "*", 3, [](SoftExtended a, SoftExtended b) { return a * b; }, [](long double a, long double b) { return a * b; });
+  expectSameBinary(
+      "/", 4, [](SoftExtended a, SoftExtended b) { return a / b; }, [](long double a, long double b) { return a / b; });
 }
 
 TEST(SoftExtended, ConversionsRoundingAndComparisonMatchTheX87Unit) {
@@ -139,16 +135,16 @@ TEST(SoftExtended, ConversionsRoundingAndComparisonMatchTheX87Unit) {
            show(extendedBits(roundToIntegral(nativeA))));
     report("roundToInt64", a, std::to_string(roundToInt64(softA)), std::to_string(roundToInt64(nativeA)));
     const std::int64_t integer = operands.nextInteger() * ((i & 1) != 0 ? -1 : 1);
-    report("from integer", {static_cast<std::uint64_t>(integer), 0},
-           show(extendedBits(SoftExtended(integer))), show(extendedBits(static_cast<long double>(integer))));
+    report("from integer", {static_cast<std::uint64_t>(integer), 0}, show(extendedBits(SoftExtended(integer))),
+           show(extendedBits(static_cast<long double>(integer))));
     const std::uint64_t unsignedInteger = static_cast<std::uint64_t>(integer) * 3;
     report("from unsigned", {unsignedInteger, 0}, show(extendedBits(SoftExtended(unsignedInteger))),
            show(extendedBits(static_cast<long double>(unsignedInteger))));
     const auto order = [](bool less, bool equal, bool greater) {
       return std::string(less ? "<" : "") + (equal ? "=" : "") + (greater ? ">" : "");
     };
-    report("compare", a, order(softA < softB, softA == softB, softA > softB),
-           order(nativeA < nativeB, nativeA == nativeB, nativeA > nativeB));
+    report("compare", a, order(softA<softB, softA == softB, softA> softB),
+           order(nativeA<nativeB, nativeA == nativeB, nativeA> nativeB));
     double asDouble;
     const std::uint64_t doubleBits = a.significand ^ (static_cast<std::uint64_t>(a.signExponent) << 48);
     std::memcpy(&asDouble, &doubleBits, sizeof asDouble);

@@ -8,9 +8,9 @@ namespace tesselink {
 
 namespace {
 
-using picklist::PickList;
 using picklist::pageBottomFrom;
 using picklist::pageTopFor;
+using picklist::PickList;
 using picklist::rowEnd;
 using picklist::rowStart;
 using picklist::toInt16;
@@ -35,30 +35,27 @@ const char* entryText(const PickList& list, const Canvas& canvas, int i) {
   return i >= 0 && i < list.count ? canvas.items[i] : "";
 }
 
-std::int16_t attrFor(const PickList& list, Mark mark) {
-  return mark == Mark::kBar ? list.barAttr : list.normalAttr;
-}
+std::int16_t attrFor(const PickList& list, Mark mark) { return mark == Mark::kBar ? list.barAttr : list.normalAttr; }
 
 // Writes entryWidth cells from (row, column) on, one printChar each: the
 // text's characters, then blanks. The toolkit refuses the cells that fall
 // outside the window; the pick list does not look at its results.
-void writeEntryCells(const PickList& list, const Canvas& canvas, int row, int column,
-                     const char* text, std::int16_t attr) {
+void writeEntryCells(const PickList& list, const Canvas& canvas, int row, int column, const char* text,
+                     std::int16_t attr) {
   const auto width = static_cast<std::size_t>(list.entryWidth);
   const std::size_t length = strnlen(text, width);
   for (std::size_t k = 0; k < width; ++k) {
     const auto ch = k < length ? static_cast<std::uint8_t>(text[k]) : kBlank;
-    canvas.toolkit.printChar(row, column + static_cast<int>(k), static_cast<std::uint8_t>(attr),
-                             ch);
+    canvas.toolkit.printChar(row, column + static_cast<int>(k), static_cast<std::uint8_t>(attr), ch);
   }
 }
 
 // Draws entry i in its place. Only an entry of the shown part has a place.
 void drawEntry(const PickList& list, const Canvas& canvas, std::int16_t i, Mark mark) {
   if (i < list.firstShown || i > list.lastShown) return;
-  const int offset = i - list.firstShown;           // [0, pageSize - 1]
-  const int row = offset / list.columns;            // [0, rows - 1]
-  const int slot = offset - row * list.columns;     // [0, columns - 1]
+  const int offset = i - list.firstShown;                                           // [0, pageSize - 1]
+  const int row = offset / list.columns;                                            // [0, rows - 1]
+  const int slot = offset - row * list.columns;                                     // [0, columns - 1]
   const int column = slot * list.entryWidth + (slot + 1) * list.gap + list.margin;  // [0, 80]
   canvas.toolkit.setWindowCursor(row, column);
   writeEntryCells(list, canvas, row, column, entryText(list, canvas, i), attrFor(list, mark));
@@ -245,12 +242,10 @@ void measureItems(PickList& list, const char* const* items) {
 
 }  // namespace
 
-std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top,
-                      std::int16_t left, std::int16_t bottom, std::int16_t right,
-                      std::int16_t boxType, std::int16_t borderAttr, std::int16_t windowAttr,
-                      std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen,
-                      std::span<const KeyCode> extraLeavingKeys) {
+std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top, std::int16_t left,
+                      std::int16_t bottom, std::int16_t right, std::int16_t boxType, std::int16_t borderAttr,
+                      std::int16_t windowAttr, std::int16_t barAttr, const char* const* items, std::int16_t initial,
+                      const std::function<void()>& onOpen, std::span<const KeyCode> extraLeavingKeys) {
   PickList list;
   measureItems(list, items);
   list.normalAttr = windowAttr;

@@ -105,12 +105,10 @@ constexpr bool isPickListLeavingKey(KeyCode key, std::span<const KeyCode> extraL
 // An empty list opens a blank window in which only the ending keys act. So
 // does a bordered window without interior rows or columns: it shows no
 // entries.
-std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top,
-                      std::int16_t left, std::int16_t bottom, std::int16_t right,
-                      std::int16_t boxType, std::int16_t borderAttr, std::int16_t windowAttr,
-                      std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen = {},
-                      std::span<const KeyCode> extraLeavingKeys = {});
+std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top, std::int16_t left,
+                      std::int16_t bottom, std::int16_t right, std::int16_t boxType, std::int16_t borderAttr,
+                      std::int16_t windowAttr, std::int16_t barAttr, const char* const* items, std::int16_t initial,
+                      const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {});
 
 }  // namespace tesselink
 

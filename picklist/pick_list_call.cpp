@@ -19,8 +19,7 @@ constexpr std::size_t kEntriesOnStack = 64;
 // The entries pickList shows: those before the first empty string, within
 // the span and within the longest list pickList takes.
 std::size_t listedEntries(std::span<const std::string> entries) {
-  const std::size_t limit =
-      std::min(entries.size(), static_cast<std::size_t>(picklist::kMaxEntries));
+  const std::size_t limit = std::min(entries.size(), static_cast<std::size_t>(picklist::kMaxEntries));
   std::size_t count = 0;
   while (count < limit && !entries[count].empty()) ++count;
   return count;
@@ -29,8 +28,7 @@ std::size_t listedEntries(std::span<const std::string> entries) {
 }  // namespace
 
 PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWindow& window,
-                     std::span<const std::string> entries, std::int16_t initial,
-                     const std::function<void()>& onOpen,
+                     std::span<const std::string> entries, std::int16_t initial, const std::function<void()>& onOpen,
                      std::span<const KeyCode> extraLeavingKeys) {
   // pickList's list: a pointer to each text, then the null pointer.
   const std::size_t count = listedEntries(entries);
@@ -51,10 +49,9 @@ PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWin
     opened = true;
     if (onOpen) onOpen();
   };
-  const std::int16_t result =
-      pickList(toolkit, lastKey, window.top, window.left, window.bottom, window.right,
-               window.boxType, window.borderAttr, window.windowAttr, window.barAttr,
-               items.data(), initial, openedThen, extraLeavingKeys);
+  const std::int16_t result = pickList(toolkit, lastKey, window.top, window.left, window.bottom, window.right,
+                                       window.boxType, window.borderAttr, window.windowAttr, window.barAttr,
+                                       items.data(), initial, openedThen, extraLeavingKeys);
   if (result >= 0) return PickChosen{result};
   if (opened) return PickLeft{lastKey};
   return PickNotOpened{toolkit.toolkitError()};

@@ -70,8 +70,7 @@ using PickResult = std::variant<PickChosen, PickLeft, PickNotOpened>;
 //                         unchanged. toolkitError holds the same code.
 PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWindow& window,
                      std::span<const std::string> entries, std::int16_t initial,
-                     const std::function<void()>& onOpen = {},
-                     std::span<const KeyCode> extraLeavingKeys = {});
+                     const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {});
 
 }  // namespace tesselink
 

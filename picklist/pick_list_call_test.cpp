@@ -16,9 +16,7 @@
 namespace tesselink {
 
 void PrintTo(const PickChosen& chosen, std::ostream* out) { *out << "chosen " << chosen.index; }
-void PrintTo(const PickLeft& left, std::ostream* out) {
-  *out << "left with 0x" << std::hex << left.key;
-}
+void PrintTo(const PickLeft& left, std::ostream* out) { *out << "left with 0x" << std::hex << left.key; }
 void PrintTo(const PickNotOpened& notOpened, std::ostream* out) {
   *out << "not opened, code " << static_cast<int>(notOpened.code);
 }
@@ -83,30 +81,27 @@ class PickEntryTest : public ::testing::Test {
 
   // Calls pickEntry with `keys` to come and checks that it gave the screen
   // and the windows back.
-  Call runFace(const PickListWindow& window, std::span<const std::string> entries,
-               std::int16_t initial, const std::vector<KeyCode>& keys,
-               std::span<const KeyCode> named = {}) {
+  Call runFace(const PickListWindow& window, std::span<const std::string> entries, std::int16_t initial,
+               const std::vector<KeyCode>& keys, std::span<const KeyCode> named = {}) {
     Call call;
     record(call, keys, [&] {
-      call.result = pickEntry(toolkit, lastKey, window, entries, initial,
-                              [&] { ++call.opened; }, named);
+      call.result = pickEntry(
+          toolkit, lastKey, window, entries, initial, [&] { ++call.opened; }, named);
     });
     return call;
   }
 
   // The same through the 16-bit core, on the texts the face should list.
-  Call runCore(const PickListWindow& window, const std::vector<std::string>& texts,
-               std::int16_t initial, const std::vector<KeyCode>& keys,
-               std::span<const KeyCode> named = {}) {
+  Call runCore(const PickListWindow& window, const std::vector<std::string>& texts, std::int16_t initial,
+               const std::vector<KeyCode>& keys, std::span<const KeyCode> named = {}) {
     std::vector<const char*> items;
     for (const std::string& text : texts) items.push_back(text.c_str());
     items.push_back(nullptr);
     Call call;
     record(call, keys, [&] {
-      call.coreResult = pickList(toolkit, lastKey, window.top, window.left, window.bottom,
-                                 window.right, window.boxType, window.borderAttr,
-                                 window.windowAttr, window.barAttr, items.data(), initial,
-                                 [&] { ++call.opened; }, named);
+      call.coreResult = pickList(
+          toolkit, lastKey, window.top, window.left, window.bottom, window.right, window.boxType, window.borderAttr,
+          window.windowAttr, window.barAttr, items.data(), initial, [&] { ++call.opened; }, named);
     });
     return call;
   }
@@ -134,8 +129,8 @@ class PickEntryTest : public ::testing::Test {
   // screen with the same keys, and expects the same call: every screen and
   // cell count, the key the call ended on, lastKey, toolkitError.
   Call expectSameAsCore(const PickListWindow& window, std::span<const std::string> entries,
-                        const std::vector<std::string>& listed, std::int16_t initial,
-                        const std::vector<KeyCode>& keys, std::span<const KeyCode> named = {}) {
+                        const std::vector<std::string>& listed, std::int16_t initial, const std::vector<KeyCode>& keys,
+                        std::span<const KeyCode> named = {}) {
     lastKey = kEarlier;
     const Call core = runCore(window, listed, initial, keys, named);
     lastKey = kEarlier;
@@ -154,8 +149,7 @@ class PickEntryTest : public ::testing::Test {
     } else if (core.opened > 0) {
       EXPECT_EQ(face.result, PickResult(PickLeft{core.lastKey}));
     } else {
-      EXPECT_EQ(face.result,
-                PickResult(PickNotOpened{static_cast<ToolkitErrorCode>(core.toolkitError)}));
+      EXPECT_EQ(face.result, PickResult(PickNotOpened{static_cast<ToolkitErrorCode>(core.toolkitError)}));
     }
     return face;
   }
@@ -180,6 +174,7 @@ TEST_F(PickEntryTest, EachEndingComesBackAsItsKind) {
     bool outOfMemory = false;
   };
   const std::vector<std::string> lines = slots(numbered(12, 20));
+  // clang-format off
   const Case cases[] = {
       {"Enter chooses", kInvoiceList, lines, {kKeyDown, kKeyRight, kKeyEnter}, {},
        PickChosen{4}, kEarlier, kToolkitOk},
@@ -202,6 +197,7 @@ TEST_F(PickEntryTest, EachEndingComesBackAsItsKind) {
       {"no memory", kInvoiceList, lines, {}, {}, PickNotOpened{kToolkitNoMemory}, kEarlier,
        kToolkitNoMemory, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.outOfMemory) WindowToolkitTestAccess::failAllocations(toolkit);
@@ -243,8 +239,7 @@ TEST_F(PickEntryTest, EntriesEndAtTheFirstEmptyStringOrTheSpansEnd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Call call =
-        expectSameAsCore(kInvoiceList, c.entries, c.listed, 0, {kKeyEnd, kKeyEnter});
+    const Call call = expectSameAsCore(kInvoiceList, c.entries, c.listed, 0, {kKeyEnd, kKeyEnter});
     EXPECT_EQ(call.result, PickResult(PickChosen{c.last}));
   }
 }
@@ -266,8 +261,7 @@ TEST_F(PickEntryTest, MatchesTheCoreCellForCellOnTheInvoiceList) {
 
   // And a framed window sized to its entries, ending on Enter.
   const std::vector<std::string> names = {"Widget", "Gadget", "Gizmo", "Sprocket", "Flange"};
-  const Call framed = expectSameAsCore(kSized, slots(names), names, 1,
-                                      {charKey('g'), kKeyDown, kKeyEnter});
+  const Call framed = expectSameAsCore(kSized, slots(names), names, 1, {charKey('g'), kKeyDown, kKeyEnter});
   EXPECT_EQ(framed.result, PickResult(PickChosen{3}));
 }
 

@@ -63,12 +63,11 @@ struct PickList {
 };
 static_assert(std::is_standard_layout_v<PickList>);
 static_assert(sizeof(PickList) == 30, "fifteen signed 16-bit fields, no padding");
-static_assert(offsetof(PickList, count) == 0 && offsetof(PickList, last) == 2 &&
-              offsetof(PickList, current) == 4 && offsetof(PickList, firstShown) == 6 &&
-              offsetof(PickList, lastShown) == 8 && offsetof(PickList, columns) == 10 &&
-              offsetof(PickList, pageSize) == 12 && offsetof(PickList, entryWidth) == 14 &&
-              offsetof(PickList, innerWidth) == 16 && offsetof(PickList, rows) == 18 &&
-              offsetof(PickList, spare) == 20 && offsetof(PickList, gap) == 22 &&
+static_assert(offsetof(PickList, count) == 0 && offsetof(PickList, last) == 2 && offsetof(PickList, current) == 4 &&
+              offsetof(PickList, firstShown) == 6 && offsetof(PickList, lastShown) == 8 &&
+              offsetof(PickList, columns) == 10 && offsetof(PickList, pageSize) == 12 &&
+              offsetof(PickList, entryWidth) == 14 && offsetof(PickList, innerWidth) == 16 &&
+              offsetof(PickList, rows) == 18 && offsetof(PickList, spare) == 20 && offsetof(PickList, gap) == 22 &&
               offsetof(PickList, margin) == 24 && offsetof(PickList, normalAttr) == 26 &&
               offsetof(PickList, barAttr) == 28);
 

@@ -123,25 +123,24 @@ class PickListTest : public ::testing::Test {
 
   // Calls the pick list with `keys` to come and checks what every return
   // promises: the window closed, the screen exactly as before.
-  Outcome run(const Items& items, const Layout& layout, std::int16_t initial,
-              const std::vector<KeyCode>& keys, const std::function<void()>& onOpen = {}) {
+  Outcome run(const Items& items, const Layout& layout, std::int16_t initial, const std::vector<KeyCode>& keys,
+              const std::function<void()>& onOpen = {}) {
     return givesTheScreenBack(keys, [&] {
-      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
-                      layout.boxType, kBorder, kNormal, kBar, items.data(), initial, onOpen);
+      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right, layout.boxType, kBorder,
+                      kNormal, kBar, items.data(), initial, onOpen);
     });
   }
 
   // The same with further leaving keys named by the caller.
-  Outcome runNaming(const Items& items, const Layout& layout, std::int16_t initial,
-                    const std::vector<KeyCode>& keys, std::span<const KeyCode> named) {
+  Outcome runNaming(const Items& items, const Layout& layout, std::int16_t initial, const std::vector<KeyCode>& keys,
+                    std::span<const KeyCode> named) {
     return givesTheScreenBack(keys, [&] {
-      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right,
-                      layout.boxType, kBorder, kNormal, kBar, items.data(), initial, {}, named);
+      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right, layout.boxType, kBorder,
+                      kNormal, kBar, items.data(), initial, {}, named);
     });
   }
 
-  Outcome givesTheScreenBack(const std::vector<KeyCode>& keys,
-                             const std::function<std::int16_t()>& call) {
+  Outcome givesTheScreenBack(const std::vector<KeyCode>& keys, const std::function<std::int16_t()>& call) {
     const ScreenBuffer before = toolkit.screen();
     const int windows = toolkit.windowCount();
     const WindowHandle active = toolkit.activeWindow();
@@ -157,8 +156,7 @@ class PickListTest : public ::testing::Test {
   // Checks every interior cell of a screen: the entries first..first +
   // pageSize - 1 in their slots (blank once the list has ended), the bar on
   // `current`, blanks in the window attribute everywhere else.
-  static void expectPage(const ScreenBuffer& screen, const Layout& layout, const Items& items,
-                         int first, int current) {
+  static void expectPage(const ScreenBuffer& screen, const Layout& layout, const Items& items, int first, int current) {
     const int border = layout.boxType == kBoxNone ? 0 : 1;
     const int columns = static_cast<int>(layout.slots.size());
     for (int row = 0; row < layout.rows; ++row) {
@@ -174,10 +172,8 @@ class PickListTest : public ::testing::Test {
       }
       const int screenRow = layout.top + border + row;
       const int screenColumn = layout.left + border;
-      EXPECT_EQ(screenText(screen, screenRow, screenColumn, layout.innerWidth), chars)
-          << "window row " << row;
-      EXPECT_EQ(screenAttributes(screen, screenRow, screenColumn, layout.innerWidth), attrs)
-          << "window row " << row;
+      EXPECT_EQ(screenText(screen, screenRow, screenColumn, layout.innerWidth), chars) << "window row " << row;
+      EXPECT_EQ(screenAttributes(screen, screenRow, screenColumn, layout.innerWidth), attrs) << "window row " << row;
     }
   }
 
@@ -193,13 +189,12 @@ TEST(PickListLayout, ColumnsGapAndMarginFollowTheTruncatingDivision) {
     int columns, spare, gap, margin, pageSize;
   };
   const Case cases[] = {
-      {75, 20, 9, 3, 15, 3, 1, 27},   // the invoice list: entries at 4, 27, 50
-      {75, 60, 9, 1, 15, 7, 0, 9},
-      {8, 8, 9, 1, 0, 0, 0, 9},       // right = -1 sizing: no gap
-      {6, 1, 2, 1, 5, 2, 0, 2},       // the division gives 1: the gap is at least 2
-      {80, 0, 25, 39, 80, 2, 0, 975}, // the most columns and the largest page
-      {1, 0, 3, 1, 1, 0, 0, 3},       // (1 - 2) / 2 truncates to 0: one column
-      {0, 0, 3, 1, 0, 0, 0, 3},       // (0 - 2) / 2 = -1 counts as 1 too
+      {75, 20, 9, 3, 15, 3, 1, 27},                              // the invoice list: entries at 4, 27, 50
+      {75, 60, 9, 1, 15, 7, 0, 9},    {8, 8, 9, 1, 0, 0, 0, 9},  // right = -1 sizing: no gap
+      {6, 1, 2, 1, 5, 2, 0, 2},                                  // the division gives 1: the gap is at least 2
+      {80, 0, 25, 39, 80, 2, 0, 975},                            // the most columns and the largest page
+      {1, 0, 3, 1, 1, 0, 0, 3},                                  // (1 - 2) / 2 truncates to 0: one column
+      {0, 0, 3, 1, 0, 0, 0, 3},                                  // (0 - 2) / 2 = -1 counts as 1 too
       {0, 0, 0, 1, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -208,8 +203,7 @@ TEST(PickListLayout, ColumnsGapAndMarginFollowTheTruncatingDivision) {
     list.entryWidth = static_cast<std::int16_t>(c.entryWidth);
     list.rows = static_cast<std::int16_t>(c.rows);
     picklist::arrangeColumns(list);
-    const std::string where = std::to_string(c.innerWidth) + " wide, longest " +
-                              std::to_string(c.entryWidth);
+    const std::string where = std::to_string(c.innerWidth) + " wide, longest " + std::to_string(c.entryWidth);
     EXPECT_EQ(list.columns, c.columns) << where;
     EXPECT_EQ(list.spare, c.spare) << where;
     EXPECT_EQ(list.gap, c.gap) << where;
@@ -281,15 +275,13 @@ TEST_F(PickListTest, KeysMoveTheBarAndScrollByRows) {
       // One column of 9 rows, 30 entries.
       {"Down moves the bar", &kOneColumn, 30, 0, {kKeyDown}, 1, 0},
       {"Down to the last shown row", &kOneColumn, 30, 0, repeat(kKeyDown, 8), 8, 0},
-      {"Down past the shown rows scrolls, the bar follows", &kOneColumn, 30, 0,
-       repeat(kKeyDown, 9), 9, 1},
+      {"Down past the shown rows scrolls, the bar follows", &kOneColumn, 30, 0, repeat(kKeyDown, 9), 9, 1},
       {"Down on the last entry", &kOneColumn, 30, 29, {kKeyDown}, 29, 21},
       {"Up moves the bar", &kOneColumn, 30, 5, {kKeyUp}, 4, 0},
       {"Up on the first entry", &kOneColumn, 30, 0, {kKeyUp}, 0, 0},
-      {"Up past the shown rows scrolls, the bar follows", &kOneColumn, 30, 25,
-       repeat(kKeyUp, 5), 20, 20},
-      {"down a page and a half and back up", &kOneColumn, 30, 0,
-       join({repeat(kKeyDown, 12), repeat(kKeyUp, 12)}), 0, 0},
+      {"Up past the shown rows scrolls, the bar follows", &kOneColumn, 30, 25, repeat(kKeyUp, 5), 20, 20},
+      {"down a page and a half and back up", &kOneColumn, 30, 0, join({repeat(kKeyDown, 12), repeat(kKeyUp, 12)}), 0,
+       0},
       {"Home on the first page moves the bar", &kOneColumn, 30, 5, {kKeyHome}, 0, 0},
       {"Home from the last page jumps", &kOneColumn, 30, 25, {kKeyHome}, 0, 0},
       {"Home on the first entry", &kOneColumn, 30, 0, {kKeyHome}, 0, 0},
@@ -298,11 +290,10 @@ TEST_F(PickListTest, KeysMoveTheBarAndScrollByRows) {
       {"End on the last entry", &kOneColumn, 30, 29, {kKeyEnd}, 29, 21},
       {"Left moves the bar", &kOneColumn, 30, 3, {kKeyLeft}, 2, 0},
       {"Left on the first entry", &kOneColumn, 30, 0, {kKeyLeft}, 0, 0},
-      {"Left on the first shown entry scrolls back", &kOneColumn, 30, 25,
-       join({repeat(kKeyUp, 4), {kKeyLeft}}), 20, 20},
+      {"Left on the first shown entry scrolls back", &kOneColumn, 30, 25, join({repeat(kKeyUp, 4), {kKeyLeft}}), 20,
+       20},
       {"Right moves the bar", &kOneColumn, 30, 0, {kKeyRight}, 1, 0},
-      {"Right on the last shown entry scrolls on", &kOneColumn, 30, 0,
-       join({repeat(kKeyDown, 8), {kKeyRight}}), 9, 1},
+      {"Right on the last shown entry scrolls on", &kOneColumn, 30, 0, join({repeat(kKeyDown, 8), {kKeyRight}}), 9, 1},
       {"Right on the last entry", &kOneColumn, 30, 29, {kKeyRight}, 29, 21},
       {"a key without a character", &kOneColumn, 30, 3, {kKeyF1, 0x0000}, 3, 0},
       {"initial past the first page starts with its row", &kOneColumn, 30, 12, {}, 12, 12},
@@ -316,27 +307,22 @@ TEST_F(PickListTest, KeysMoveTheBarAndScrollByRows) {
 
       // Three columns of 3 rows, 20 entries: rows 0-2, ..., 15-17, 18-19.
       {"Down moves a row", &kThreeColumns, 20, 0, {kKeyDown}, 3, 0},
-      {"Down from the last shown row scrolls, the bar follows", &kThreeColumns, 20, 6,
-       {kKeyDown}, 9, 3},
+      {"Down from the last shown row scrolls, the bar follows", &kThreeColumns, 20, 6, {kKeyDown}, 9, 3},
       {"Down without an entry below scrolls, the selection stays", &kThreeColumns, 20, 0,
        join({repeat(kKeyDown, 5), {kKeyRight, kKeyRight, kKeyDown}}), 17, 12},
       {"Down with the list's end shown", &kThreeColumns, 20, 17, {kKeyDown}, 17, 12},
       {"Down on the last entry", &kThreeColumns, 20, 19, {kKeyDown}, 19, 12},
-      {"Down onto the short last row, then again", &kThreeColumns, 20, 0, repeat(kKeyDown, 8),
-       18, 12},
+      {"Down onto the short last row, then again", &kThreeColumns, 20, 0, repeat(kKeyDown, 8), 18, 12},
       {"Up moves a row", &kThreeColumns, 20, 5, {kKeyUp}, 2, 0},
-      {"Up from the first shown row scrolls, the bar follows", &kThreeColumns, 20, 19,
-       repeat(kKeyUp, 3), 10, 9},
+      {"Up from the first shown row scrolls, the bar follows", &kThreeColumns, 20, 19, repeat(kKeyUp, 3), 10, 9},
       {"Up in the list's first row", &kThreeColumns, 20, 2, {kKeyUp}, 2, 0},
-      {"down to the end and back up", &kThreeColumns, 20, 0,
-       join({repeat(kKeyDown, 6), repeat(kKeyUp, 6)}), 0, 0},
+      {"down to the end and back up", &kThreeColumns, 20, 0, join({repeat(kKeyDown, 6), repeat(kKeyUp, 6)}), 0, 0},
       {"Left walks back over a row's start", &kThreeColumns, 20, 3, {kKeyLeft}, 2, 0},
-      {"Left on the first shown entry scrolls back to the row's last", &kThreeColumns, 20, 19,
-       repeat(kKeyLeft, 8), 11, 9},
+      {"Left on the first shown entry scrolls back to the row's last", &kThreeColumns, 20, 19, repeat(kKeyLeft, 8), 11,
+       9},
       {"Left on the first entry", &kThreeColumns, 20, 0, {kKeyLeft}, 0, 0},
       {"Right walks on over a row's end", &kThreeColumns, 20, 2, {kKeyRight}, 3, 0},
-      {"Right on the last shown entry scrolls on to the row's first", &kThreeColumns, 20, 8,
-       {kKeyRight}, 9, 3},
+      {"Right on the last shown entry scrolls on to the row's first", &kThreeColumns, 20, 8, {kKeyRight}, 9, 3},
       {"Right on the last entry", &kThreeColumns, 20, 19, {kKeyRight}, 19, 12},
       {"Home on the first page moves the bar", &kThreeColumns, 20, 5, {kKeyHome}, 0, 0},
       {"Home from the last page jumps", &kThreeColumns, 20, 19, {kKeyHome}, 0, 0},
@@ -352,8 +338,7 @@ TEST_F(PickListTest, KeysMoveTheBarAndScrollByRows) {
 
       // One row of three columns, entries 0 to 4.
       {"one row: Down to the next row", &kOneRow, 5, 1, {kKeyDown}, 4, 3},
-      {"one row: Down without an entry below keeps the bar shown", &kOneRow, 5, 2,
-       {kKeyDown}, 2, 0},
+      {"one row: Down without an entry below keeps the bar shown", &kOneRow, 5, 2, {kKeyDown}, 2, 0},
       {"one row: Right on the row's end", &kOneRow, 5, 2, {kKeyRight}, 3, 3},
       {"one row: Left on the row's start", &kOneRow, 5, 3, {kKeyLeft}, 2, 0},
       {"one row: Up", &kOneRow, 5, 4, {kKeyUp}, 1, 0},
@@ -388,12 +373,22 @@ TEST_F(PickListTest, CellWritesOfBarMovesScrollsAndJumps) {
   const Case cases[] = {
       {"a bar move in three columns", &kThreeColumns, 20, 0, {}, kKeyDown, 2 * 20},
       {"a bar move in one column", &kOneColumn, 30, 0, {}, kKeyDown, 2 * 8},
-      {"a scroll that follows: the bar off, the interior, one row", &kThreeColumns, 20, 6, {},
-       kKeyDown, 20 + 75 * 3 + 3 * 20},
+      {"a scroll that follows: the bar off, the interior, one row",
+       &kThreeColumns,
+       20,
+       6,
+       {},
+       kKeyDown,
+       20 + 75 * 3 + 3 * 20},
       {"a scroll that follows in one column", &kOneColumn, 30, 8, {}, kKeyDown, 8 + 8 * 9 + 8},
       {"a scroll that leaves the selection: the interior, one row", &kThreeColumns, 20, 0,
        join({repeat(kKeyDown, 5), {kKeyRight, kKeyRight}}), kKeyDown, 75 * 3 + 3 * 20},
-      {"Right into a hidden row: bar off, scroll, bar on", &kThreeColumns, 20, 8, {}, kKeyRight,
+      {"Right into a hidden row: bar off, scroll, bar on",
+       &kThreeColumns,
+       20,
+       8,
+       {},
+       kKeyRight,
        20 + 75 * 3 + 3 * 20 + 20},
       {"a one-row window draws its row over", &kOneRow, 5, 1, {}, kKeyDown, 20 + 3 * 20},
       {"Home across pages draws a page", &kThreeColumns, 20, 19, {}, kKeyHome, 9 * 20},
@@ -409,15 +404,21 @@ TEST_F(PickListTest, CellWritesOfBarMovesScrollsAndJumps) {
     run(items, *c.layout, c.initial, keys);
     ASSERT_EQ(backend.screens.size(), keys.size());
     const std::size_t measured = c.before.size();
-    EXPECT_EQ(backend.cellWrites[measured + 1] - backend.cellWrites[measured],
-              c.cells);
+    EXPECT_EQ(backend.cellWrites[measured + 1] - backend.cellWrites[measured], c.cells);
   }
 }
 
 TEST_F(PickListTest, FirstLetterSearchWrapsAndComparesOtherBytesExactly) {
   // 0x82 is e acute and 0x90 E acute in code page 437.
-  const Items items({"apple", "Banana", "cherry", "avocado", "Blueberry", "\x82" "clair",
-                     "\x90" "CLAIR", "1st", "", "\xFF" "end", "`tick"});
+  const Items items({"apple", "Banana", "cherry", "avocado", "Blueberry",
+                     "\x82"
+                     "clair",
+                     "\x90"
+                     "CLAIR",
+                     "1st", "",
+                     "\xFF"
+                     "end",
+                     "`tick"});
   const Layout layout{2, 3, 13, -1, kBoxNone, 9, 12, 9, {0}};  // all 11 shown
   struct Case {
     const char* what;
@@ -429,8 +430,7 @@ TEST_F(PickListTest, FirstLetterSearchWrapsAndComparesOtherBytesExactly) {
       {"a lower-case letter finds the next entry", 0, {charKey('a')}, 3},
       {"an upper-case letter wraps to the first", 3, {charKey('A')}, 0},
       {"the scan code takes no part", 0, {charKey('a', 0x1E)}, 3},
-      {"every press takes the next match, round and round", 0,
-       {charKey('b'), charKey('B'), charKey('b')}, 1},
+      {"every press takes the next match, round and round", 0, {charKey('b'), charKey('B'), charKey('b')}, 1},
       {"the current entry alone matching changes nothing", 2, {charKey('c')}, 2},
       {"no match changes nothing", 4, {charKey('z')}, 4},
       {"a byte above 127 matches itself", 0, {charKey(0x82)}, 5},
@@ -483,10 +483,8 @@ TEST_F(PickListTest, EveryEndingKeyClosesTheWindowAndReportsItself) {
   };
   constexpr KeyCode kEarlier = 0x5100;  // lastKey of an earlier call
   const Case cases[] = {
-      {kKeyEnter, 5, kToolkitOk, kEarlier},
-      {kKeyEsc, -1, kToolkitEscPressed, kKeyEsc},
-      {kKeyF2, -1, kToolkitOk, kKeyF2},
-      {kKeyPgUp, -1, kToolkitOk, kKeyPgUp},
+      {kKeyEnter, 5, kToolkitOk, kEarlier}, {kKeyEsc, -1, kToolkitEscPressed, kKeyEsc},
+      {kKeyF2, -1, kToolkitOk, kKeyF2},     {kKeyPgUp, -1, kToolkitOk, kKeyPgUp},
       {kKeyPgDn, -1, kToolkitOk, kKeyPgDn},
   };
   const Items list = Items::numbered(20, 20);
@@ -520,7 +518,14 @@ constexpr KeyCode kKeyCtrlL = 0x260C;
 // Texts after entry 1 that Ctrl-G, Ctrl-F, Ctrl-L and b would find by their
 // first character, were those keys searched for.
 Items controlByteTexts() {
-  return Items({"apple", "cherry", "\x07" "bell", "\x06" "ack", "\x0C" "feed", "Banana", "plum"});
+  return Items({"apple", "cherry",
+                "\x07"
+                "bell",
+                "\x06"
+                "ack",
+                "\x0C"
+                "feed",
+                "Banana", "plum"});
 }
 const Layout kControlByteList{2, 3, 10, -1, kBoxNone, 6, 9, 6, {0}};  // all 7 shown
 
@@ -538,14 +543,11 @@ TEST_F(PickListTest, NamedKeysLeaveTheListAsF2Does) {
   constexpr KeyCode kEarlier = 0x5100;
   const Case cases[] = {
       {"a function key", {kKeyF5}, kKeyF5, -1, kToolkitOk, kKeyF5},
-      {"one of several names", {kKeyCtrlEnd, kKeyCtrlHome, kKeyF5}, kKeyCtrlHome, -1, kToolkitOk,
-       kKeyCtrlHome},
-      {"Ctrl-G, though an entry begins with its byte", {kKeyCtrlG}, kKeyCtrlG, -1, kToolkitOk,
-       kKeyCtrlG},
+      {"one of several names", {kKeyCtrlEnd, kKeyCtrlHome, kKeyF5}, kKeyCtrlHome, -1, kToolkitOk, kKeyCtrlHome},
+      {"Ctrl-G, though an entry begins with its byte", {kKeyCtrlG}, kKeyCtrlG, -1, kToolkitOk, kKeyCtrlG},
       {"Ctrl-F", {kKeyCtrlG, kKeyCtrlF}, kKeyCtrlF, -1, kToolkitOk, kKeyCtrlF},
       {"Ctrl-L", {kKeyCtrlL}, kKeyCtrlL, -1, kToolkitOk, kKeyCtrlL},
-      {"a letter an entry begins with", {charKey('b', 0x30)}, charKey('b', 0x30), -1, kToolkitOk,
-       charKey('b', 0x30)},
+      {"a letter an entry begins with", {charKey('b', 0x30)}, charKey('b', 0x30), -1, kToolkitOk, charKey('b', 0x30)},
       {"a cursor key, which then does not move", {kKeyHome}, kKeyHome, -1, kToolkitOk, kKeyHome},
       {"a named Esc still reports Esc", {kKeyEsc}, kKeyEsc, -1, kToolkitEscPressed, kKeyEsc},
       {"a named PgDn as without the name", {kKeyPgDn}, kKeyPgDn, -1, kToolkitOk, kKeyPgDn},
@@ -613,8 +615,7 @@ TEST_F(PickListTest, KeysTheCallerDoesNotNameActAsWithoutNames) {
     ASSERT_EQ(backend.screens.size(), screensWithout.size());
     for (std::size_t k = 0; k < keys.size(); ++k) {
       EXPECT_EQ(firstDifference(screensWithout[k], backend.screens[k]), "") << "key " << k;
-      EXPECT_EQ(backend.cellWrites[k] - backend.cellWrites[0], writesWithout[k] - writesWithout[0])
-          << "key " << k;
+      EXPECT_EQ(backend.cellWrites[k] - backend.cellWrites[0], writesWithout[k] - writesWithout[0]) << "key " << k;
     }
   }
   // The ignored keys draw nothing at all.
@@ -642,9 +643,8 @@ TEST_F(PickListTest, TextAsWideAsTheInteriorFitsOneMoreIsRefusedWithoutAWindow) 
     const std::uint64_t writes = toolkit.cellWrites();
     const int keysRead = backend.keysRead();
     int opened = 0;
-    const Outcome outcome = run(items, c.layout, 1, c.opens ? std::vector<KeyCode>{kKeyEnter}
-                                                            : std::vector<KeyCode>{},
-                                [&] { ++opened; });
+    const Outcome outcome =
+        run(items, c.layout, 1, c.opens ? std::vector<KeyCode>{kKeyEnter} : std::vector<KeyCode>{}, [&] { ++opened; });
     if (c.opens) {
       EXPECT_EQ(outcome.result, 1);
       EXPECT_EQ(outcome.toolkitError, kToolkitOk);
@@ -672,8 +672,7 @@ TEST_F(PickListTest, WindowThatCannotOpenLeavesTheToolkitsCode) {
       {"box type 6", {9, 3, 17, 77, 6, 75, 9, 3, {0}}, false, kToolkitBadBoxType},
       {"bottom above top", {9, 3, 8, 77, kBoxNone, 75, 0, 3, {0}}, false, kToolkitOutsideWindow},
       {"off the screen", {20, 3, 25, 77, kBoxNone, 75, 6, 3, {0}}, false, kToolkitOutsideWindow},
-      {"sized past the screen's edge", {9, 78, 17, -1, kBoxSingle, 3, 7, 3, {0}}, false,
-       kToolkitOutsideWindow},
+      {"sized past the screen's edge", {9, 78, 17, -1, kBoxSingle, 3, 7, 3, {0}}, false, kToolkitOutsideWindow},
       {"no memory", {9, 3, 17, 77, kBoxNone, 75, 9, 3, {0}}, true, kToolkitNoMemory},
   };
   const Items items({"one", "two"});
@@ -701,8 +700,7 @@ TEST_F(PickListTest, OnOpenRunsOnceInTheBlankWindowBeforeTheEntries) {
     EXPECT_EQ(toolkit.windowAttr(), kNormal);
     for (int row = 9; row <= 17; ++row) {
       EXPECT_EQ(screenText(toolkit.screen(), row, 3, 75), std::string(75, ' '));
-      EXPECT_EQ(screenAttributes(toolkit.screen(), row, 3, 75),
-                std::string(75, static_cast<char>(kNormal)));
+      EXPECT_EQ(screenAttributes(toolkit.screen(), row, 3, 75), std::string(75, static_cast<char>(kNormal)));
     }
   };
   EXPECT_EQ(run(items, kInvoiceList, 0, {kKeyDown, kKeyEnter}, onOpen).result, 3);
@@ -719,6 +717,7 @@ TEST_F(PickListTest, NothingToMoveToLeavesOnlyTheEndingKeys) {
     std::int16_t initial;
     int result;
   };
+  // clang-format off
   const Case cases[] = {
       {"an empty list", kThreeColumns, {}, 2, 0},
       {"an empty list sized by right = -1", {2, 2, 6, -1, kBoxSingle, 0, 3, 0, {}}, {}, 0, 0},
@@ -729,7 +728,8 @@ TEST_F(PickListTest, NothingToMoveToLeavesOnlyTheEndingKeys) {
       {"a bordered window without any interior", {5, 5, 6, 6, kBoxSingle, 0, 0, 0, {}},
        {"", ""}, 1, 1},
   };
-  const std::vector<KeyCode> moves = {kKeyDown, kKeyRight, kKeyEnd, kKeyUp,  kKeyLeft,
+  // clang-format on
+  const std::vector<KeyCode> moves = {kKeyDown, kKeyRight,    kKeyEnd,      kKeyUp,    kKeyLeft,
                                       kKeyHome, charKey('o'), charKey('t'), kKeySpace, kKeyF1};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -751,8 +751,7 @@ TEST_F(PickListTest, ListLongerThanTheRecordHoldsEndsAtItsLimit) {
   const Layout layout{9, 3, 17, 77, kBoxNone, 75, 9, 5, {}};
   const int last = picklist::kMaxEntries - 1;
   EXPECT_EQ(run(items, layout, 0, {kKeyEnd, kKeyDown, kKeyRight, kKeyEnter}).result, last);
-  EXPECT_EQ(run(items, layout, static_cast<std::int16_t>(last), {kKeyDown, kKeyEnter}).result,
-            last);
+  EXPECT_EQ(run(items, layout, static_cast<std::int16_t>(last), {kKeyDown, kKeyEnter}).result, last);
   EXPECT_EQ(run(items, layout, 32767, {kKeyEnter}).result, 0);
 }
 

@@ -14,8 +14,9 @@ CategoryFacts categoryFacts(const CategoryFileRead& fileRead, std::uint16_t item
   if (fileRead.opened) {
     facts.state = StoreFileState::kRead;
     facts.fileSize = fileRead.fileSize;
-    const std::size_t records =
-        fileRead.bytesRead > sizeof(CategoryHeader) ? (fileRead.bytesRead - sizeof(CategoryHeader)) / sizeof(CatalogItem) : 0;
+    const std::size_t records = fileRead.bytesRead > sizeof(CategoryHeader)
+                                    ? (fileRead.bytesRead - sizeof(CategoryHeader)) / sizeof(CatalogItem)
+                                    : 0;
     facts.wholeItems = static_cast<std::uint16_t>(std::min<std::size_t>(records, itemCount));
     return facts;
   }

@@ -89,9 +89,7 @@ static_assert(offsetof(Invoice, lines) == 267);
 
 // Where record n starts: 6 + 567 n, computed in 32 bits as the file's
 // offsets are (index 65,534 starts at byte 37,157,784).
-constexpr std::uint32_t invoiceOffset(std::uint16_t n) {
-  return kSalesHeaderSize + std::uint32_t{sizeof(Invoice)} * n;
-}
+constexpr std::uint32_t invoiceOffset(std::uint16_t n) { return kSalesHeaderSize + std::uint32_t{sizeof(Invoice)} * n; }
 static_assert(invoiceOffset(65534) == 37157784);
 
 // The number of lines to walk: lineCount, but never more than the record holds.

@@ -2,8 +2,8 @@
 
 namespace tesselink {
 
-void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config,
-                         Category& category, LineItems& lineItems, StoreAccess access) {
+void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config, Category& category,
+                         LineItems& lineItems, StoreAccess access) {
   const int lines = usedLineCount(invoice);
   for (int i = 0; i < lines; ++i) {
     const InvoiceLine line = invoice.lines[i];

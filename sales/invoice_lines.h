@@ -22,9 +22,8 @@ using LineItems = std::array<CatalogItem, kMaxInvoiceLines>;
 // the line's item (itemAt) into its slot of `lineItems`. The slots from the
 // line count on keep what they held; `category` holds the last line's
 // category after.
-void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config,
-                         Category& category, LineItems& lineItems,
-                         StoreAccess access = StoreAccess::kWritableRequired);
+void resolveInvoiceLines(const Invoice& invoice, FileStream& categoryStream, StoreConfig& config, Category& category,
+                         LineItems& lineItems, StoreAccess access = StoreAccess::kWritableRequired);
 
 // The same items, each category read once for the whole pass.
 void resolveInvoiceLines(const Invoice& invoice, CategoryCache& categories, LineItems& lineItems);

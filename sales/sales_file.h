@@ -96,7 +96,7 @@ class SalesFileReader {
   std::uint32_t given_ = 0;
   std::uint32_t asked_ = 0;  // records asked of the file so far
   bool ended_ = false;
-  std::size_t lastBytes_ = sizeof(Invoice);  // of the last record given
+  std::size_t lastBytes_ = sizeof(Invoice);         // of the last record given
   std::size_t lastInBlockBytes_ = sizeof(Invoice);  // of the last record of block_
 };
 

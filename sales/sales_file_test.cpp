@@ -28,7 +28,7 @@ Invoice numbered(std::uint32_t number) {
 // What a reader over the sales file in the current directory gives.
 struct Pass {
   std::vector<Invoice> records;
-  bool cutShort = false;  // the last record given was completed with zeros
+  bool cutShort = false;      // the last record given was completed with zeros
   std::size_t lastBytes = 0;  // the bytes of it the file held
   bool endedEarly = false;
 };
@@ -137,6 +137,7 @@ void writeRecords(std::uint16_t count, int records) {
 TEST(SalesFileReader, GivesTheRecordsFromTheFirstOneOnWithTheirPositions) {
   testing::ScratchDirectory directory;
   writeRecords(600, 600);
+  // clang-format off
   struct Case {
     std::uint16_t count;
     std::uint16_t first;
@@ -147,6 +148,7 @@ TEST(SalesFileReader, GivesTheRecordsFromTheFirstOneOnWithTheirPositions) {
       {600, 599, 1599, 1}, {600, 600, 0, 0},    {600, 65535, 0, 0},    {10, 4, 1004, 6},
       {0, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " from " + std::to_string(c.first));
     const Given given = readFrom(c.count, c.first);

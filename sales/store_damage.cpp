@@ -21,23 +21,17 @@ std::uint32_t clampedCount(std::uint64_t records) {
 
 std::optional<DamageKind> lineDamage(const InvoiceLine& line, const CategoryFacts& facts) {
   switch (facts.state) {
-    case StoreFileState::kMissing:
-      return DamageKind::kCategoryMissing;
-    case StoreFileState::kNotRegular:
-      return DamageKind::kCategoryNotRegular;
-    case StoreFileState::kUnreadable:
-      return DamageKind::kCategoryUnreadable;
-    case StoreFileState::kRead:
-      break;
+    case StoreFileState::kMissing: return DamageKind::kCategoryMissing;
+    case StoreFileState::kNotRegular: return DamageKind::kCategoryNotRegular;
+    case StoreFileState::kUnreadable: return DamageKind::kCategoryUnreadable;
+    case StoreFileState::kRead: break;
   }
   if (line.item >= facts.itemCount) return DamageKind::kItemBeyondCategory;
   if (line.item >= facts.wholeItems) return DamageKind::kItemCutShort;
   return std::nullopt;
 }
 
-std::uint64_t InvoiceDamage::linesOf(DamageKind kind) const {
-  return isLineDamage(kind) ? lines[lineSlot(kind)] : 0;
-}
+std::uint64_t InvoiceDamage::linesOf(DamageKind kind) const { return isLineDamage(kind) ? lines[lineSlot(kind)] : 0; }
 
 bool InvoiceDamage::any() const {
   return cutShort() || lineCountOver50 || cardTypeOver4 ||
@@ -138,8 +132,8 @@ void SalesPassDamage::finish(const FileStream& sales, const SalesFileReader& rea
   // Bytes after the counted records that make no whole record (a DOS copy's
   // end-of-file byte, say) hide no invoice: they are no damage.
   if (layout_.invoiceCount > 0 && layout_.recordsBeyondCount() > 0) {
-    damage_.add(DamageKind::kRecordsBeyondCount, clampedCount(layout_.recordsBeyondCount()),
-                layout_.invoiceCount + 1u, std::nullopt);
+    damage_.add(DamageKind::kRecordsBeyondCount, clampedCount(layout_.recordsBeyondCount()), layout_.invoiceCount + 1u,
+                std::nullopt);
   }
   if (sizeAtEnd_ != layout_.fileSize || given != layout_.recordsGiven()) {
     damage_.add(DamageKind::kSalesFileChanged, 1, 0, std::nullopt);
@@ -202,13 +196,11 @@ std::string reportLine(DamageKind kind, const DamageTally& tally) {
       // The first record not read is the one after the counted ones.
       const std::uint32_t counts = tally.firstRecord - 1;
       return sales + "the header counts " + counted(counts, "invoice") + " over " +
-             counted(std::uint64_t{counts} + tally.count, "record") + ", " + std::to_string(tally.count) +
-             " not read" + firstMet(tally);
+             counted(std::uint64_t{counts} + tally.count, "record") + ", " + std::to_string(tally.count) + " not read" +
+             firstMet(tally);
     }
-    case DamageKind::kSalesFileChanged:
-      return sales + "changed while it was read, so old and new records may be mixed";
-    case DamageKind::kLineCountOver50:
-      return invoices + " with a line count above 50, read as 50" + firstMet(tally);
+    case DamageKind::kSalesFileChanged: return sales + "changed while it was read, so old and new records may be mixed";
+    case DamageKind::kLineCountOver50: return invoices + " with a line count above 50, read as 50" + firstMet(tally);
     case DamageKind::kCardTypeOver4:
       return invoices + " paid by a card type above 4, given no card name" + firstMet(tally);
     case DamageKind::kCategoryMissing:

@@ -113,6 +113,7 @@ TEST(StoreDamage, EachKindOfDamageIsReportedWithItsCountAndWhereItWasFirstMet) {
     writeFile(kSalesFileName, bytes.substr(0, cutTo));
   };
   const Invoice plain = invoiceOf(101, {{0, 1, 2}});
+  // clang-format off
   const DamagedStore stores[] = {
       {"a sound store", [&] { sales(2, {plain, invoiceOf(102, {{0, 3, 1}})}); }, {}},
       {"a record cut short",
@@ -167,6 +168,7 @@ TEST(StoreDamage, EachKindOfDamageIsReportedWithItsCountAndWhereItWasFirstMet) {
         "1 invoice with items beyond the end of their category (CAT.003, CAT.000), given an empty item priced "
         "0.00 (first: record 2, invoice 31)"}},
   };
+  // clang-format on
   for (const DamagedStore& store : stores) {
     SCOPED_TRACE(store.what);
     testing::ScratchDirectory directory;
@@ -250,7 +252,9 @@ TEST(StoreDamage, NotingARecordAllocatesNothing) {
   for (int n = 0; n < 600; ++n) {
     Invoice invoice = invoiceOf(static_cast<std::uint32_t>(n), {});
     for (int i = 0; i < kMaxInvoiceLines; ++i) {
-      invoice.lines[i] = {static_cast<std::uint16_t>(i % 4 == 0 ? 7 : i % 4 == 1 ? 3 : 0),
+      invoice.lines[i] = {static_cast<std::uint16_t>(i % 4 == 0   ? 7
+                                                     : i % 4 == 1 ? 3
+                                                                  : 0),
                           static_cast<std::uint16_t>(i % 6), 1};
     }
     invoice.lineCount = 60;

@@ -10,8 +10,7 @@ namespace tesselink {
 
 HeadlessBackend::HeadlessBackend(std::initializer_list<KeyCode> keys) : script_(keys) {}
 
-HeadlessBackend::HeadlessBackend(std::span<const KeyCode> keys)
-    : script_(keys.begin(), keys.end()) {}
+HeadlessBackend::HeadlessBackend(std::span<const KeyCode> keys) : script_(keys.begin(), keys.end()) {}
 
 void HeadlessBackend::pushKeys(std::initializer_list<KeyCode> keys) {
   script_.insert(script_.end(), keys.begin(), keys.end());
@@ -84,8 +83,7 @@ std::string collect(const ScreenBuffer& screen, int row, int column, int width, 
   const long end = static_cast<long>(column) + (width < 0 ? 0 : width);
   const int last = end > kScreenColumns ? kScreenColumns : static_cast<int>(end);
   for (int c = first; c < last; ++c) {
-    bytes.push_back(static_cast<char>(byte(screen[static_cast<std::size_t>(row)]
-                                             [static_cast<std::size_t>(c)])));
+    bytes.push_back(static_cast<char>(byte(screen[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)])));
   }
   return bytes;
 }

@@ -107,12 +107,10 @@ class HeadlessBackend : public ScreenBackend {
 // The character bytes of `width` cells of `row` from `column` on, cut at the
 // screen's edge; empty for a row outside the screen. For reading what a
 // screen shows in tests: screenText(toolkit.screen(), 0, 30, 19).
-std::string screenText(const ScreenBuffer& screen, int row, int column = 0,
-                       int width = kScreenColumns);
+std::string screenText(const ScreenBuffer& screen, int row, int column = 0, int width = kScreenColumns);
 
 // The attribute bytes of the same cells.
-std::string screenAttributes(const ScreenBuffer& screen, int row, int column = 0,
-                             int width = kScreenColumns);
+std::string screenAttributes(const ScreenBuffer& screen, int row, int column = 0, int width = kScreenColumns);
 
 }  // namespace tesselink
 

@@ -111,17 +111,11 @@ TEST(HeadlessBackend, ScreenTextIsCutAtTheScreenEdge) {
     int row, column, width;
     std::string expected;
   } cases[] = {
-      {2, 0, 3, "ABC"},
-      {2, 76, 10, "YZAB"},
-      {2, -2, 4, "AB"},
-      {2, 5, -1, ""},
-      {-1, 0, 80, ""},
-      {25, 0, 80, ""},
-      {3, 0, 2, "  "},
+      {2, 0, 3, "ABC"}, {2, 76, 10, "YZAB"}, {2, -2, 4, "AB"}, {2, 5, -1, ""},
+      {-1, 0, 80, ""},  {25, 0, 80, ""},     {3, 0, 2, "  "},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(screenText(screen, c.row, c.column, c.width), c.expected)
-        << c.row << "," << c.column << "," << c.width;
+    EXPECT_EQ(screenText(screen, c.row, c.column, c.width), c.expected) << c.row << "," << c.column << "," << c.width;
   }
   EXPECT_EQ(screenText(screen, 2).size(), 80u);
   EXPECT_EQ(screenAttributes(screen, 2, 78, 5), "\x4E\x4F");

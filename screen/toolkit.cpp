@@ -20,8 +20,7 @@ constexpr std::array<std::array<std::uint8_t, 8>, 5> kBorderChars = {{
     {0xD5, 0xCD, 0xB8, 0xB3, 0xB3, 0xD4, 0xCD, 0xBE},  // double horizontal
     {0xDC, 0xDC, 0xDC, 0xDD, 0xDE, 0xDF, 0xDF, 0xDF},  // half blocks
 }};
-enum BorderPart { kTopLeft, kTopEdge, kTopRight, kLeftEdge, kRightEdge,
-                  kBottomLeft, kBottomEdge, kBottomRight };
+enum BorderPart { kTopLeft, kTopEdge, kTopRight, kLeftEdge, kRightEdge, kBottomLeft, kBottomEdge, kBottomRight };
 
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kScreenAttr = 0x07;
@@ -60,9 +59,7 @@ struct WindowToolkit::Window {
   int innerWidth() const { return width() - 2 * border; }
   int innerHeight() const { return height() - 2 * border; }
 
-  bool covers(int row, int column) const {
-    return row >= top && row <= bottom && column >= left && column <= right;
-  }
+  bool covers(int row, int column) const { return row >= top && row <= bottom && column >= left && column <= right; }
   // REQUIRES: covers(row, column).
   Cell& at(int row, int column) const {
     return cells[static_cast<std::size_t>((row - top) * width() + (column - left))];
@@ -81,8 +78,8 @@ WindowToolkit::~WindowToolkit() {
   while (top_) top_ = std::move(top_->below);
 }
 
-WindowHandle WindowToolkit::openWindow(int top, int left, int bottom, int right, int boxType,
-                                       std::uint8_t borderAttr, std::uint8_t windowAttr) {
+WindowHandle WindowToolkit::openWindow(int top, int left, int bottom, int right, int boxType, std::uint8_t borderAttr,
+                                       std::uint8_t windowAttr) {
   if (boxType < kBoxSingle || boxType > kBoxNone) {
     fail(kToolkitBadBoxType);
     return 0;
@@ -91,8 +88,7 @@ WindowHandle WindowToolkit::openWindow(int top, int left, int bottom, int right,
   // The rectangle must lie on the screen, and bottom - b must not be above
   // top (nor right - b left of left). In 64 bits, so no value overflows.
   if (top < 0 || left < 0 || bottom >= kScreenRows || right >= kScreenColumns ||
-      static_cast<long long>(bottom) - border < top ||
-      static_cast<long long>(right) - border < left) {
+      static_cast<long long>(bottom) - border < top || static_cast<long long>(right) - border < left) {
     fail(kToolkitOutsideWindow);
     return 0;
   }
@@ -159,8 +155,7 @@ ToolkitErrorCode WindowToolkit::clearWindow(std::uint8_t attr) {
   return succeed();
 }
 
-ToolkitErrorCode WindowToolkit::setWindowTitle(std::string_view text, int position,
-                                               std::uint8_t attr) {
+ToolkitErrorCode WindowToolkit::setWindowTitle(std::string_view text, int position, std::uint8_t attr) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   text = untilNul(text);
@@ -168,20 +163,17 @@ ToolkitErrorCode WindowToolkit::setWindowTitle(std::string_view text, int positi
   // row is free. Any position other than right or centred puts it left.
   const int spanLeft = window.left + window.border;
   const int span = window.width() - 2 * window.border;
-  const int length = text.size() < static_cast<std::size_t>(span)
-                         ? static_cast<int>(text.size()) : span;
+  const int length = text.size() < static_cast<std::size_t>(span) ? static_cast<int>(text.size()) : span;
   int start = spanLeft;
   if (position == kTitleRight) start = spanLeft + span - length;
   if (position == kTitleCentred) start = spanLeft + (span - length) / 2;
   for (int i = 0; i < length; ++i) {
-    put(window.top, start + i,
-        Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attr});
+    put(window.top, start + i, Cell{static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), attr});
   }
   return succeed();
 }
 
-ToolkitErrorCode WindowToolkit::printText(int row, int col, std::uint8_t attr,
-                                          std::string_view text) {
+ToolkitErrorCode WindowToolkit::printText(int row, int col, std::uint8_t attr, std::string_view text) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   if (!window.inside(row, col)) return fail(kToolkitOutsideWindow);
@@ -297,9 +289,7 @@ WakeUp WindowToolkit::taskTurn() {
 
 WindowHandle WindowToolkit::activeWindow() const { return top_ ? top_->handle : 0; }
 
-std::uint8_t WindowToolkit::windowAttr() const {
-  return top_ ? top_->windowAttr : kScreenAttr;
-}
+std::uint8_t WindowToolkit::windowAttr() const { return top_ ? top_->windowAttr : kScreenAttr; }
 
 int WindowToolkit::windowCount() const { return windowCount_; }
 
@@ -363,8 +353,7 @@ void WindowToolkit::recomposite(int top, int left, int bottom, int right) {
       const Window* owner = top_.get();
       while (owner && !owner->covers(row, col)) owner = owner->below.get();
       screen_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
-          owner ? owner->at(row, col)
-                : background_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+          owner ? owner->at(row, col) : background_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
       ++cellWrites_;
     }
   }
@@ -373,8 +362,7 @@ void WindowToolkit::recomposite(int top, int left, int bottom, int right) {
 void WindowToolkit::showWindow(const Window& window) {
   for (int row = window.top; row <= window.bottom; ++row) {
     for (int col = window.left; col <= window.right; ++col) {
-      screen_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
-          window.at(row, col);
+      screen_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = window.at(row, col);
       ++cellWrites_;
     }
   }

@@ -34,7 +34,7 @@ namespace tesselink {
 // keeps them comparable with plain numbers.
 enum ToolkitErrorCode : std::uint16_t {
   kToolkitOk = 0,
-  kToolkitEscPressed = 1,     // Esc ended a selection (set by the pick list)
+  kToolkitEscPressed = 1,  // Esc ended a selection (set by the pick list)
   kToolkitNoMemory = 2,
   kToolkitNoSuchWindow = 3,
   kToolkitNoWindowOpen = 4,
@@ -50,7 +50,7 @@ enum BoxType : int {
   kBoxDoubleVertical = 2,    // double vertical lines, single horizontal
   kBoxDoubleHorizontal = 3,  // single vertical lines, double horizontal
   kBoxHalfBlocks = 4,
-  kBoxNone = 5,              // no border cells: the interior is the whole rectangle
+  kBoxNone = 5,  // no border cells: the interior is the whole rectangle
 };
 
 // Title positions for setWindowTitle.
@@ -96,8 +96,8 @@ class WindowToolkit {
   // with a border and 0 without; or the rectangle leaves the screen) or
   // kToolkitNoMemory. A bordered window of two rows or columns is accepted:
   // its interior is empty.
-  WindowHandle openWindow(int top, int left, int bottom, int right, int boxType,
-                          std::uint8_t borderAttr, std::uint8_t windowAttr);
+  WindowHandle openWindow(int top, int left, int bottom, int right, int boxType, std::uint8_t borderAttr,
+                          std::uint8_t windowAttr);
 
   // Closes the active window; its rectangle shows again what the windows
   // below and the background hold there, and the window below becomes

@@ -68,12 +68,12 @@ TEST_F(Toolkit, OpenWindowRefusesBadBoxTypesAndPositions) {
   const Case cases[] = {
       {{2, 2, 10, 10}, -1, kToolkitBadBoxType},
       {{2, 2, 10, 10}, 6, kToolkitBadBoxType},
-      {{-5, 2, 1, 10}, 6, kToolkitBadBoxType},  // the box type is checked first
-      {{5, 5, 5, 10}, kBoxSingle, kToolkitOutsideWindow},   // bottom - 1 < top
-      {{5, 5, 10, 5}, kBoxDouble, kToolkitOutsideWindow},   // right - 1 < left
-      {{5, 5, 4, 10}, kBoxNone, kToolkitOutsideWindow},     // bottom < top
-      {{5, 5, 10, 4}, kBoxNone, kToolkitOutsideWindow},     // right < left
-      {{-1, 0, 24, 79}, kBoxSingle, kToolkitOutsideWindow}, // off the screen
+      {{-5, 2, 1, 10}, 6, kToolkitBadBoxType},               // the box type is checked first
+      {{5, 5, 5, 10}, kBoxSingle, kToolkitOutsideWindow},    // bottom - 1 < top
+      {{5, 5, 10, 5}, kBoxDouble, kToolkitOutsideWindow},    // right - 1 < left
+      {{5, 5, 4, 10}, kBoxNone, kToolkitOutsideWindow},      // bottom < top
+      {{5, 5, 10, 4}, kBoxNone, kToolkitOutsideWindow},      // right < left
+      {{-1, 0, 24, 79}, kBoxSingle, kToolkitOutsideWindow},  // off the screen
       {{0, -1, 24, 79}, kBoxSingle, kToolkitOutsideWindow},
       {{0, 0, 25, 79}, kBoxSingle, kToolkitOutsideWindow},
       {{0, 0, 24, 80}, kBoxSingle, kToolkitOutsideWindow},
@@ -82,9 +82,7 @@ TEST_F(Toolkit, OpenWindowRefusesBadBoxTypesAndPositions) {
   };
   for (const Case& c : cases) {
     toolkit.setToolkitError(kToolkitOk);
-    EXPECT_EQ(toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right,
-                                 c.boxType, 0x1F, 0x1F),
-              0)
+    EXPECT_EQ(toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right, c.boxType, 0x1F, 0x1F), 0)
         << c.rect.top << "," << c.rect.left << "," << c.rect.bottom << "," << c.rect.right;
     EXPECT_EQ(toolkit.toolkitError(), c.expected) << c.rect.top << "," << c.rect.bottom;
   }
@@ -104,9 +102,7 @@ TEST_F(Toolkit, SmallestWindowsOpen) {
       {{0, 0, 24, 79}, kBoxDouble},
   };
   for (const auto& c : cases) {
-    EXPECT_GT(toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right,
-                                 c.boxType, 0x1F, 0x1F),
-              0);
+    EXPECT_GT(toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right, c.boxType, 0x1F, 0x1F), 0);
     EXPECT_EQ(toolkit.toolkitError(), kToolkitOk);
   }
   toolkit.closeWindow();
@@ -182,8 +178,7 @@ TEST_F(Toolkit, EveryBoxTypeDrawsItsBorderBytes) {
     EXPECT_EQ(attrs(2, 10, 5), std::string(5, '\x4E'));
     EXPECT_EQ(attrs(5, 10, 5), std::string(5, '\x4E'));
     // Nothing outside the rectangle is touched.
-    EXPECT_EQ(text(2, 9, 1) + text(2, 15, 1) + text(1, 10, 5) + text(6, 10, 5),
-              std::string(12, ' '));
+    EXPECT_EQ(text(2, 9, 1) + text(2, 15, 1) + text(1, 10, 5) + text(6, 10, 5), std::string(12, ' '));
     toolkit.printChar(0, 0, 0x1F, '*');
     EXPECT_EQ(cell(3, 11).character, '*');
     toolkit.closeWindow();
@@ -227,8 +222,7 @@ TEST_F(Toolkit, PrintTextCutsAtTheWindowEdge) {
       {INT_MAX, INT_MIN, "a", kToolkitOutsideWindow, "", 0},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.row) + "," +
-                 std::to_string(c.col));
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.row) + "," + std::to_string(c.col));
     toolkit.closeAllWindows();
     toolkit.openWindow(2, 10, 6, 21, kBoxSingle, 0x4E, 0x1F);
     const ScreenBuffer before = toolkit.screen();
@@ -249,6 +243,7 @@ TEST_F(Toolkit, PrintTextCutsAtTheWindowEdge) {
 
 TEST_F(Toolkit, PrintCharAndCursorStayInsideTheInterior) {
   toolkit.openWindow(2, 10, 6, 21, kBoxSingle, 0x4E, 0x1F);
+  // clang-format off
   const struct {
     int row, col;
     bool inside;
@@ -256,6 +251,7 @@ TEST_F(Toolkit, PrintCharAndCursorStayInsideTheInterior) {
       {0, 0, true}, {2, 9, true}, {1, 4, true},
       {-1, 0, false}, {0, -1, false}, {3, 0, false}, {0, 10, false}, {INT_MIN, INT_MAX, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
     const ScreenBuffer before = toolkit.screen();
@@ -283,28 +279,68 @@ TEST_F(Toolkit, TitlesSitOnTheTopBorder) {
     std::string topRow;  // the rectangle's top row afterwards
     int at, length;      // where in it the title's cells are
   } cases[] = {
-      {{0, 0, 24, 79}, kBoxDouble, "Tesselink by Halvik", kTitleCentred,
-       "\xC9" + std::string(29, '\xCD') + "Tesselink by Halvik" + std::string(30, '\xCD') +
-           "\xBB",
-       30, 19},
-      {{1, 10, 5, 20}, kBoxSingle, "ab", kTitleCentred,
-       "\xDA\xC4\xC4\xC4" "ab\xC4\xC4\xC4\xC4\xBF", 4, 2},
-      {{1, 10, 5, 20}, kBoxSingle, "ab", kTitleLeft,
-       "\xDA" "ab\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", 1, 2},
-      {{1, 10, 5, 20}, kBoxSingle, "ab", kTitleRight,
-       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4" "ab\xBF", 8, 2},
-      {{1, 10, 5, 20}, kBoxSingle, "0123456789ABC", kTitleCentred, "\xDA" "012345678\xBF", 1, 9},
-      {{1, 10, 5, 20}, kBoxSingle, "0123456789ABC", kTitleRight, "\xDA" "012345678\xBF", 1, 9},
-      {{1, 10, 5, 20}, kBoxSingle, std::string_view("ab\0zz", 5), kTitleLeft,
-       "\xDA" "ab\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF", 1, 2},
+      {{0, 0, 24, 79},
+       kBoxDouble,
+       "Tesselink by Halvik",
+       kTitleCentred,
+       "\xC9" + std::string(29, '\xCD') + "Tesselink by Halvik" + std::string(30, '\xCD') + "\xBB",
+       30,
+       19},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       "ab",
+       kTitleCentred,
+       "\xDA\xC4\xC4\xC4"
+       "ab\xC4\xC4\xC4\xC4\xBF",
+       4,
+       2},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       "ab",
+       kTitleLeft,
+       "\xDA"
+       "ab\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+       1,
+       2},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       "ab",
+       kTitleRight,
+       "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+       "ab\xBF",
+       8,
+       2},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       "0123456789ABC",
+       kTitleCentred,
+       "\xDA"
+       "012345678\xBF",
+       1,
+       9},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       "0123456789ABC",
+       kTitleRight,
+       "\xDA"
+       "012345678\xBF",
+       1,
+       9},
+      {{1, 10, 5, 20},
+       kBoxSingle,
+       std::string_view("ab\0zz", 5),
+       kTitleLeft,
+       "\xDA"
+       "ab\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF",
+       1,
+       2},
       {{1, 10, 5, 14}, kBoxNone, "abcdefg", kTitleLeft, "abcde", 0, 5},
       {{1, 10, 5, 14}, kBoxNone, "ab", kTitleRight, "   ab", 3, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.title) + " " + std::to_string(c.position));
     toolkit.closeAllWindows();
-    toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right, c.boxType, 0x1F,
-                       0x1F);
+    toolkit.openWindow(c.rect.top, c.rect.left, c.rect.bottom, c.rect.right, c.boxType, 0x1F, 0x1F);
     EXPECT_EQ(toolkit.setWindowTitle(c.title, c.position, 0x0C), kToolkitOk);
     const int width = c.rect.right - c.rect.left + 1;
     EXPECT_EQ(text(c.rect.top, c.rect.left, width), c.topRow);
@@ -320,14 +356,10 @@ TEST_F(Toolkit, ScrollingMovesTheInteriorAndBlanksInTheWindowAttribute) {
     int lines, direction;
     std::vector<std::string> rows;
   } cases[] = {
-      {1, 1, {"222", "333", "444", "   "}},
-      {3, 1, {"444", "   ", "   ", "   "}},
-      {1, 0, {"   ", "111", "222", "333"}},
-      {2, 0, {"   ", "   ", "111", "222"}},
-      {4, 1, {"   ", "   ", "   ", "   "}},
-      {9, 0, {"   ", "   ", "   ", "   "}},  // at most the height
-      {0, 1, {"111", "222", "333", "444"}},
-      {-2, 0, {"111", "222", "333", "444"}},
+      {1, 1, {"222", "333", "444", "   "}}, {3, 1, {"444", "   ", "   ", "   "}},
+      {1, 0, {"   ", "111", "222", "333"}}, {2, 0, {"   ", "   ", "111", "222"}},
+      {4, 1, {"   ", "   ", "   ", "   "}}, {9, 0, {"   ", "   ", "   ", "   "}},  // at most the height
+      {0, 1, {"111", "222", "333", "444"}}, {-2, 0, {"111", "222", "333", "444"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.lines) + " " + std::to_string(c.direction));
@@ -343,8 +375,7 @@ TEST_F(Toolkit, ScrollingMovesTheInteriorAndBlanksInTheWindowAttribute) {
     for (int row = 0; row < 4; ++row) {
       const std::string& expected = c.rows[static_cast<std::size_t>(row)];
       EXPECT_EQ(text(5 + row, 11, 3), expected) << row;
-      EXPECT_EQ(attrs(5 + row, 11, 3), std::string(3, expected[0] == ' ' ? '\x1F' : '\x2A'))
-          << row;
+      EXPECT_EQ(attrs(5 + row, 11, 3), std::string(3, expected[0] == ' ' ? '\x1F' : '\x2A')) << row;
     }
     EXPECT_EQ(text(4, 10, 5), "\xDA\xC4\xC4\xC4\xBF");
     EXPECT_EQ(text(9, 10, 5), "\xC0\xC4\xC4\xC4\xD9");
@@ -384,8 +415,8 @@ TEST_F(Toolkit, ClearScreenBlanksEverythingAndHomesTheCursor) {
 // Opens a window and fills its interior with `mark`, so that each window of
 // a stack is told apart cell by cell.
 WindowHandle openMarked(WindowToolkit& toolkit, const Rect& r, char mark, int boxType) {
-  const WindowHandle handle = toolkit.openWindow(r.top, r.left, r.bottom, r.right, boxType,
-                                                 0x40 | (mark & 0x0F), 0x10 | (mark & 0x0F));
+  const WindowHandle handle =
+      toolkit.openWindow(r.top, r.left, r.bottom, r.right, boxType, 0x40 | (mark & 0x0F), 0x10 | (mark & 0x0F));
   const int border = boxType == kBoxNone ? 0 : 1;
   const int width = r.right - r.left + 1 - 2 * border;
   for (int row = 0; row <= r.bottom - r.top - 2 * border; ++row) {
@@ -417,9 +448,9 @@ TEST_F(Toolkit, ClosingAndRaisingGiveBackExactlyWhatLiesBeneath) {
     return windows[0];
   };
   const std::string scripts[] = {
-      "----",      // close in the order opened, from the top
-      "A----",     // raise the lowest, then close all
-      "BA-C---",   // raise twice, close the raised, raise again
+      "----",     // close in the order opened, from the top
+      "A----",    // raise the lowest, then close all
+      "BA-C---",  // raise twice, close the raised, raise again
       "AB-A-D--",
       "DDCB----",  // raising the active window changes nothing
       "A-B-C-D-",
@@ -539,7 +570,7 @@ TEST_F(Toolkit, WaitForKeyDropsKeysTypedAheadAndGivesTheCharacter) {
   } cases[] = {
       {{0x1E61, 0x3920}, 0x1C0D, 0x0D},  // the typed-ahead 'a' and Space are lost
       {{}, 0x1E61, 0x61},
-      {{0x1E61}, kKeyF2, 0x00},          // keys without a character give 0
+      {{0x1E61}, kKeyF2, 0x00},  // keys without a character give 0
   };
   for (const auto& c : cases) {
     HeadlessBackend keys;

@@ -76,8 +76,7 @@ void deleteCategory(StoreConfig& config, std::uint16_t number) {
 
 std::string numberedTextFileName(std::uint16_t first, std::uint16_t second) {
   char name[16];  // at most five digits, a point and five digits
-  std::snprintf(name, sizeof name, "%03u.%03u", static_cast<unsigned>(first),
-                static_cast<unsigned>(second));
+  std::snprintf(name, sizeof name, "%03u.%03u", static_cast<unsigned>(first), static_cast<unsigned>(second));
   return name;
 }
 

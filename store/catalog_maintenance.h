@@ -38,8 +38,7 @@ void saveCategory(FileStream& categoryStream, const StoreConfig& config, const C
 // Adds a copy of `item` in slot itemCount and raises itemCount. Returns 1 when
 // the item was added, 0 when the category is full (kMaxItems items) or no
 // copy could be allocated; then nothing changes.
-int addItem(Category& category, const CatalogItem& item,
-            const ItemAllocator& allocate = allocateItem);
+int addItem(Category& category, const CatalogItem& item, const ItemAllocator& allocate = allocateItem);
 
 // Removes item `index`: the contents of the items after it move down one slot
 // (each item block stays in its slot), the block of the last slot is released

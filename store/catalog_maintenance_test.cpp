@@ -192,7 +192,8 @@ TEST_F(CatalogUpkeep, CreateCategoryTakesTheNextNumberAndWritesAnEmptyHeader) {
 // Writes CAT.000 to CAT.nnn for `count` categories, each holding its own
 // number in its name, and gives the store that count.
 void writeCategories(StoreConfig& config, std::uint16_t count) {
-  for (std::uint16_t n = 0; n < count; ++n) writeFile(categoryFileName(n), bytesOf(makeHeader("was " + std::to_string(n), 0)));
+  for (std::uint16_t n = 0; n < count; ++n)
+    writeFile(categoryFileName(n), bytesOf(makeHeader("was " + std::to_string(n), 0)));
   config.categoryCount = count;
 }
 

@@ -152,8 +152,8 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
   fillCategory(categoryStream, category, allocate);
 }
 
-void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number, StoreAccess access) {
+void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category, std::uint16_t number,
+                  StoreAccess access) {
   // Every slot is released, not only those below itemCount: the slots above
   // it are empty by contract, so this is the same and leaves nothing behind.
   for (auto& slot : category.items) slot.reset();

@@ -139,8 +139,8 @@ void readCategory(FileStream& categoryStream, Category& category, const ItemAllo
 // nothing: the header stays, with itemCount default items. Nothing is
 // reported, but fileRead tells whether the file opened and its size then.
 // `categoryStream` is the caller's long-lived stream; it is closed on return.
-void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category,
-                  std::uint16_t number, StoreAccess access = StoreAccess::kWritableRequired);
+void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& category, std::uint16_t number,
+                  StoreAccess access = StoreAccess::kWritableRequired);
 
 }  // namespace tesselink
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +146,7 @@ TEST(CategoryFileAccess, ReadOnlyFileIsReadWhenReadingIsEnough) {
 }
 
 TEST(CategoryFileName, IsTheNameOfANumberOnly) {
+  // clang-format off
   const struct {
     const char* name;
     bool isCategory;
@@ -155,6 +156,7 @@ TEST(CategoryFileName, IsTheNameOfANumberOnly) {
       {"CAT.", false},     {"cat.000", false},  {"CAT.00a", false},  {"CAT.000 ", false},
       {"XCAT.000", false}, {"CAT.-01", false},  {"CAT.99999", false},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(isCategoryFileName(c.name), c.isCategory) << c.name;
 }
 
@@ -178,8 +180,8 @@ TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
   loadBytes(file.substr(0, file.size() - half));  // record 1 only half there
 
   ASSERT_EQ(+category_.header.itemCount, 3);
-  const std::string mixed = bytesOf(items[1]).substr(0, sizeof(CatalogItem) - half) +
-                            bytesOf(items[0]).substr(sizeof(CatalogItem) - half);
+  const std::string mixed =
+      bytesOf(items[1]).substr(0, sizeof(CatalogItem) - half) + bytesOf(items[0]).substr(sizeof(CatalogItem) - half);
   EXPECT_EQ(slotBytes(category_, 0), bytesOf(items[0]));
   EXPECT_EQ(slotBytes(category_, 1), mixed);
   EXPECT_EQ(slotBytes(category_, 2), mixed);
@@ -187,7 +189,7 @@ TEST_F(CategoryFile, FileEndingInsideAnItemRepeatsTheScratchItem) {
 
 TEST_F(CategoryFile, FileEndingInsideTheFirstItemFillsItsRestWithTheDefaults) {
   const CatalogItem first = taggedItem("only partly there");
-  const std::size_t present = 100;  // the name and part of the first note line
+  const std::size_t present = 100;                                    // the name and part of the first note line
   loadBytes(categoryBytes(makeHeader("Before", 2), taggedItems(2)));  // nothing of these may remain
   loadBytes(bytesOf(makeHeader("Cut", 2)) + bytesOf(first).substr(0, present));
 

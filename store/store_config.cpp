@@ -6,8 +6,7 @@
 
 namespace tesselink {
 
-static_assert(std::is_trivially_copyable_v<StoreConfig>,
-              "StoreConfig is read and written as its bytes");
+static_assert(std::is_trivially_copyable_v<StoreConfig>, "StoreConfig is read and written as its bytes");
 
 void readConfig(StoreConfig& config, StoreAccess access) { readConfig(config, kConfigFileName, access); }
 

@@ -46,7 +46,7 @@ ColourScheme chooseColourScheme(int colours, int pairs, const char* noColour) {
 }
 
 CellStyle styleForAttribute(std::uint8_t attribute, const ColourScheme& scheme) {
-  const int foreground = attribute & 0x0F;        // [0, 15]
+  const int foreground = attribute & 0x0F;         // [0, 15]
   const int background = (attribute >> 4) & 0x07;  // [0, 7], blink bit dropped
   CellStyle style;
   if (scheme.depth == 0) {

@@ -25,14 +25,11 @@ TEST(ColourMap, SchemeFollowsColoursAndPairs) {
     bool pairZero;
   };
   const Case cases[] = {
-      {256, 65536, 16, false},  // xterm-256color
-      {16, 256, 16, false},     // xterm-16color
-      {16, 128, 16, true},
-      {16, 64, 8, true},        // too few pairs for 16 foregrounds
-      {8, 64, 8, true},         // xterm, screen, tmux, linux
-      {8, 65, 8, false},
-      {8, 32, 0, false},
-      {-1, -1, 0, false},       // vt100: no colour
+      {256, 65536, 16, false},                                         // xterm-256color
+      {16, 256, 16, false},                                            // xterm-16color
+      {16, 128, 16, true},     {16, 64, 8, true},                      // too few pairs for 16 foregrounds
+      {8, 64, 8, true},                                                // xterm, screen, tmux, linux
+      {8, 65, 8, false},       {8, 32, 0, false}, {-1, -1, 0, false},  // vt100: no colour
   };
   for (const Case& c : cases) {
     const ColourScheme scheme = chooseColourScheme(c.colours, c.pairs);
@@ -61,10 +58,8 @@ TEST(ColourMap, KnownAttributes) {
       {0x4C, &sixteen, {9, 1}, false},   // light red on red
       {0x08, &sixteen, {8, 0}, false},   // dark grey
       {0x9F, &sixteen, {15, 4}, false},  // blink bit ignored
-      {0x1F, &eight, {7, 4}, true},
-      {0x1E, &eight, {3, 4}, true},
-      {0x31, &eight, {4, 6}, false},
-      {0x0C, &eight, {1, 0}, true},      // light red: red in bold
+      {0x1F, &eight, {7, 4}, true},     {0x1E, &eight, {3, 4}, true},
+      {0x31, &eight, {4, 6}, false},    {0x0C, &eight, {1, 0}, true},  // light red: red in bold
       {0xF0, &eight, {0, 7}, false},
   };
   for (const Case& c : cases) {
@@ -76,9 +71,8 @@ TEST(ColourMap, KnownAttributes) {
 }
 
 TEST(ColourMap, PairsAreDistinctAndInRange) {
-  for (const ColourScheme scheme :
-       {chooseColourScheme(256, 65536), chooseColourScheme(16, 128), chooseColourScheme(8, 64),
-        chooseColourScheme(8, 256)}) {
+  for (const ColourScheme scheme : {chooseColourScheme(256, 65536), chooseColourScheme(16, 128),
+                                    chooseColourScheme(8, 64), chooseColourScheme(8, 256)}) {
     std::set<int> pairs;
     std::set<int> used;
     for (int attribute = 0; attribute < 128; ++attribute) {
@@ -107,10 +101,9 @@ TEST(ColourMap, NoColourWhenNoColorIsSetAndNotEmpty) {
     int depth;
   };
   const Case cases[] = {
-      {256, 65536, nullptr, 16}, {256, 65536, "", 16}, {256, 65536, "1", 0},
-      {256, 65536, "0", 0},      {16, 256, "false", 0}, {8, 64, nullptr, 8},
-      {8, 64, "", 8},            {8, 64, "1", 0},       {8, 64, " ", 0},
-      {-1, -1, "1", 0},
+      {256, 65536, nullptr, 16}, {256, 65536, "", 16}, {256, 65536, "1", 0}, {256, 65536, "0", 0},
+      {16, 256, "false", 0},     {8, 64, nullptr, 8},  {8, 64, "", 8},       {8, 64, "1", 0},
+      {8, 64, " ", 0},           {-1, -1, "1", 0},
   };
   for (const Case& c : cases) {
     const std::string value = c.noColour ? "'" + std::string(c.noColour) + "'" : "(unset)";
@@ -145,16 +138,14 @@ TEST(ColourMap, WithoutColourOnlyTheNamedAttributeShowsInReverse) {
     CellStyle style;
   };
   const Case cases[] = {
-      {kBar, {0, true, true}},     // the bar: reverse, and bold for its bright yellow
-      {0x8E, {0, true, true}},     // blink bit ignored
-      {0x31, {0, false, false}},   // the list: blue on cyan, plain
-      {0x1F, {0, true, false}},    // labels: bright white on blue
-      {0x1E, {0, true, false}},    // values: yellow on blue
-      {0x0C, {0, true, false}},    // the title: light red on black
-      {0x07, {0, false, false}},
-      {0x70, {0, false, false}},   // a light background alone is no bar
-      {0x3F, {0, true, false}},
-      {0x06, {0, false, false}},   // the bar's colours less the bright bit
+      {kBar, {0, true, true}},                               // the bar: reverse, and bold for its bright yellow
+      {0x8E, {0, true, true}},                               // blink bit ignored
+      {0x31, {0, false, false}},                             // the list: blue on cyan, plain
+      {0x1F, {0, true, false}},                              // labels: bright white on blue
+      {0x1E, {0, true, false}},                              // values: yellow on blue
+      {0x0C, {0, true, false}},                              // the title: light red on black
+      {0x07, {0, false, false}}, {0x70, {0, false, false}},  // a light background alone is no bar
+      {0x3F, {0, true, false}},  {0x06, {0, false, false}},  // the bar's colours less the bright bit
   };
   for (SchemeCase& s : schemes) {
     ASSERT_EQ(s.scheme.depth, 0) << s.name;

@@ -35,8 +35,7 @@ constexpr ModifiedKey functionKey(int number) {  // F1..F12
     return {static_cast<KeyCode>(0x3B00 + offset), static_cast<KeyCode>(0x5400 + offset),
             static_cast<KeyCode>(0x5E00 + offset), static_cast<KeyCode>(0x6800 + offset)};
   }
-  return number == 11 ? ModifiedKey{0x8500, 0x8700, 0x8900, 0x8B00}
-                      : ModifiedKey{0x8600, 0x8800, 0x8A00, 0x8C00};
+  return number == 11 ? ModifiedKey{0x8500, 0x8700, 0x8900, 0x8B00} : ModifiedKey{0x8600, 0x8800, 0x8A00, 0x8C00};
 }
 
 // xterm's modifier parameter is 1 + (1 Shift | 2 Alt | 4 Ctrl | 8 Meta).
@@ -70,13 +69,13 @@ static_assert(functionKey(3).shift == kKeyShiftF3);
 // 24 are F11 and F12, which rxvt and the Linux console also send for
 // Shift-F1 and Shift-F2; 25 to 34 (F13-F20) are Shift-F3 to Shift-F10 there.
 const ModifiedKey* tildeKey(int number) {
-  static constexpr ModifiedKey kFunctionKeys[12] = {
-      functionKey(1), functionKey(2), functionKey(3),  functionKey(4),
-      functionKey(5), functionKey(6), functionKey(7),  functionKey(8),
-      functionKey(9), functionKey(10), functionKey(11), functionKey(12)};
+  static constexpr ModifiedKey kFunctionKeys[12] = {functionKey(1), functionKey(2),  functionKey(3),  functionKey(4),
+                                                    functionKey(5), functionKey(6),  functionKey(7),  functionKey(8),
+                                                    functionKey(9), functionKey(10), functionKey(11), functionKey(12)};
   static constexpr ModifiedKey kShiftedFunctionKeys[8] = {
       shiftedFunctionKey(3), shiftedFunctionKey(4), shiftedFunctionKey(5), shiftedFunctionKey(6),
       shiftedFunctionKey(7), shiftedFunctionKey(8), shiftedFunctionKey(9), shiftedFunctionKey(10)};
+  // clang-format off
   switch (number) {
     case 1: case 7: return &kHome;
     case 2: return &kInsert;
@@ -92,13 +91,14 @@ const ModifiedKey* tildeKey(int number) {
     case 31: case 32: case 33: case 34: return &kShiftedFunctionKeys[number - 27];
     default: return nullptr;
   }
+  // clang-format on
 }
 
 // The final letter of ESC [ x or ESC O x for cursor keys, Home, End, the
 // keypad centre and F1-F4.
 const ModifiedKey* letterKey(std::uint8_t final) {
-  static constexpr ModifiedKey kF1ToF4[4] = {functionKey(1), functionKey(2), functionKey(3),
-                                             functionKey(4)};
+  static constexpr ModifiedKey kF1ToF4[4] = {functionKey(1), functionKey(2), functionKey(3), functionKey(4)};
+  // clang-format off
   switch (final) {
     case 'A': return &kUp;
     case 'B': return &kDown;
@@ -110,6 +110,7 @@ const ModifiedKey* letterKey(std::uint8_t final) {
     case 'P': case 'Q': case 'R': case 'S': return &kF1ToF4[final - 'P'];
     default: return nullptr;
   }
+  // clang-format on
 }
 
 // rxvt's lower-case cursor letters: ESC [ a..d with Shift, ESC O a..d with Ctrl.
@@ -172,9 +173,7 @@ std::uint8_t scanCodeOf(std::uint8_t ch) {
   return 0;
 }
 
-KeyCode makeKey(std::uint8_t scan, std::uint8_t ch) {
-  return static_cast<KeyCode>((scan << 8) | ch);
-}
+KeyCode makeKey(std::uint8_t scan, std::uint8_t ch) { return static_cast<KeyCode>((scan << 8) | ch); }
 
 // Alt with a key: the scan code alone, except the top row, which the PC
 // moves to 0x78-0x83, and Tab.
@@ -204,6 +203,7 @@ int escapeDelayMilliseconds(const char* value) {
 
 KeyCode keyForByte(std::uint8_t byte) {
   if (byte >= 0x20 && byte < 0x7F) return makeKey(scanCodeOf(byte), byte);
+  // clang-format off
   switch (byte) {
     case 0x00: return 0x0300;  // Ctrl-@ is Ctrl-2 on the PC
     case 0x08: case 0x7F: return kKeyBackspace;  // terminals send either
@@ -216,6 +216,7 @@ KeyCode keyForByte(std::uint8_t byte) {
     case 0x1F: return 0x0C1F;  // Ctrl-_
     default: break;
   }
+  // clang-format on
   if (byte >= 0x01 && byte <= 0x1A) {  // Ctrl-A .. Ctrl-Z
     return makeKey(scanCodeOf(static_cast<std::uint8_t>('a' + byte - 1)), byte);
   }
@@ -243,8 +244,7 @@ void KeyDecoder::reset() {
 }
 
 void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& keys) {
-  if (state_ != State::kGround && state_ != State::kUtf8 && !added_.empty() &&
-      sequence_.size() < kMaxSequence) {
+  if (state_ != State::kGround && state_ != State::kUtf8 && !added_.empty() && sequence_.size() < kMaxSequence) {
     sequence_.push_back(static_cast<char>(byte));
     if (matchAdded(keys)) return;
   }
@@ -401,9 +401,18 @@ void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyCode>& keys) {
   int modifiers = modifier;
   switch (byte) {
     case '~': key = tildeKey(first); break;
-    case '$': key = tildeKey(first); modifiers = 1 + kModShift; break;
-    case '^': key = tildeKey(first); modifiers = 1 + kModCtrl; break;
-    case '@': key = tildeKey(first); modifiers = 1 + kModCtrl + kModShift; break;
+    case '$':
+      key = tildeKey(first);
+      modifiers = 1 + kModShift;
+      break;
+    case '^':
+      key = tildeKey(first);
+      modifiers = 1 + kModCtrl;
+      break;
+    case '@':
+      key = tildeKey(first);
+      modifiers = 1 + kModCtrl + kModShift;
+      break;
     case 'Z': keys.push_back(kShiftTab); return;
     case 'G': key = &kCentre; break;  // PuTTY and the Linux console
     default:

@@ -91,15 +91,15 @@ class KeyDecoder {
   std::vector<Added> added_;
 
   State state_ = State::kGround;
-  std::string sequence_;              // bytes since ESC, for added sequences
-  std::array<int, 4> parameters_{};   // numeric CSI/SS3 parameters
+  std::string sequence_;             // bytes since ESC, for added sequences
+  std::array<int, 4> parameters_{};  // numeric CSI/SS3 parameters
   int parameterCount_ = 0;
-  bool privateMarker_ = false;        // <, =, > or ? opened the parameters
-  bool intermediate_ = false;         // an intermediate byte was seen
-  bool altPrefix_ = false;            // ESC ESC: Alt with the key that follows
-  int sequenceBytes_ = 0;             // bytes after ESC [ or ESC O
-  char32_t codePoint_ = 0;            // UTF-8 character so far
-  int continuationBytes_ = 0;         // UTF-8 bytes still to come
+  bool privateMarker_ = false;  // <, =, > or ? opened the parameters
+  bool intermediate_ = false;   // an intermediate byte was seen
+  bool altPrefix_ = false;      // ESC ESC: Alt with the key that follows
+  int sequenceBytes_ = 0;       // bytes after ESC [ or ESC O
+  char32_t codePoint_ = 0;      // UTF-8 character so far
+  int continuationBytes_ = 0;   // UTF-8 bytes still to come
 };
 
 // Decodes a whole byte string, settling at its end (as if the input then

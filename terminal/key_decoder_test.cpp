@@ -31,11 +31,10 @@ std::string printable(std::string_view bytes) {
   return out;
 }
 
-void expectDecoded(const Case& c) {
-  EXPECT_EQ(decodeKeys(c.bytes), c.expected) << "bytes: " << printable(c.bytes);
-}
+void expectDecoded(const Case& c) { EXPECT_EQ(decodeKeys(c.bytes), c.expected) << "bytes: " << printable(c.bytes); }
 
 TEST(KeyDecoder, TheViewersKeysInEveryCommonEncoding) {
+  // clang-format off
   const Case cases[] = {
       {"\x1b", {kKeyEsc}},
       {"\r", {kKeyEnter}},
@@ -52,6 +51,7 @@ TEST(KeyDecoder, TheViewersKeysInEveryCommonEncoding) {
       // Shift alone leaves these keys as they are on the PC.
       {"\x1b[6;2~", {kKeyPgDn}}, {"\x1b[1;2A", {kKeyUp}}, {"\x1b[b", {kKeyDown}}, {"\x1b[6$", {kKeyPgDn}},
   };
+  // clang-format on
   for (const Case& c : cases) expectDecoded(c);
 }
 
@@ -62,6 +62,7 @@ TEST(KeyDecoder, TheViewersKeysInEveryCommonEncoding) {
 // Linux console come from their terminfo entries. The Linux console sends
 // Ctrl-Home, Ctrl-End, Ctrl-PgUp and Ctrl-PgDn as the plain keys.
 TEST(KeyDecoder, TheBrowsingKeysWhereEachTerminalSendsThem) {
+  // clang-format off
   const Case cases[] = {
       // F1: xterm/VTE/tmux/screen SS3, rxvt and xterm-mono's vt220 number, the Linux console.
       {"\x1bOP", {kKeyF1}}, {"\x1b[11~", {kKeyF1}}, {"\x1b[[A", {kKeyF1}},
@@ -88,10 +89,12 @@ TEST(KeyDecoder, TheBrowsingKeysWhereEachTerminalSendsThem) {
       {"\x1b[26~", {0x5700}}, {"\x1b[28~", {0x5800}}, {"\x1b[29~", {0x5900}},
       {"\x1b[31~", {0x5A00}}, {"\x1b[34~", {0x5D00}}, {"\x1b[25^", {0x6000}},
   };
+  // clang-format on
   for (const Case& c : cases) expectDecoded(c);
 }
 
 TEST(KeyDecoder, ModifiedAndOtherSpecialKeys) {
+  // clang-format off
   const Case cases[] = {
       {"\x1b[1;5A", {0x8D00}},  // Ctrl-Up, xterm
       {"\x1bOa", {0x8D00}},     // Ctrl-Up, rxvt
@@ -109,10 +112,12 @@ TEST(KeyDecoder, ModifiedAndOtherSpecialKeys) {
       {"\x1bOp\x1bOy", {0x5230, 0x4939}},  // keypad 0 and 9
       {"\x1b[E", {0x4C00}}, {"\x1b[G", {0x4C00}},
   };
+  // clang-format on
   for (const Case& c : cases) expectDecoded(c);
 }
 
 TEST(KeyDecoder, PrintableAndControlKeysCarryTheirScanCodes) {
+  // clang-format off
   const Case cases[] = {
       {" ", {0x3920}}, {"a", {0x1E61}}, {"A", {0x1E41}}, {"z", {0x2C7A}}, {"q", {0x1071}},
       {"1", {0x0231}}, {"!", {0x0221}}, {"0", {0x0B30}}, {"=", {0x0D3D}}, {"+", {0x0D2B}},
@@ -129,18 +134,22 @@ TEST(KeyDecoder, PrintableAndControlKeysCarryTheirScanCodes) {
     EXPECT_NE(key >> 8, 0) << "character " << byte << " has no scan code";
   }
 }
+// clang-format on
 
 TEST(KeyDecoder, EscapeWithAPlainKeyIsAlt) {
+  // clang-format off
   const Case cases[] = {
       {"\x1bx", {0x2D00}}, {"\x1bX", {0x2D00}}, {"\x1b" "1", {0x7800}}, {"\x1b" "0", {0x8100}},
       {"\x1b[", {0x1A00}}, {"\x1bO", {0x1800}},  // cut off by the escape delay
       {"\x1b\x1b", {kKeyEsc, kKeyEsc}}, {"\x1b\x1b\x1b", {kKeyEsc, kKeyEsc, kKeyEsc}},
       {"\x1b\x1bx", {kKeyEsc, 0x2D00}},
   };
+  // clang-format on
   for (const Case& c : cases) expectDecoded(c);
 }
 
 TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
+  // clang-format off
   const Case cases[] = {
       {"\x1b[99~", {}}, {"\x1b[200~", {}}, {"\x1b[1;5X", {}}, {"\x1b[?1;2c", {}},
       {"\x1b[<0;12;5M", {}}, {"\x1b[ q", {}}, {"\x1bOz", {}}, {"\x1b[[Z", {}},
@@ -149,31 +158,32 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
       // A sequence cut off by the escape delay leaves nothing behind.
       {"\x1b[1;5", {}}, {"\x1bO5", {}}, {"\x1b[[", {}},
   };
+  // clang-format on
   for (const Case& c : cases) expectDecoded(c);
 }
 
 TEST(KeyDecoder, ABrokenSequenceGivesWayToWhatFollows) {
   const Case cases[] = {
-      {"\x1b[1\r", {kKeyEnter}},           // a control byte ends the sequence
-      {"\x1b[1\x1b[A", {kKeyUp}},          // ESC starts a new one
+      {"\x1b[1\r", {kKeyEnter}},   // a control byte ends the sequence
+      {"\x1b[1\x1b[A", {kKeyUp}},  // ESC starts a new one
       {"\x1bO\x1b", {kKeyEsc}},
       {"\x1b[[\r", {kKeyEnter}},
-      {"\x1b\xc3\xa9", {kKeyEsc, 0x0082}}, // ESC before a non-ASCII character
+      {"\x1b\xc3\xa9", {kKeyEsc, 0x0082}},  // ESC before a non-ASCII character
   };
   for (const Case& c : cases) expectDecoded(c);
 }
 
 TEST(KeyDecoder, Utf8CharactersOfCodePage437) {
   const Case cases[] = {
-      {"\xc3\xa9", {0x0082}},             // é
-      {"\xc3\x9c", {0x009A}},             // Ü
-      {"\xe2\x94\x80", {0x00C4}},         // ─
-      {"\xe2\x82\xac", {}},               // € is not in the code page
-      {"\xf0\x9f\x98\x80", {}},           // nor are emoji
-      {"\xc3", {}},                       // cut off
-      {"\xc3q", {0x1071}},                // cut short: the next byte counts
-      {"\x80\xbf\xff", {}},               // stray bytes
-      {"\xc1\xa1", {}},                   // overlong
+      {"\xc3\xa9", {0x0082}},      // é
+      {"\xc3\x9c", {0x009A}},      // Ü
+      {"\xe2\x94\x80", {0x00C4}},  // ─
+      {"\xe2\x82\xac", {}},        // € is not in the code page
+      {"\xf0\x9f\x98\x80", {}},    // nor are emoji
+      {"\xc3", {}},                // cut off
+      {"\xc3q", {0x1071}},         // cut short: the next byte counts
+      {"\x80\xbf\xff", {}},        // stray bytes
+      {"\xc1\xa1", {}},            // overlong
   };
   for (const Case& c : cases) expectDecoded(c);
 }
@@ -207,12 +217,21 @@ TEST(KeyDecoder, EscIsHeldUntilSettledOrFollowed) {
 
 TEST(KeyDecoder, SequencesFromTheTerminalDescription) {
   KeyDecoder decoder;
-  decoder.addSequence("\x1b" "A", kKeyUp);    // vt52 cursor up
-  decoder.addSequence("\x1b[17~", kKeyF2);    // a terminal that numbers its keys its own way
-  decoder.addSequence("\x1b[B", kKeyDown);    // known already: changes nothing
-  decoder.addSequence("A", kKeyUp);           // not a sequence: ignored
+  decoder.addSequence(
+      "\x1b"
+      "A",
+      kKeyUp);                              // vt52 cursor up
+  decoder.addSequence("\x1b[17~", kKeyF2);  // a terminal that numbers its keys its own way
+  decoder.addSequence("\x1b[B", kKeyDown);  // known already: changes nothing
+  decoder.addSequence("A", kKeyUp);         // not a sequence: ignored
   Keys keys;
-  for (char byte : std::string_view("\x1b" "A" "\x1b[17~" "\x1b[B" "A" "\x1b" "b")) {
+  for (char byte : std::string_view("\x1b"
+                                    "A"
+                                    "\x1b[17~"
+                                    "\x1b[B"
+                                    "A"
+                                    "\x1b"
+                                    "b")) {
     decoder.feed(static_cast<std::uint8_t>(byte), keys);
   }
   decoder.settle(keys);
@@ -224,10 +243,12 @@ TEST(KeyDecoder, EscapeDelayFromTheEnvironment) {
     const char* value;
     int expected;
   };
+  // clang-format off
   const DelayCase cases[] = {
       {nullptr, 25}, {"", 25}, {"100", 100}, {"0", 0}, {"abc", 25},
       {"12x", 25}, {"-5", 25}, {"99999999999999", 10000},
   };
+  // clang-format on
   for (const DelayCase& c : cases) {
     EXPECT_EQ(escapeDelayMilliseconds(c.value), c.expected) << (c.value ? c.value : "(unset)");
   }

@@ -113,7 +113,7 @@ bool TerminalBackend::start() {
 
   cbreak();  // keeps ISIG: Ctrl-C, Ctrl-Z and Ctrl-\ stay signals
   noecho();
-  nonl();    // Enter arrives as CR, not translated to LF
+  nonl();  // Enter arrives as CR, not translated to LF
   intrflush(stdscr, FALSE);
   typeahead(-1);  // draw every update whole, even while keys are waiting
   leaveok(stdscr, FALSE);
@@ -142,9 +142,8 @@ void TerminalBackend::captureRestoreBytes() {
   const std::string leave = withoutPadding(capability("rmcup"));
   hasAlternateScreen_ = !leave.empty();
   clearBytes_ = withoutPadding(capability("clear"));
-  signals_.setRestoreBytes(composeRestoreBytes(withoutPadding(capability("sgr0")),
-                                               withoutPadding(capability("op")), clearBytes_, leave,
-                                               withoutPadding(capability("cnorm"))));
+  signals_.setRestoreBytes(composeRestoreBytes(withoutPadding(capability("sgr0")), withoutPadding(capability("op")),
+                                               clearBytes_, leave, withoutPadding(capability("cnorm"))));
 }
 
 void TerminalBackend::prepareGlyphs() {
@@ -165,8 +164,8 @@ void TerminalBackend::prepareGlyphs() {
     // A locale such as ISO 8859-1 still has the accented letters.
     char encoded[MB_LEN_MAX];
     std::mbstate_t state{};
-    const bool encodable = unicode >= 0x80 && wcrtomb(encoded, unicode, &state) != static_cast<std::size_t>(-1) &&
-                           wcwidth(unicode) == 1;
+    const bool encodable =
+        unicode >= 0x80 && wcrtomb(encoded, unicode, &state) != static_cast<std::size_t>(-1) && wcwidth(unicode) == 1;
     glyph.wide = encodable ? unicode : static_cast<wchar_t>(narrow.ascii);
   }
 }
@@ -174,8 +173,9 @@ void TerminalBackend::prepareGlyphs() {
 void TerminalBackend::prepareColours() {
   // The entry's own numbers decide, before colour is started: under
   // NO_COLOR it never is, and the terminal's palette stays untouched.
-  ColourScheme scheme = has_colors() ? chooseColourScheme(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"))
-                                     : ColourScheme{};
+  ColourScheme scheme = has_colors()
+                            ? chooseColourScheme(tigetnum("colors"), tigetnum("pairs"), std::getenv("NO_COLOR"))
+                            : ColourScheme{};
   if (scheme.depth > 0 && start_color() != OK) scheme = ColourScheme{};
   scheme.reverseWithoutColour = reverseWithoutColour_;
   colours_ = scheme;
@@ -188,8 +188,7 @@ void TerminalBackend::prepareColours() {
   use_default_colors();
   for (int pair = 1; pair < colours_.pairCount(); ++pair) {
     const ColourPair colours = pairColours(pair, colours_);
-    init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground),
-              static_cast<short>(colours.background));
+    init_pair(static_cast<short>(pair), static_cast<short>(colours.foreground), static_cast<short>(colours.background));
   }
 }
 
@@ -202,6 +201,7 @@ void TerminalBackend::prepareKeys() {
     const char* name;
     KeyCode key;
   };
+  // clang-format off
   const Named named[] = {
       {"kcuu1", kKeyUp},   {"kcud1", kKeyDown},  {"kcub1", kKeyLeft},       {"kcuf1", kKeyRight},
       {"khome", kKeyHome}, {"kend", kKeyEnd},    {"kpp", kKeyPgUp},         {"knp", kKeyPgDn},
@@ -209,6 +209,7 @@ void TerminalBackend::prepareKeys() {
       {"kent", kKeyEnter}, {"kHOM5", kKeyCtrlHome}, {"kEND5", kKeyCtrlEnd}, {"kPRV5", kKeyCtrlPgUp},
       {"kNXT5", kKeyCtrlPgDn},
   };
+  // clang-format on
   decoder_ = KeyDecoder{};
   for (const Named& entry : named) decoder_.addSequence(capability(entry.name), entry.key);
 }
@@ -298,7 +299,7 @@ void TerminalBackend::drawNotice() {
 
 void TerminalBackend::placeCursor() {
   const int row = latestCursor_.row < 0 ? 0 : latestCursor_.row >= kScreenRows ? kScreenRows - 1 : latestCursor_.row;
-  const int column = latestCursor_.column < 0                ? 0
+  const int column = latestCursor_.column < 0                 ? 0
                      : latestCursor_.column >= kScreenColumns ? kScreenColumns - 1
                                                               : latestCursor_.column;
   wmove(stdscr, row, column);

@@ -49,9 +49,9 @@
 #include <vector>
 
 #include "screen/backend.h"
+#include "screen/screen_types.h"
 #include "terminal/colour_map.h"
 #include "terminal/key_decoder.h"
-#include "screen/screen_types.h"
 #include "terminal/terminal_signals.h"
 
 namespace tesselink {
@@ -140,7 +140,7 @@ class TerminalBackend final : public ScreenBackend {
   std::string failure_;
   termios shellModes_{};
   TerminalSignals signals_;
-  std::string clearBytes_;     // terminfo clear
+  std::string clearBytes_;  // terminfo clear
   bool hasAlternateScreen_ = false;
 
   bool utf8_ = false;
@@ -159,8 +159,8 @@ class TerminalBackend final : public ScreenBackend {
   ScreenBuffer latest_{};
   CursorState latestCursor_{};
   ScreenBuffer shown_{};
-  bool shownValid_ = false;  // shown_ is what the terminal holds
-  bool repaintNext_ = false;  // repaintAll() was asked for
+  bool shownValid_ = false;    // shown_ is what the terminal holds
+  bool repaintNext_ = false;   // repaintAll() was asked for
   int cursorVisibility_ = -1;  // as last set with curs_set, -1 unknown
 };
 

@@ -17,10 +17,10 @@
 namespace tesselink {
 namespace {
 
+using testing::ChildRun;
 using testing::Pty;
 using testing::runOnPty;
 using testing::say;
-using testing::ChildRun;
 
 TEST(TerminfoProbe, TellsUsableTerminalsFromUnusableOnes) {
   Pty pty;
@@ -64,6 +64,7 @@ TEST(TerminfoProbe, PaddingIsLeftOutOfBytesWrittenDirectly) {
     std::string_view capability;
     std::string expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"\x1b[H\x1b[J$<50>", "\x1b[H\x1b[J"},  // vt100 clear
       {"\x1b[m\x0f$<2>", "\x1b[m\x0f"},       // vt100 sgr0
@@ -73,6 +74,7 @@ TEST(TerminfoProbe, PaddingIsLeftOutOfBytesWrittenDirectly) {
       {"$<>", "$<>"}, {"$<5", "$<5"}, {"$<x>", "$<x>"}, {"$<5*x>", "$<5*x>"}, {"$$<1>", "$"},
       {"", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(withoutPadding(c.capability), c.expected) << c.capability;
   }
@@ -210,15 +212,18 @@ TEST(TerminalBackend, DelaysOfTheTerminalEntryNeverReachTheScreen) {
   for (const bool bySignal : {false, true}) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
-    const ChildRun run = runOnPty(pty, "", "", [bySignal](int) {
-      TerminalBackend backend;
-      ScreenBuffer screen{};
-      screen[0][0] = Cell{'Q', 0x1F};
-      backend.present(screen, CursorState{});
-      say(STDOUT_FILENO, "<shown>");
-      if (bySignal) raise(SIGTERM);
-      backend.shutdown();
-    }, "vt100");
+    const ChildRun run = runOnPty(
+        pty, "", "",
+        [bySignal](int) {
+          TerminalBackend backend;
+          ScreenBuffer screen{};
+          screen[0][0] = Cell{'Q', 0x1F};
+          backend.present(screen, CursorState{});
+          say(STDOUT_FILENO, "<shown>");
+          if (bySignal) raise(SIGTERM);
+          backend.shutdown();
+        },
+        "vt100");
     const std::size_t shown = run.output.find("<shown>");
     ASSERT_NE(shown, std::string::npos) << bySignal;
     const std::string ending = run.output.substr(shown);

@@ -22,9 +22,8 @@ constexpr int kEventResized = 1, kEventSuspend = 2, kEventContinued = 4;
 // or by dumping core (signal(7)), save the real-time ones below. SIGIO is
 // also SIGPOLL, SIGABRT also SIGIOT.
 constexpr std::array<int, 22> kEndingSignals = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,    SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,   SIGSTKFLT, SIGXCPU,
-    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO, SIGPWR,  SIGSYS};
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr std::array<int, 3> kWakeSignals = {SIGWINCH, SIGTSTP, SIGCONT};
 
 // The real-time signals end the program too. The kernel numbers them from
@@ -42,9 +41,8 @@ constexpr auto kMaxRealTimeSignals = static_cast<std::size_t>(NSIG - kFirstRealT
 // signal ignored at start (SIGHUP under nohup, SIGINT in a background job,
 // SIGPIPE from a parent that ignores it) was ignored on purpose and stays so.
 bool raisedByTheProgram(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-         signalNumber == SIGILL || signalNumber == SIGTRAP || signalNumber == SIGSYS ||
-         signalNumber == SIGABRT;
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL ||
+         signalNumber == SIGTRAP || signalNumber == SIGSYS || signalNumber == SIGABRT;
 }
 
 constexpr std::size_t kAlternateStackBytes = 64 * 1024;
@@ -88,8 +86,7 @@ std::atomic<bool> exitHookRegistered{false};
 
 void restoreTerminal(TerminalSignals::State& state) {
   if (state.restored.exchange(true)) return;
-  (void)writeAll(state.terminalFd, state.restoreBytes.data(),
-           state.restoreLength.load(std::memory_order_acquire));
+  (void)writeAll(state.terminalFd, state.restoreBytes.data(), state.restoreLength.load(std::memory_order_acquire));
   tcsetattr(state.terminalFd, TCSANOW, &state.shellModes);
 }
 
@@ -100,8 +97,7 @@ extern "C" void restoreAtExit() {
 }
 
 bool isFault(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-         signalNumber == SIGILL;
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL;
 }
 
 extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {

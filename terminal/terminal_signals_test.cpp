@@ -36,6 +36,7 @@ struct EndingSignal {
 // Every signal whose default action on Linux ends the program, by ending it
 // or by dumping core (signal(7)); the real-time signals end it too.
 std::vector<EndingSignal> endingSignals() {
+  // clang-format off
   std::vector<EndingSignal> signals = {
       {SIGHUP, "HUP"},   {SIGINT, "INT"},   {SIGQUIT, "QUIT"},     {SIGILL, "ILL"},
       {SIGTRAP, "TRAP"}, {SIGABRT, "ABRT"}, {SIGBUS, "BUS"},       {SIGFPE, "FPE"},
@@ -44,6 +45,7 @@ std::vector<EndingSignal> endingSignals() {
       {SIGXFSZ, "XFSZ"}, {SIGPROF, "PROF"}, {SIGVTALRM, "VTALRM"}, {SIGIO, "IO"},
       {SIGPWR, "PWR"},   {SIGSYS, "SYS"},
   };
+  // clang-format on
   for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
     signals.push_back({number, "RTMIN+" + std::to_string(number - SIGRTMIN)});
   }
@@ -83,9 +85,8 @@ std::vector<EndingSignal> sendableEndingSignals() {
 // Signals the program's own code raises: the kernel delivers them through an
 // ignore (abort() too), so they are taken even when ignored at start.
 bool raisedByTheProgram(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE ||
-         signalNumber == SIGILL || signalNumber == SIGTRAP || signalNumber == SIGSYS ||
-         signalNumber == SIGABRT;
+  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL ||
+         signalNumber == SIGTRAP || signalNumber == SIGSYS || signalNumber == SIGABRT;
 }
 
 TEST(TerminalSignals, TheTableOfEndingSignalsAccountsForEverySignal) {
@@ -94,16 +95,15 @@ TEST(TerminalSignals, TheTableOfEndingSignalsAccountsForEverySignal) {
   const std::vector<EndingSignal> ending = endingSignals();
   for (int number = 1; number <= SIGRTMAX; ++number) {
     if (number >= 32 && number < SIGRTMIN) continue;  // the C library's own, for its threads
-    const auto inEnding = std::count_if(ending.begin(), ending.end(),
-                                        [number](const EndingSignal& s) { return s.number == number; });
+    const auto inEnding =
+        std::count_if(ending.begin(), ending.end(), [number](const EndingSignal& s) { return s.number == number; });
     const auto inOthers = std::count(std::begin(notEnding), std::end(notEnding), number);
     EXPECT_EQ(inEnding + inOthers, 1) << "signal " << number;
   }
 }
 
 TEST(TerminalSignals, RestoreBytesLeaveTheAlternateScreenOrClearWithoutOne) {
-  EXPECT_EQ(composeRestoreBytes("[sgr0]", "[op]", "[clear]", "[rmcup]", "[cnorm]"),
-            "[sgr0][op][rmcup][cnorm]");
+  EXPECT_EQ(composeRestoreBytes("[sgr0]", "[op]", "[clear]", "[rmcup]", "[cnorm]"), "[sgr0][op][rmcup][cnorm]");
   EXPECT_EQ(composeRestoreBytes("[sgr0]", "", "[clear]", "", "[cnorm]"), "[sgr0][clear][cnorm]");
 }
 

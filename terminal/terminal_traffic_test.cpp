@@ -5,16 +5,16 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/cp437.h"
 #include "testing/terminal_traffic.h"
-#include "testing/traffic_limits.h"
 #include "testing/tmux_session.h"
+#include "testing/traffic_limits.h"
 
 namespace tesselink {
 namespace {
@@ -34,9 +34,13 @@ TEST(TerminalTraffic, TmuxStepsCostNoMoreThanToday) {
   const TrafficRun run = testing::runTraffic(testing::trafficFrames(), "tmux-256color");
   ASSERT_TRUE(run.ok);
   testing::expectTrafficWithin(run, {
-      {testing::kFirstFrame, 3069}, {testing::kNextInvoice, 719}, {testing::kBarMove, 196},
-      {testing::kScrollDown, 245},  {testing::kScrollUp, 249},    {testing::kFullRepaint, 2972},
-  });
+                                        {testing::kFirstFrame, 3069},
+                                        {testing::kNextInvoice, 719},
+                                        {testing::kBarMove, 196},
+                                        {testing::kScrollDown, 245},
+                                        {testing::kScrollUp, 249},
+                                        {testing::kFullRepaint, 2972},
+                                    });
 }
 
 // tmux's capture of a pane with its colours (capture-pane -e) read back
@@ -129,8 +133,8 @@ std::vector<ShownRow> drawnByTmux(const std::string& bytes, const std::string& n
   // tmux reads a pane's output in order, so once the title shows, all of the
   // bytes before it have been drawn. (A "tmux wait-for" from the shell would
   // not do: it can reach the server before the server has read the pane.)
-  testing::TmuxSession tmux(::testing::TempDir(), "stty -opost -echo; cat '" + file +
-                                                      "'; printf '\\033]2;painted\\033\\\\'; sleep 60");
+  testing::TmuxSession tmux(::testing::TempDir(),
+                            "stty -opost -echo; cat '" + file + "'; printf '\\033]2;painted\\033\\\\'; sleep 60");
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (tmux.tmux({"display-message", "-p", "-t", "e2e", "#{pane_title}"}) != "painted\n" &&
          std::chrono::steady_clock::now() < deadline) {

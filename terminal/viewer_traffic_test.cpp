@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "screen/headless_backend.h"
 #include "testing/traffic_limits.h"
 #include "testing/viewer_fixtures.h"
-#include "screen/headless_backend.h"
 
 namespace tesselink {
 namespace {
@@ -21,14 +21,19 @@ using testing::TrafficRun;
 // names of every length, so that every field and every list row is drawn.
 void writeTwoFullInvoices() {
   testing::writeSettings(testing::storeSettings());
-  testing::writeCategory(0, {testing::item("Claw hammer, 16 oz, fibreglass handle", 1000),
-                             testing::item("Paint brush, 2 in", 250), testing::item(testing::kLongestName, 6950),
-                             testing::item(testing::kFittingName, 123450)});
-  testing::writeCategory(1, {testing::item("Garden hose, 50 ft, 5/8 in", 2299),
-                             testing::item(testing::kAccentedName, 495)});
+  testing::writeCategory(
+      0, {testing::item("Claw hammer, 16 oz, fibreglass handle", 1000), testing::item("Paint brush, 2 in", 250),
+          testing::item(testing::kLongestName, 6950), testing::item(testing::kFittingName, 123450)});
+  testing::writeCategory(
+      1, {testing::item("Garden hose, 50 ft, 5/8 in", 2299), testing::item(testing::kAccentedName, 495)});
   std::vector<Invoice> invoices;
   for (std::uint32_t n = 0; n < 2; ++n) {
-    Invoice invoice = testing::customerInvoice(20001 + n, n == 0 ? "Robert O'Brien" : "Mar\xA1" "a Gonz\xA0" "lez", "PA");
+    Invoice invoice = testing::customerInvoice(20001 + n,
+                                               n == 0 ? "Robert O'Brien"
+                                                      : "Mar\xA1"
+                                                        "a Gonz\xA0"
+                                                        "lez",
+                                               "PA");
     invoice.paymentFlags = kPayCheck | kPayCreditCard;
     invoice.cardType = static_cast<std::uint8_t>(1 + n);
     setFieldText(invoice.cardNumber, n == 0 ? "6011 1506 0651" : "5100 2233 4455 6677");
@@ -89,9 +94,13 @@ TEST(ViewerTraffic, TmuxStepsOfTheInvoiceScreenCostNoMoreThanToday) {
   const TrafficRun run = testing::runTraffic(testing::viewerTrafficFrames(), "tmux-256color");
   ASSERT_TRUE(run.ok);
   testing::expectTrafficWithin(run, {
-      {testing::kFirstFrame, 3070}, {testing::kNextInvoice, 796}, {testing::kBarMove, 197},
-      {testing::kScrollDown, 246},  {testing::kScrollUp, 250},    {testing::kFullRepaint, 2998},
-  });
+                                        {testing::kFirstFrame, 3070},
+                                        {testing::kNextInvoice, 796},
+                                        {testing::kBarMove, 197},
+                                        {testing::kScrollDown, 246},
+                                        {testing::kScrollUp, 250},
+                                        {testing::kFullRepaint, 2998},
+                                    });
 }
 
 }  // namespace

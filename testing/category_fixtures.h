@@ -16,8 +16,7 @@ namespace tesselink::testing {
 // The bytes of a default item, as an empty slot reads and is written.
 inline const std::string kDefaultItemBytes = bytesOf(CatalogItem{});
 
-inline CategoryHeader makeHeader(std::string_view name, std::uint16_t itemCount,
-                                 std::string_view firstNote = "") {
+inline CategoryHeader makeHeader(std::string_view name, std::uint16_t itemCount, std::string_view firstNote = "") {
   CategoryHeader header;
   setFieldText(header.name, name);
   setFieldText(header.notes[0], firstNote);

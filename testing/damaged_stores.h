@@ -37,7 +37,10 @@ inline std::vector<Invoice> soundStoreInvoices() {
   card.expirationYear = 97;
   addLine(card, 0, 2, 1);
   addLine(card, 1, 0, 1);
-  Invoice cash = customerInvoice(103, "James Schr\x94" "der", "NY");
+  Invoice cash = customerInvoice(103,
+                                 "James Schr\x94"
+                                 "der",
+                                 "NY");
   cash.paymentFlags = kPayCash;
   addLine(cash, 0, 3, 2);
   addLine(cash, 1, 1, 1);
@@ -50,8 +53,8 @@ inline std::vector<Invoice> soundStoreInvoices() {
 inline void writeSoundStore(const std::vector<Invoice>& invoices = soundStoreInvoices(), int count = -1,
                             std::size_t salesBytes = std::string::npos) {
   writeSettings(storeSettings());
-  writeCategory(0, {item("Claw hammer", 1000), item("Paint brush", 250), item("Tape measure", 899),
-                    item("Spirit level", 1599)});
+  writeCategory(
+      0, {item("Claw hammer", 1000), item("Paint brush", 250), item("Tape measure", 899), item("Spirit level", 1599)});
   writeCategory(1, {item("Garden hose", 2299), item("Rake", 1599)});
   const std::string sales =
       salesFile(static_cast<std::uint16_t>(count < 0 ? invoices.size() : static_cast<std::size_t>(count)), invoices);
@@ -84,18 +87,26 @@ inline std::vector<DamagedStore> damagedStores() {
        {"tesselink: QZSALES.DAT: 1 record cut short by the end of the file, completed with zeros (first: record 3, "
         "invoice 103)"},
        3},
-      {"a count above the records", [] { writeSoundStore(soundStoreInvoices(), 5); },
-       {"tesselink: QZSALES.DAT: 2 records of the header's count missing, not read (first: record 4)"}, 3},
-      {"a count of 0 over three records", [] { writeSoundStore(soundStoreInvoices(), 0); },
-       {"tesselink: QZSALES.DAT: the header counts 0 invoices over 3 records, none read"}, 0},
-      {"a count below the records", [] { writeSoundStore(soundStoreInvoices(), 2); },
-       {"tesselink: QZSALES.DAT: the header counts 2 invoices over 3 records, 1 not read (first: record 3)"}, 2},
+      {"a count above the records",
+       [] { writeSoundStore(soundStoreInvoices(), 5); },
+       {"tesselink: QZSALES.DAT: 2 records of the header's count missing, not read (first: record 4)"},
+       3},
+      {"a count of 0 over three records",
+       [] { writeSoundStore(soundStoreInvoices(), 0); },
+       {"tesselink: QZSALES.DAT: the header counts 0 invoices over 3 records, none read"},
+       0},
+      {"a count below the records",
+       [] { writeSoundStore(soundStoreInvoices(), 2); },
+       {"tesselink: QZSALES.DAT: the header counts 2 invoices over 3 records, 1 not read (first: record 3)"},
+       2},
       {"a line count above 50",
        [=] { writeSoundStore(with([](std::vector<Invoice>& invoices) { invoices[1].lineCount = 200; })); },
-       {"tesselink: 1 invoice with a line count above 50, read as 50 (first: record 2, invoice 102)"}, 3},
+       {"tesselink: 1 invoice with a line count above 50, read as 50 (first: record 2, invoice 102)"},
+       3},
       {"a card type above 4",
        [=] { writeSoundStore(with([](std::vector<Invoice>& invoices) { invoices[1].cardType = 7; })); },
-       {"tesselink: 1 invoice paid by a card type above 4, given no card name (first: record 2, invoice 102)"}, 3},
+       {"tesselink: 1 invoice paid by a card type above 4, given no card name (first: record 2, invoice 102)"},
+       3},
       {"a missing category file",
        [] {
          writeSoundStore();
@@ -120,7 +131,8 @@ inline std::vector<DamagedStore> damagedStores() {
        },
        {"tesselink: 3 invoices with lines of a category file that cannot be opened (CAT.001), given an empty item "
         "priced 0.00 (first: record 1, invoice 101)"},
-       3, true},
+       3,
+       true},
       {"a category file cut short",
        [] {
          writeSoundStore();

@@ -28,13 +28,13 @@ class ExtendedOperands {
     if (pick < 16) {
       field = kExtendedBias - 80 + static_cast<int>(below(160));  // amounts and their scales
     } else if (pick < 20) {
-      field = kExtendedBias + 59 + static_cast<int>(below(8));    // around 2^63 for integer conversion
+      field = kExtendedBias + 59 + static_cast<int>(below(8));  // around 2^63 for integer conversion
     } else if (pick < 24) {
-      field = 1 + static_cast<int>(below(0x7FFE));                // anywhere
+      field = 1 + static_cast<int>(below(0x7FFE));  // anywhere
     } else if (pick < 27) {
-      field = static_cast<int>(below(80));                        // denormal results
+      field = static_cast<int>(below(80));  // denormal results
     } else if (pick < 29) {
-      field = 0x7FFE - static_cast<int>(below(80));               // overflowing results
+      field = 0x7FFE - static_cast<int>(below(80));  // overflowing results
     } else {
       field = kExtendedBias - 8300 + static_cast<int>(below(16600));
     }
@@ -73,18 +73,11 @@ class ExtendedOperands {
     std::uint64_t significand = random_() | kExtendedIntegerBit;
     const unsigned low = below(64);
     switch (below(5)) {
-      case 0:
-        break;
+      case 0: break;
       case 1:
-      case 2:
-        significand &= ~((1ULL << low) - 1) | kExtendedIntegerBit;
-        break;
-      case 3:
-        significand |= (1ULL << low) - 1;
-        break;
-      default:
-        significand = kExtendedIntegerBit | (1ULL << low) | (random_() & 0x7000000000000000ULL);
-        break;
+      case 2: significand &= ~((1ULL << low) - 1) | kExtendedIntegerBit; break;
+      case 3: significand |= (1ULL << low) - 1; break;
+      default: significand = kExtendedIntegerBit | (1ULL << low) | (random_() & 0x7000000000000000ULL); break;
     }
     return significand;
   }
@@ -101,14 +94,10 @@ class ExtendedOperands {
     const std::uint64_t payload = random_() & 0x3FFFFFFFFFFFFFFFULL;
     const auto topField = static_cast<std::uint16_t>(sign | kExtendedExponentMask);
     switch (below(8)) {
-      case 0:
-        return {0, sign};
-      case 1:
-        return {kExtendedIntegerBit, topField};
-      case 2:
-        return {kExtendedIntegerBit | kExtendedQuietBit | payload, topField};
-      case 3:
-        return {kExtendedIntegerBit | (payload | 1), topField};
+      case 0: return {0, sign};
+      case 1: return {kExtendedIntegerBit, topField};
+      case 2: return {kExtendedIntegerBit | kExtendedQuietBit | payload, topField};
+      case 3: return {kExtendedIntegerBit | (payload | 1), topField};
       case 4:  // pseudo-denormal
         return {kExtendedIntegerBit | payload, sign};
       case 5:  // unnormal

@@ -45,7 +45,7 @@ struct ProgramStart {
   std::string errorPath = "program.err";
   bool inputClosed = false;
   bool errorClosed = false;
-  bool ownSession = false;  // a session of its own: no controlling terminal
+  bool ownSession = false;   // a session of its own: no controlling terminal
   rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes, when not 0
 };
 
@@ -66,22 +66,12 @@ inline pid_t startBuiltProgram(const ProgramStart& start) {
     const int error = ::open(start.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int output = -1;
     switch (start.output) {
-      case ProgramOutput::kFile:
-        output = ::open(start.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        break;
+      case ProgramOutput::kFile: output = ::open(start.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;
       case ProgramOutput::kNull:
-      case ProgramOutput::kClosed:
-        output = ::open("/dev/null", O_WRONLY);
-        break;
-      case ProgramOutput::kDescriptor:
-        output = start.outputFd;
-        break;
-      case ProgramOutput::kFull:
-        output = ::open("/dev/full", O_WRONLY);
-        break;
-      case ProgramOutput::kClosedPipe:
-        output = pipeFds[1];
-        break;
+      case ProgramOutput::kClosed: output = ::open("/dev/null", O_WRONLY); break;
+      case ProgramOutput::kDescriptor: output = start.outputFd; break;
+      case ProgramOutput::kFull: output = ::open("/dev/full", O_WRONLY); break;
+      case ProgramOutput::kClosedPipe: output = pipeFds[1]; break;
     }
     if (input < 0 || error < 0 || output < 0) ::_exit(126);
     ::dup2(input, STDIN_FILENO);

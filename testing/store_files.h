@@ -113,12 +113,9 @@ inline std::string someBlockDevice() {
 // it could not be made: this machine has no block device, say.
 inline bool makeOddFile(OddFile kind, const std::string& name) {
   switch (kind) {
-    case OddFile::kFifo:
-      return ::mkfifo(name.c_str(), 0666) == 0;
-    case OddFile::kNullDevice:
-      return ::symlink("/dev/null", name.c_str()) == 0;
-    case OddFile::kTerminal:
-      return ::symlink("/dev/tty", name.c_str()) == 0;
+    case OddFile::kFifo: return ::mkfifo(name.c_str(), 0666) == 0;
+    case OddFile::kNullDevice: return ::symlink("/dev/null", name.c_str()) == 0;
+    case OddFile::kTerminal: return ::symlink("/dev/tty", name.c_str()) == 0;
     case OddFile::kSocket: {
       sockaddr_un address{};
       address.sun_family = AF_UNIX;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "screen/headless_backend.h"
-#include "terminal/terminal_backend.h"
 #include "screen/toolkit.h"
+#include "terminal/terminal_backend.h"
 #include "testing/pseudo_terminal.h"
 
 namespace tesselink::testing {
@@ -149,22 +149,32 @@ class InvoiceScreenModel {
     toolkit_.printText(row, 0, bar ? 0x0E : 0x31, entryText(entry));
   }
 
-  static constexpr std::array<const char*, 6> kNames = {
-      "Maria Mu\xA4oz", "James Smith", "Ren\x82" "e Lef\x8Avre", "J\x81rgen M\x81ller", "Ana Pe\xA4" "a",
-      "William Davis"};
+  static constexpr std::array<const char*, 6> kNames = {"Maria Mu\xA4oz",
+                                                        "James Smith",
+                                                        "Ren\x82"
+                                                        "e Lef\x8Avre",
+                                                        "J\x81rgen M\x81ller",
+                                                        "Ana Pe\xA4"
+                                                        "a",
+                                                        "William Davis"};
   static constexpr std::array<const char*, 5> kStreets = {"Maple Avenue", "Chestnut Street", "Ridge Road",
                                                           "Old York Road", "Orchard Drive"};
-  static constexpr std::array<const char*, 4> kCities = {"Philadelphia", "Pittsburgh", "Harrisburg",
-                                                         "Lancaster"};
-  static constexpr std::array<const char*, 4> kPayments = {"Credit Card", "Check", "C.O.D.",
-                                                           "Money Order"};
-  static constexpr std::array<const char*, 11> kItems = {
-      "Claw hammer, 16 oz, fibreglass handle", "Crosscut saw, 20 in", "Garden hose, 50 ft, 5/8 in",
-      "Pruning shears, bypass", "Cast-iron skillet, 10 in", "Chef's knife, 8 in, high-carbon steel",
-      "Interior latex paint, 1 gal, eggshell", "Extension cord, 25 ft, 3 outlets",
-      "Dome tent, 4 person", "Sleeping bag, 20 \xF8" "F", "Caf\x82 at Night, framed print"};
-  static constexpr std::array<const char*, 7> kPrices = {"14.95", "18.99", "22.99", "129.95",
-                                                         "7.99", "1,249.50", "39.95"};
+  static constexpr std::array<const char*, 4> kCities = {"Philadelphia", "Pittsburgh", "Harrisburg", "Lancaster"};
+  static constexpr std::array<const char*, 4> kPayments = {"Credit Card", "Check", "C.O.D.", "Money Order"};
+  static constexpr std::array<const char*, 11> kItems = {"Claw hammer, 16 oz, fibreglass handle",
+                                                         "Crosscut saw, 20 in",
+                                                         "Garden hose, 50 ft, 5/8 in",
+                                                         "Pruning shears, bypass",
+                                                         "Cast-iron skillet, 10 in",
+                                                         "Chef's knife, 8 in, high-carbon steel",
+                                                         "Interior latex paint, 1 gal, eggshell",
+                                                         "Extension cord, 25 ft, 3 outlets",
+                                                         "Dome tent, 4 person",
+                                                         "Sleeping bag, 20 \xF8"
+                                                         "F",
+                                                         "Caf\x82 at Night, framed print"};
+  static constexpr std::array<const char*, 7> kPrices = {"14.95", "18.99",    "22.99", "129.95",
+                                                         "7.99",  "1,249.50", "39.95"};
 
   HeadlessBackend backend_;
   WindowToolkit toolkit_;
@@ -217,18 +227,21 @@ inline TrafficRun runTraffic(const std::vector<TrafficFrame>& frames, const char
   TrafficRun result;
   Pty pty;
   if (!pty.ok()) return result;
-  const ChildRun run = runOnPty(pty, std::string(kRepaintMark), "x", [&frames](int) {
-    TerminalBackend backend;
-    for (const TrafficFrame& frame : frames) {
-      backend.present(frame.screen, frame.cursor);
-      say(STDOUT_FILENO, std::string(kFrameMark));
-    }
-    say(STDOUT_FILENO, std::string(kRepaintMark));
-    raise(SIGWINCH);   // seen by the next wait for a key, which redraws
-    backend.readKey();  // the parent types a key once the mark arrives
-    say(STDOUT_FILENO, std::string(kFrameMark));
-    backend.shutdown();
-  }, terminalType);
+  const ChildRun run = runOnPty(
+      pty, std::string(kRepaintMark), "x",
+      [&frames](int) {
+        TerminalBackend backend;
+        for (const TrafficFrame& frame : frames) {
+          backend.present(frame.screen, frame.cursor);
+          say(STDOUT_FILENO, std::string(kFrameMark));
+        }
+        say(STDOUT_FILENO, std::string(kRepaintMark));
+        raise(SIGWINCH);    // seen by the next wait for a key, which redraws
+        backend.readKey();  // the parent types a key once the mark arrives
+        say(STDOUT_FILENO, std::string(kFrameMark));
+        backend.shutdown();
+      },
+      terminalType);
   if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) return result;
 
   std::string sent;

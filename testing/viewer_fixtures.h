@@ -20,18 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
+#include "number/money_format.h"
 #include "sales/invoice.h"
 #include "sales/sales_file.h"
-#include "base/cp437.h"
-#include "viewer/screen_picture.h"
-#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "store/category.h"
-#include "number/money_format.h"
 #include "store/store_config.h"
 #include "store/text_field.h"
 #include "testing/recording_backend.h"
 #include "testing/store_files.h"
+#include "viewer/screen_picture.h"
+#include "viewer/viewer.h"
 
 namespace tesselink::testing {
 
@@ -73,7 +73,8 @@ inline void writeCategoriesOfEveryShape(const std::vector<CatalogItem>& first) {
   const std::string whole = bytesOf(header) + bytesOf(item("Garden hose", 2299));
   writeFile(categoryFileName(3), whole + bytesOf(item("Rake", 1599)).substr(0, 70));
   header.itemCount = 250;
-  writeFile(categoryFileName(4), bytesOf(header) + bytesOf(item("A", 1)) + bytesOf(item("B", 2)) + bytesOf(item("C", 3)));
+  writeFile(categoryFileName(4),
+            bytesOf(header) + bytesOf(item("A", 1)) + bytesOf(item("B", 2)) + bytesOf(item("C", 3)));
 }
 
 // The store's settings of the tests: home state PA, a tax rate of 0.06 and
@@ -114,7 +115,9 @@ inline void addLine(Invoice& invoice, std::uint16_t category, std::uint16_t item
 // page 437 letters.
 inline constexpr std::string_view kLongestName = "Deluxe 40-piece socket and ratchet set, metric and SAE, in cases";
 inline constexpr std::string_view kFittingName = "Outdoor motion-sensor floodlight, twin heads, 150 W lamps.";
-inline constexpr std::string_view kAccentedName = "Pi\xA4" "ata cookie cutters, 6 shapes";
+inline constexpr std::string_view kAccentedName =
+    "Pi\xA4"
+    "ata cookie cutters, 6 shapes";
 static_assert(kLongestName.size() == 64 && kFittingName.size() == 58);
 
 // The test store: QZ.CNF of storeSettings(), CAT.000 and CAT.001, and the
@@ -127,13 +130,14 @@ static_assert(kLongestName.size() == 64 && kFittingName.size() == 58);
 //   3  cash, PA, 50 lines
 inline std::vector<Invoice> writeInvoiceStore() {
   writeSettings(storeSettings());
-  writeCategory(0, {item("Claw hammer, 16 oz, fibreglass handle", 1000,
-                         {"Forged steel head, anti-vibration grip.", "Good seller with the nail assortment.",
-                          "Stock number 1000-1.", ""}),
-                    item("Paint brush, 2 in", 250),
-                    item(kLongestName, 6950, {"Quick-release ratchet, 1/4 and 3/8 in drive.",
-                                             "Lifetime warranty card in the case.", "", "Aisle 4."}),
-                    item(kFittingName, 123450)});
+  writeCategory(
+      0, {item("Claw hammer, 16 oz, fibreglass handle", 1000,
+               {"Forged steel head, anti-vibration grip.", "Good seller with the nail assortment.",
+                "Stock number 1000-1.", ""}),
+          item("Paint brush, 2 in", 250),
+          item(kLongestName, 6950,
+               {"Quick-release ratchet, 1/4 and 3/8 in drive.", "Lifetime warranty card in the case.", "", "Aisle 4."}),
+          item(kFittingName, 123450)});
   writeCategory(1, {item("Garden hose, 50 ft, 5/8 in", 2299), item(kAccentedName, 495)});
 
   std::vector<Invoice> invoices;
@@ -152,7 +156,10 @@ inline std::vector<Invoice> writeInvoiceStore() {
   card.total = cents(9999);
   invoices.push_back(card);
 
-  Invoice check = customerInvoice(10002, "James Schr\x94" "der", "NY");
+  Invoice check = customerInvoice(10002,
+                                  "James Schr\x94"
+                                  "der",
+                                  "NY");
   setFieldText(check.city, "Buffalo");
   check.paymentFlags = kPayCheck;
   check.cardType = 1;  // left from an earlier sale: not a card invoice
@@ -166,7 +173,11 @@ inline std::vector<Invoice> writeInvoiceStore() {
   empty.total = cents(0);
   invoices.push_back(empty);
 
-  Invoice full = customerInvoice(10004, "Mar\xA1" "a Gonz\xA0" "lez", "PA");
+  Invoice full = customerInvoice(10004,
+                                 "Mar\xA1"
+                                 "a Gonz\xA0"
+                                 "lez",
+                                 "PA");
   full.paymentFlags = kPayCash;
   for (int i = 0; i < kMaxInvoiceLines; ++i) {
     addLine(full, static_cast<std::uint16_t>(i % 2), static_cast<std::uint16_t>(i % 4 % (i % 2 ? 2 : 4)),
@@ -232,8 +243,8 @@ inline std::vector<ShownTotals> shownTotals(int count) {
   // One screen per key wait: invoice i is the one shown at wait i.
   for (const ScreenBuffer& screen : run.backend.screens) {
     if (static_cast<int>(shown.size()) == count) break;
-    shown.push_back({withoutBlanks(screenText(screen, 1, 18, 10)), amount(screen, 18), amount(screen, 19),
-                     amount(screen, 20)});
+    shown.push_back(
+        {withoutBlanks(screenText(screen, 1, 18, 10)), amount(screen, 18), amount(screen, 19), amount(screen, 20)});
   }
   return shown;
 }

@@ -15,10 +15,10 @@
 
 #include <vector>
 
-#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "screen/toolkit.h"
 #include "testing/terminal_traffic.h"
+#include "viewer/viewer.h"
 
 namespace tesselink::testing {
 
@@ -38,7 +38,7 @@ inline std::vector<TrafficFrame> viewerTrafficFrames() {
     void present(const ScreenBuffer& screen, const CursorState& cursor) override {
       HeadlessBackend::present(screen, cursor);
       const int shown = static_cast<int>(frames.size());
-      const int scrollDown = 2 + kViewerListRows - 1;    // the bar moves, then one more Down
+      const int scrollDown = 2 + kViewerListRows - 1;     // the bar moves, then one more Down
       const int scrollUp = scrollDown + kViewerListRows;  // back up the rows, then one more Up
       const int step = shown == 0            ? kFirstFrame
                        : shown == 1          ? kNextInvoice

@@ -52,8 +52,7 @@ class LargeStore {
     const SalesFileHeader header{kInvoices, {}};
     ok_ = fd >= 0 && ::pwrite(fd, &header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
           ::ftruncate(fd, invoiceOffset(kInvoices - 1) + sizeof(Invoice)) == 0 &&
-          writeRecord(fd, 0, namedInvoice(1, "Ana Lima")) &&
-          writeRecord(fd, 999, namedInvoice(555000, "Bo Berg")) &&
+          writeRecord(fd, 0, namedInvoice(1, "Ana Lima")) && writeRecord(fd, 999, namedInvoice(555000, "Bo Berg")) &&
           writeRecord(fd, 40000, namedInvoice(424242, "Zacharias Quill")) &&
           writeRecord(fd, kInvoices - 1, namedInvoice(99999, "Last Customer"));
     if (fd >= 0) ::close(fd);
@@ -129,7 +128,9 @@ TEST_F(BrowseTerminal, HelpThenAKeyLeavesTheScreenAsBefore) {
   EXPECT_TRUE(contains(tmux_->screen(), "Ctrl-Home, Ctrl-End"));
   type("x");
   EXPECT_TRUE(tmux_->waitFor([&](const std::string&) { return tmux_->screenWithColours() == before; }))
-      << "before:\n" << before << "\nafter:\n" << tmux_->screenWithColours();
+      << "before:\n"
+      << before << "\nafter:\n"
+      << tmux_->screenWithColours();
 }
 
 }  // namespace

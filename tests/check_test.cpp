@@ -126,19 +126,20 @@ TEST(CheckCommand, DemoStoreGivesItsTrueFindingsOnlyAndTheSummary) {
   EXPECT_EQ(found, truth);
   EXPECT_EQ(summary, "320 invoices, 6 category files: 92 findings (2 warnings, 90 notices)");
   // The generator's two invoices of half a cent, as the issue found them.
-  const std::string first = "QZSALES.DAT:87: warning: total-differs: invoice 10087: the stored total 118.46 differs "
-                            "from the subtotal 111.75 plus the tax 6.70, 118.45, as the screen shows them";
+  const std::string first =
+      "QZSALES.DAT:87: warning: total-differs: invoice 10087: the stored total 118.46 differs "
+      "from the subtotal 111.75 plus the tax 6.70, 118.45, as the screen shows them";
   EXPECT_NE(std::find(lines.begin(), lines.end(), first), lines.end());
-  EXPECT_EQ(std::count_if(truth.begin(), truth.end(), [](const std::string& t) { return t.ends_with("total-differs"); }),
-            2);
+  EXPECT_EQ(
+      std::count_if(truth.begin(), truth.end(), [](const std::string& t) { return t.ends_with("total-differs"); }), 2);
 
   // The README's example is this output without its notices.
   const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
   const std::string opening = "<!-- check -->\n```text\n$ tesselink check -C demo-store | grep -v ': notice: '\n";
   const std::size_t start = readme.find(opening);
   ASSERT_NE(start, std::string::npos) << "README.md has no check example";
-  const std::string example = readme.substr(start + opening.size(),
-                                            readme.find("```", start + opening.size()) - start - opening.size());
+  const std::string example =
+      readme.substr(start + opening.size(), readme.find("```", start + opening.size()) - start - opening.size());
   std::string withoutNotices;
   for (const std::string& line : linesOf(run.output)) {
     if (line.find(": notice: ") == std::string::npos) withoutNotices += line + "\n";
@@ -162,8 +163,7 @@ TEST(CheckCommand, JsonLinesReadBackWithPythonsReaderEveryFieldPresent) {
   EXPECT_EQ(jsonl.status, 1);
   testing::writeFile("check.jsonl", jsonl.output);
   int status = -1;
-  const std::string parsed =
-      testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, "jsonl", "check.jsonl"}, &status);
+  const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, "jsonl", "check.jsonl"}, &status);
   ASSERT_EQ(exitStatus(status), 0) << "Python could not read the JSON lines back";
   const json objects = json::parse(parsed);
   const std::vector<std::string> textLines = linesOf(text.output);
@@ -203,6 +203,7 @@ TEST(CheckCommand, JsonLinesReadBackWithPythonsReaderEveryFieldPresent) {
   EXPECT_EQ(textLines.back() + "\n", summaryLine);
 }
 
+// clang-format off
 TEST(CheckCommand, StatusSaysWhetherAnythingAboveANoticeWasFound) {
   ScratchDirectory directory;
   writeDemo();
@@ -243,6 +244,7 @@ TEST(CheckCommand, StatusSaysWhetherAnythingAboveANoticeWasFound) {
   const ProgramRun help = statusOf({"--help"});
   EXPECT_NE(help.output.find("tesselink check [--format text|jsonl] [-C DIR]"), std::string::npos);
 }
+// clang-format on
 
 // Output that cannot be written: a full disk and a closed output are told
 // with status 3; a pipe whose reader has gone ends it quietly with 3. None
@@ -273,7 +275,8 @@ TEST(CheckCommand, OutputThatCannotBeWrittenEndsWithStatus3AndLeavesTheStoreAlon
   EXPECT_EQ(pipe.errors, "");
   for (const auto& [name, bytes] : before) {
     const std::string after = readFile(name).value_or("<gone>");
-    EXPECT_TRUE(after == bytes) << name << " changed: " << bytes.size() << " bytes before, " << after.size() << " after";
+    EXPECT_TRUE(after == bytes) << name << " changed: " << bytes.size() << " bytes before, " << after.size()
+                                << " after";
   }
 }
 
@@ -298,8 +301,9 @@ TEST(CheckCommand, ReadOnlyStoreIsReadAsTheExportReadsIt) {
       EXPECT_EQ(readOnly.status, 1);
       return readOnly.output == writable.output && readOnly.status == 1;
     }
-    std::printf("[   NOTE   ] the store's reads still need writable files: the read-only store is closed to "
-                "the export and the check alike\n");
+    std::printf(
+        "[   NOTE   ] the store's reads still need writable files: the read-only store is closed to "
+        "the export and the check alike\n");
     std::fflush(stdout);
     EXPECT_TRUE(readOnly.output.starts_with("QZ.CNF: warning: config-unreadable: ")) << readOnly.output;
     EXPECT_NE(readOnly.output.find("QZSALES.DAT: error: sales-file-unreadable: "), std::string::npos);

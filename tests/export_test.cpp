@@ -13,8 +13,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -31,8 +31,8 @@
 #include "number/money_format.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
-#include "testing/program_run.h"
 #include "testing/damaged_stores.h"
+#include "testing/program_run.h"
 #include "testing/tmux_session.h"
 #include "testing/viewer_fixtures.h"
 #include "tools/demo_store.h"
@@ -48,9 +48,9 @@ using testing::exitStatus;
 
 // How runExport starts the program.
 struct Start {
-  int output = -1;          // standard output; /dev/null when -1
+  int output = -1;            // standard output; /dev/null when -1
   bool outputClosed = false;  // standard output closed (>&-) instead
-  rlim_t fileSizeLimit = 0;  // RLIMIT_FSIZE in bytes when not 0
+  rlim_t fileSizeLimit = 0;   // RLIMIT_FSIZE in bytes when not 0
 };
 
 // Starts `tesselink export ARGS` in the current directory with standard
@@ -60,7 +60,7 @@ pid_t startExport(const std::vector<std::string>& args, const Start& start = {})
   program.args = {"export"};
   program.args.insert(program.args.end(), args.begin(), args.end());
   program.errorPath = "export.err";
-  program.output = start.outputClosed ? testing::ProgramOutput::kClosed
+  program.output = start.outputClosed  ? testing::ProgramOutput::kClosed
                    : start.output >= 0 ? testing::ProgramOutput::kDescriptor
                                        : testing::ProgramOutput::kNull;
   program.outputFd = start.output;
@@ -224,8 +224,8 @@ TEST(ExportCommand, DemoStoreGivesTheScreensFiguresAndReadsBackWithPythonsReader
       }
       EXPECT_EQ(object["card_number"], masked);
       EXPECT_EQ(std::string(object["card_number"]).substr(masked.size() - 4), masked.substr(masked.size() - 4));
-      EXPECT_EQ(object["expiration"], std::to_string(invoice.expirationMonth) + "/" +
-                                          std::to_string(invoice.expirationYear));
+      EXPECT_EQ(object["expiration"],
+                std::to_string(invoice.expirationMonth) + "/" + std::to_string(invoice.expirationYear));
     } else {
       EXPECT_TRUE(object["card_number"].is_null());
     }
@@ -738,8 +738,7 @@ TEST(DatabaseExport, ASalesFileThatShrinksDuringTheExportIsToldWithStatus4) {
   writeLargeStore("large", 65535);
   const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
   ASSERT_TRUE(awaitTemporaryDatabase("sales.db"));
-  ASSERT_EQ(::truncate(("large/" + std::string(kSalesFileName)).c_str(), kSalesHeaderSize + 100 * sizeof(Invoice)),
-            0);
+  ASSERT_EQ(::truncate(("large/" + std::string(kSalesFileName)).c_str(), kSalesHeaderSize + 100 * sizeof(Invoice)), 0);
   EXPECT_EQ(waitFor(child), 4);
   const std::string said = readFile("export.err").value_or("");
   std::smatch match;

@@ -15,12 +15,12 @@
 #include <gtest/gtest.h>
 
 #include "invoice/invoice_summary.h"
-#include "viewer/printout.h"
-#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "testing/built_program.h"
 #include "testing/store_files.h"
 #include "testing/tmux_session.h"
+#include "viewer/printout.h"
+#include "viewer/viewer.h"
 
 namespace tesselink {
 namespace {
@@ -61,7 +61,8 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
                                     "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
   ::chmod((printer + "/lp").c_str(), 0755);
 
-  TmuxSession tmux(store, "PATH=" + testing::shellQuoted(printer) + ":\"$PATH\" " + kViewer + "; echo EXIT=$?; sleep 600");
+  TmuxSession tmux(store,
+                   "PATH=" + testing::shellQuoted(printer) + ":\"$PATH\" " + kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
   // The demo's over-long names are cut in the list, which therefore shows.
   EXPECT_TRUE(tmux.waitForText("Pressure cooker, 6 qt, with steamer rack, basket and recip   6       74.95"))
@@ -80,8 +81,9 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   EXPECT_FALSE(contains(window, "Subtotal:")) << "the window covers the subtotal line";
 
   tmux.sendKeys("x");
-  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "SysOp's Note:") && contains(s, "Subtotal:"); }))
-      << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) {
+    return !contains(s, "SysOp's Note:") && contains(s, "Subtotal:");
+  })) << tmux.screen();
   const std::string afterWindow = tmux.screen();
   EXPECT_TRUE(contains(afterWindow, "INVOICE #:    10002")) << afterWindow;
 
@@ -188,8 +190,8 @@ CellLooks cellLooks(const std::string& capture) {
     if (byte == '\n') {
       looks.rows.emplace_back();
     } else if (byte == 0x1B && at + 1 < capture.size() && capture[at + 1] == '[') {
-      const std::size_t end = capture.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~",
-                                                    at + 2);
+      const std::size_t end =
+          capture.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~", at + 2);
       if (end == std::string::npos) break;
       if (capture[end] == 'm') {
         std::istringstream parameters(capture.substr(at + 2, end - at - 2));
@@ -254,7 +256,8 @@ TEST(InvoiceTerminal, WithoutColourTheBarIsTheOneLineInReverseVideo) {
     tmux.sendKeys("Down");
     ASSERT_TRUE(tmux.waitFor([&](const std::string&) {
       return cellLooks(tmux.screenWithColours()).rows.at(10).find('R') != std::string::npos;
-    })) << c.name << ": the bar did not move";
+    })) << c.name
+        << ": the bar did not move";
     expectBarOn(10);
     tmux.sendKeys("Escape");
     ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();

@@ -89,9 +89,11 @@ TEST_F(PrintCommand, OneInvoiceByNumberOrPositionIsThePageF2Prints) {
       {{"--invoice=#1"}, 0, PrintEncoding::kUtf8},
       {{"--invoice", "#2", "--print-encoding", "cp437"}, 1, PrintEncoding::kCp437},
       {{"--print-encoding=utf-8", "--invoice", std::to_string(store_.invoices[demo::kFullInvoiceIndex].invoiceNumber)},
-       demo::kFullInvoiceIndex, PrintEncoding::kUtf8},
+       demo::kFullInvoiceIndex,
+       PrintEncoding::kUtf8},
       {{"--invoice", "#" + std::to_string(demo::kEmptyInvoiceIndex + 1), "--print-encoding", "cp437"},
-       demo::kEmptyInvoiceIndex, PrintEncoding::kCp437},
+       demo::kEmptyInvoiceIndex,
+       PrintEncoding::kCp437},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
@@ -105,8 +107,9 @@ TEST_F(PrintCommand, OneInvoiceByNumberOrPositionIsThePageF2Prints) {
   }
   // The demo's first customer, Zoë, in each encoding.
   EXPECT_NE(runPrint({"--invoice", "#1"}).output.find("Name:             Zo\xC3\xAB Davis\r\n"), std::string::npos);
-  EXPECT_NE(runPrint({"--invoice", "#1", "--print-encoding", "cp437"}).output.find("Name:             Zo\x89 Davis\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      runPrint({"--invoice", "#1", "--print-encoding", "cp437"}).output.find("Name:             Zo\x89 Davis\r\n"),
+      std::string::npos);
 }
 
 TEST_F(PrintCommand, AllIsEveryInvoicesPageInFileOrder) {
@@ -123,8 +126,8 @@ TEST_F(PrintCommand, AllIsEveryInvoicesPageInFileOrder) {
     std::string expected;
     for (std::uint16_t i = 0; i < viewer.invoiceCount(); ++i) {
       viewer.loadInvoice(i);
-      expected += invoicePage(makeInvoiceView(viewer.currentInvoice(), viewer.lineItems(), viewer.storeConfig()),
-                              encoding);
+      expected +=
+          invoicePage(makeInvoiceView(viewer.currentInvoice(), viewer.lineItems(), viewer.storeConfig()), encoding);
     }
     EXPECT_EQ(viewer.invoiceCount(), store_.invoices.size());
     EXPECT_EQ(run.output, expected);
@@ -145,8 +148,8 @@ TEST_F(PrintCommand, AMissingInvoiceIsOneLineAndStatus1) {
        "tesselink: no invoice at position " + std::to_string(store_.invoices.size() + 1) +
            " in QZSALES.DAT, which holds " + std::to_string(store_.invoices.size()) + "\n"},
       {{"--invoice", "#65535"},
-       "tesselink: no invoice at position 65535 in QZSALES.DAT, which holds " +
-           std::to_string(store_.invoices.size()) + "\n"},
+       "tesselink: no invoice at position 65535 in QZSALES.DAT, which holds " + std::to_string(store_.invoices.size()) +
+           "\n"},
   };
   for (const Case& c : cases) {
     const PrintRun run = runPrint(c.args);
@@ -197,8 +200,11 @@ TEST_F(PrintCommand, FullDiskClosedPipeAndClosedOutputEndItWithStatus3) {
 
 TEST_F(PrintCommand, TheChoiceOfInvoicesIsAUsageMatter) {
   for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{}, {"--invoice", "1", "--all"}, {"--invoice", "#0"},
-                                             {"--invoice", "x"}, {"--all", "--print-encoding", "latin1"}}) {
+       std::vector<std::vector<std::string>>{{},
+                                             {"--invoice", "1", "--all"},
+                                             {"--invoice", "#0"},
+                                             {"--invoice", "x"},
+                                             {"--all", "--print-encoding", "latin1"}}) {
     const PrintRun run = runPrint(args);
     EXPECT_EQ(run.status, 2) << (args.empty() ? "no choice" : args[0]);
     EXPECT_EQ(run.output, "");

@@ -117,8 +117,8 @@ std::vector<pid_t> pidsIn(const std::string& path) {
 struct Lp {
   const char* name;  // the test's
   const char* what;
-  const char* body;      // the script after its first lines; null: no lp at all
-  const char* message;   // what the window says; null for an lp that prints
+  const char* body;     // the script after its first lines; null: no lp at all
+  const char* message;  // what the window says; null for an lp that prints
 };
 
 void PrintTo(const Lp& lp, std::ostream* out) { *out << lp.what; }
@@ -131,7 +131,8 @@ const Lp kLps[] = {
     {"ReadsAByteEvery10Ms", "reads a byte every 10 ms",
      "exec python3 -c 'import sys, time\nwhile sys.stdin.buffer.read(1): time.sleep(0.01)'\n", nullptr},
     {"Exits1", "exits 1", "cat >/dev/null\nexit 1\n", "The invoice was not printed: lp ended with status 1."},
-    {"WritesToDevTty", "writes to /dev/tty", "echo 'Password for operator on localhost? garbled' >/dev/tty\ncat >/dev/null\n", nullptr},
+    {"WritesToDevTty", "writes to /dev/tty",
+     "echo 'Password for operator on localhost? garbled' >/dev/tty\ncat >/dev/null\n", nullptr},
     {"Missing", "missing", nullptr, "The invoice was not printed: lp was not found."},
 };
 
@@ -157,8 +158,7 @@ TEST_P(PrintTerminal, NoLpHoldsUpTheViewerOrTouchesItsScreen) {
       ::chmod((printer + "/lp").c_str(), 0755);
     }
     TmuxSession tmux(store, "exec bash --norc --noprofile -i");
-    tmux.tmux({"send-keys", "-t", "e2e", "-l",
-               "PATH=" + testing::shellQuoted(printer) + " " + kViewer});
+    tmux.tmux({"send-keys", "-t", "e2e", "-l", "PATH=" + testing::shellQuoted(printer) + " " + kViewer});
     tmux.sendKeys("Enter");
     ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
     ASSERT_TRUE(tmux.waitForText("Subtotal:     680.15")) << tmux.screen();
@@ -238,8 +238,9 @@ TEST(PrintTerminal, PrintEncodingChoosesHowF2WritesTheStoresTexts) {
   ASSERT_EQ(std::system(makeStore.c_str()), 0);
   const std::string printer = place + "/printer";
   std::filesystem::create_directory(printer);
-  std::ofstream(printer + "/lp") << "#!/bin/sh\n/bin/cat > \"$(/usr/bin/dirname \"$0\")/page.part\"\n"
-                                    "/bin/mv \"$(/usr/bin/dirname \"$0\")/page.part\" \"$(/usr/bin/dirname \"$0\")/page\"\n";
+  std::ofstream(printer + "/lp")
+      << "#!/bin/sh\n/bin/cat > \"$(/usr/bin/dirname \"$0\")/page.part\"\n"
+         "/bin/mv \"$(/usr/bin/dirname \"$0\")/page.part\" \"$(/usr/bin/dirname \"$0\")/page\"\n";
   ::chmod((printer + "/lp").c_str(), 0755);
   struct Case {
     const char* option;
@@ -251,7 +252,8 @@ TEST(PrintTerminal, PrintEncodingChoosesHowF2WritesTheStoresTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
     std::filesystem::remove(printer + "/page");
-    TmuxSession tmux(store, "PATH=" + testing::shellQuoted(printer) + " " + kViewer + c.option + "; echo EXIT=$?; sleep 600");
+    TmuxSession tmux(store,
+                     "PATH=" + testing::shellQuoted(printer) + " " + kViewer + c.option + "; echo EXIT=$?; sleep 600");
     ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
     tmux.sendKeys("F2");
     ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return std::filesystem::exists(printer + "/page"); }));

@@ -21,8 +21,8 @@
 #include "store/category.h"
 #include "store/store_config.h"
 #include "testing/built_program.h"
-#include "testing/program_run.h"
 #include "testing/file_bytes.h"
+#include "testing/program_run.h"
 #include "testing/scratch_directory.h"
 #include "testing/store_files.h"
 #include "testing/tmux_session.h"
@@ -48,12 +48,9 @@ constexpr std::size_t kLargeInvoiceCount = 5000;
 
 const char* nameOf(StoreKind kind) {
   switch (kind) {
-    case StoreKind::kDemo:
-      return "the demo store";
-    case StoreKind::kLarge:
-      return "a store of 5,000 invoices";
-    case StoreKind::kShortSales:
-      return "a sales file shorter than its count";
+    case StoreKind::kDemo: return "the demo store";
+    case StoreKind::kLarge: return "a store of 5,000 invoices";
+    case StoreKind::kShortSales: return "a sales file shorter than its count";
   }
   return "";
 }
@@ -373,9 +370,9 @@ TEST(ReadOnlyStore, ReadOnlyOptionViewsItAndTheExportReadsItAsIfWritable) {
     }
     const Outcome reference = runBuilt(writable, {"export"}, kNoneClosed);
     const std::string referenceScreen = firstScreen(writable);
-    bool ok = holds(reference.status == 0 && contains(referenceScreen, "INVOICE #:    10001") &&
-                        contains(referenceScreen, "40.81"),
-                    "the writable store views and exports");
+    bool ok = holds(
+        reference.status == 0 && contains(referenceScreen, "INVOICE #:    10001") && contains(referenceScreen, "40.81"),
+        "the writable store views and exports");
     std::vector<std::string> readOnly = {locked};
     if (!rootStore.empty()) readOnly.push_back(rootStore);
     for (const std::string& store : readOnly) {

@@ -152,6 +152,7 @@ TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
 TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
   // The real-time signals are sent in the back end's own test: under an
   // emulator the shell would see them by the host's numbers.
+  // clang-format off
   struct Case {
     const char* name;
     int signal;
@@ -159,6 +160,7 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
                {"PIPE", SIGPIPE},     {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"ALRM", SIGALRM},
                {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}, {"XCPU", SIGXCPU}, {"XFSZ", SIGXFSZ},
                {"SYS", SIGSYS},       {"TRAP", SIGTRAP}};
+  // clang-format on
   for (const Case& c : cases) {
     StoreDirectory store;
     store.writeSales(1);
@@ -171,7 +173,8 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
     ASSERT_EQ(::kill(pid, c.signal), 0);
     ASSERT_TRUE(tmux.waitForText("EXIT=")) << c.name << "\n" << tmux.screen();
     EXPECT_TRUE(contains(tmux.screen(), "EXIT=" + std::to_string(128 + c.signal)))
-        << c.name << ": the signal ends the program\n" << tmux.screen();
+        << c.name << ": the signal ends the program\n"
+        << tmux.screen();
     ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return !store.read("after").empty(); }));
     EXPECT_EQ(store.read("after"), store.read("before")) << c.name << ": terminal modes restored";
     EXPECT_FALSE(contains(tmux.screen(), "Tesselink")) << c.name << ": shell screen back";
@@ -245,8 +248,7 @@ TEST(CommandLineRun, StoreDirectoryThatCannotBeEnteredEndsWithTwo) {
   store.writeSales(1);
   EXPECT_EQ(runWithoutTerminal(store, {"-C", store.file("no-such-directory")}), 2);
   EXPECT_EQ(store.read("stderr.txt"), "tesselink: cannot enter the store directory '" +
-                                          store.file("no-such-directory") +
-                                          "': No such file or directory\n");
+                                          store.file("no-such-directory") + "': No such file or directory\n");
   EXPECT_EQ(runWithoutTerminal(store, {"-C", store.file(kSalesFileName)}), 2);
   EXPECT_EQ(firstLine(store.read("stderr.txt")),
             "tesselink: cannot enter the store directory '" + store.file(kSalesFileName) + "': Not a directory");

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "viewer/screen_picture.h"
-#include "viewer/viewer.h"
 #include "screen/headless_backend.h"
 #include "screen/toolkit.h"
 #include "tools/demo_store.h"
+#include "viewer/screen_picture.h"
+#include "viewer/viewer.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "date/calendar_date.h"
 #include "base/cp437.h"
-#include "store/catalog_maintenance.h"
+#include "date/calendar_date.h"
 #include "number/extended.h"
+#include "sales/sales_file.h"
+#include "store/catalog_maintenance.h"
 #include "store/file_stream.h"
 #include "store/text_field.h"
-#include "sales/sales_file.h"
 
 namespace tesselink::demo {
 
@@ -36,8 +36,7 @@ std::vector<CategorySeed> catalogueSeeds() {
             "Good seller with the nail assortment."},
            {"Ball-peen hammer, 12 oz", 1150, "For metal work and riveting.", "Hickory handle."},
            {"Crosscut saw, 20 in", 1899, "Hardened teeth, 8 points per inch.", "Blade guard included."},
-           {"Adjustable wrench set, 6/8/10 in", 2475, "Chrome vanadium, laser-etched scales.",
-            "Sold as a set only."},
+           {"Adjustable wrench set, 6/8/10 in", 2475, "Chrome vanadium, laser-etched scales.", "Sold as a set only."},
            {"Screwdriver set, 10 pieces", 1299, "Slotted and Phillips, magnetic tips.", ""},
            {"Tape measure, 25 ft", 895, "Auto-lock, belt clip.", "Counter display holds 12.", NameForm::kUnpadded},
            {"Deluxe 40-piece socket and ratchet set, metric and SAE, case", 6950,
@@ -98,8 +97,7 @@ std::vector<CategorySeed> catalogueSeeds() {
            {"Wall switch, single pole, ivory", 179, "15 A, 120 V.", "", NameForm::kUnpadded},
            {"Flashlight, 3 D-cell, with batteries", 1250, "Krypton bulb, floating body.", ""},
            {"Batteries, AA, 8 pack", 699, "Alkaline.", "Counter item: check dates."},
-           {"Smoke detector, battery powered", 1595, "Test button, low-battery chirp.",
-            "Recommend one per floor."},
+           {"Smoke detector, battery powered", 1595, "Test button, low-battery chirp.", "Recommend one per floor."},
            {"Outdoor motion-sensor floodlight, twin heads, 150 W per lamp", 3895, "Adjustable range and timer.",
             "Bulbs not included."},
            {"Wire nuts, assorted, 100 pieces", 475, "Colour-coded by size.", ""},
@@ -140,8 +138,8 @@ std::vector<DemoCategory> buildCatalogue() {
       const std::string detail = utf8ToCp437(item.detail);
       const std::string stock = "Stock number " + std::to_string(1000 + 37 * categories.size()) + "-" +
                                 std::to_string(category.items.size() + 1) + ".";
-      category.items.push_back(makeCatalogItem(name, {description, detail, stock, ""},
-                                               centsToDecimal(item.priceCents)));
+      category.items.push_back(
+          makeCatalogItem(name, {description, detail, stock, ""}, centsToDecimal(item.priceCents)));
       category.priceCents.push_back(item.priceCents);
     }
     category.header.itemCount = static_cast<std::uint16_t>(category.items.size());
@@ -177,21 +175,30 @@ constexpr std::array<std::string_view, 16> kFirstNames = {
     "Michael", "Linda", "Robert", "Ana",   "William",  "Agnès", "David",  "Susan",
 };
 constexpr std::array<std::string_view, 16> kLastNames = {
-    "Muñoz",  "Müller", "Peña",  "Smith", "Johnson",  "O'Brien", "Kowalski", "Nguyen",
-    "García", "Brown",  "Davis", "Lefèvre", "Schröder", "Miller", "Ibáñez", "Wilson",
+    "Muñoz",  "Müller", "Peña",  "Smith",   "Johnson",  "O'Brien", "Kowalski", "Nguyen",
+    "García", "Brown",  "Davis", "Lefèvre", "Schröder", "Miller",  "Ibáñez",   "Wilson",
 };
 constexpr std::array<std::string_view, 10> kStreets = {
-    "Maple Avenue", "Chestnut Street", "Walnut Lane", "Ridge Road",     "Elm Court",
-    "Market Street", "Old York Road", "Lincoln Highway", "Spruce Street", "Orchard Drive",
+    "Maple Avenue",  "Chestnut Street", "Walnut Lane",     "Ridge Road",    "Elm Court",
+    "Market Street", "Old York Road",   "Lincoln Highway", "Spruce Street", "Orchard Drive",
 };
 
 // Payment bits as the invoices carry them: mostly one method, a few with two
 // bits where the screen shows the first (0x06 COD, 0x0C money order) or the
 // card (0x11).
 constexpr std::array<std::uint8_t, 12> kPaymentChoices = {
-    kPayCheck,      kPayCheck,      kPayCod,         kPayMoneyOrder,
-    kPayCash,       kPayCash,       kPayCreditCard,  kPayCreditCard,
-    kPayCreditCard, kPayCheck | kPayCreditCard, kPayCod | kPayMoneyOrder, kPayMoneyOrder | kPayCash,
+    kPayCheck,
+    kPayCheck,
+    kPayCod,
+    kPayMoneyOrder,
+    kPayCash,
+    kPayCash,
+    kPayCreditCard,
+    kPayCreditCard,
+    kPayCreditCard,
+    kPayCheck | kPayCreditCard,
+    kPayCod | kPayMoneyOrder,
+    kPayMoneyOrder | kPayCash,
 };
 
 std::string digits(DemoRandom& random, int count) {
@@ -221,13 +228,11 @@ std::string cardNumber(DemoRandom& random, std::uint16_t cardType) {
   }
 }
 
-
 }  // namespace
 
 // The stored total: the subtotal plus the tax rounded to the cent, half a
 // cent up, as the till rang it up. Amounts are whole cents throughout.
-DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategory>& categories,
-                                  int taxPercent) {
+DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategory>& categories, int taxPercent) {
   std::int64_t subtotalCents = 0;
   for (int i = 0; i < usedLineCount(invoice); ++i) {
     const InvoiceLine line = invoice.lines[i];
@@ -238,16 +243,14 @@ DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategor
   return centsToDecimal(subtotalCents + taxCents);
 }
 
-void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCategory>& categories,
-                     int lineCount) {
+void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCategory>& categories, int lineCount) {
   invoice.lineCount = static_cast<std::uint16_t>(lineCount);
   for (int i = 0; i < lineCount; ++i) {
     InvoiceLine line;
     line.category = static_cast<std::uint16_t>(random.below(static_cast<std::uint32_t>(categories.size())));
     line.item = static_cast<std::uint16_t>(random.below(categories[line.category].header.itemCount));
     // Mostly a few pieces; now and then a bulk order of three digits.
-    line.quantity = static_cast<std::uint16_t>(random.below(20) == 0 ? random.between(100, 250)
-                                                                      : random.between(1, 6));
+    line.quantity = static_cast<std::uint16_t>(random.below(20) == 0 ? random.between(100, 250) : random.between(1, 6));
     invoice.lines[i] = line;
   }
 }
@@ -322,8 +325,8 @@ std::vector<Invoice> buildInvoices(const std::vector<DemoCategory>& categories) 
   return invoices;
 }
 
-constexpr std::array<std::string_view, kCardNameCount> kCardNames = {
-    "Visa", "MasterCard", "American Express", "Discover", "Diners Club"};
+constexpr std::array<std::string_view, kCardNameCount> kCardNames = {"Visa", "MasterCard", "American Express",
+                                                                     "Discover", "Diners Club"};
 
 }  // namespace
 

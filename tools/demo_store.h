@@ -76,14 +76,12 @@ class DemoRandom {
 // The stored total of `invoice` over `categories`: the subtotal plus the tax
 // at taxPercent for the home state, rounded to the cent half a cent up, as the
 // till rang it up.
-DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategory>& categories,
-                           int taxPercent);
+DecimalNumber invoiceTotal(const Invoice& invoice, const std::vector<DemoCategory>& categories, int taxPercent);
 
 // Fills the first lineCount lines of `invoice` with random items of
 // `categories` and sets its lineCount; mostly a few pieces, now and then three
 // digits.
-void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCategory>& categories,
-              int lineCount);
+void addLines(Invoice& invoice, DemoRandom& random, const std::vector<DemoCategory>& categories, int lineCount);
 
 // The catalogue the store's categories are made from. Its texts are UTF-8;
 // the store holds them in code page 437.

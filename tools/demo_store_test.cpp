@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "date/julian_day.h"
 #include "base/cp437.h"
+#include "date/julian_day.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/file_bytes.h"
@@ -115,8 +115,8 @@ TEST(DemoStore, CrossBuildWritesTheNativeGeneratorsBytes) {
     const std::string& crossBytes = cross.at(name);
     const auto [at, crossAt] = std::mismatch(bytes.begin(), bytes.end(), crossBytes.begin(), crossBytes.end());
     EXPECT_TRUE(at == bytes.end() && crossAt == crossBytes.end())
-        << name << ": " << bytes.size() << " bytes natively, " << crossBytes.size() << " cross-built, first difference at "
-        << (at - bytes.begin());
+        << name << ": " << bytes.size() << " bytes natively, " << crossBytes.size()
+        << " cross-built, first difference at " << (at - bytes.begin());
   }
   EXPECT_EQ(cross.size(), native.size());
 }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   }
   std::size_t items = 0;
   for (const auto& category : store.categories) items += category.items.size();
-  std::printf("Made a demo store in %s: %zu categories, %zu items, %zu invoices.\n", argv[1],
-              store.categories.size(), items, store.invoices.size());
+  std::printf("Made a demo store in %s: %zu categories, %zu items, %zu invoices.\n", argv[1], store.categories.size(),
+              items, store.invoices.size());
   return 0;
 }

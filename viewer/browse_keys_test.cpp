@@ -23,8 +23,8 @@ using testing::addLine;
 using testing::customerInvoice;
 using testing::expectScreen;
 using testing::item;
-using testing::screenPicture;
 using testing::ScratchDirectory;
+using testing::screenPicture;
 using testing::ViewerRun;
 
 // The store of these tests: CAT.000 and CAT.001, and six invoices
@@ -39,9 +39,15 @@ void writeBrowseStore() {
   testing::writeCategory(0, {item("Claw hammer, 16 oz", 1000), item("Paint brush, 2 in", 250)});
   testing::writeCategory(1, {item("Garden hose, 50 ft", 2299)});
   std::vector<Invoice> invoices = {
-      customerInvoice(1000, "Ana Lima", "PA"),          customerInvoice(1001, "Ren\x82" "e Dubois", "NY"),
-      customerInvoice(1002, "Bo Berg", "PA"),           customerInvoice(1001, "\x8FSA NYSTR\x99M", "PA"),
-      customerInvoice(1004, "Cy Dahl", "PA"),           customerInvoice(99999, "Ana Lima", "PA"),
+      customerInvoice(1000, "Ana Lima", "PA"),
+      customerInvoice(1001,
+                      "Ren\x82"
+                      "e Dubois",
+                      "NY"),
+      customerInvoice(1002, "Bo Berg", "PA"),
+      customerInvoice(1001, "\x8FSA NYSTR\x99M", "PA"),
+      customerInvoice(1004, "Cy Dahl", "PA"),
+      customerInvoice(99999, "Ana Lima", "PA"),
   };
   addLine(invoices[0], 0, 0, 1);
   invoices[1].paymentFlags = kPayCreditCard;
@@ -170,15 +176,19 @@ TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
       {"Ctrl-F, the next after the current one", 0, join({{kKeyCtrlF}, typed("ana"), {kKeyEnter}}), 5},
       {"wrapping round", 5, join({{kKeyF3}, typed("ANA"), {kKeyEnter}}), 0},
       {"the current one comes last", 2, join({{kKeyF3}, typed("bo b"), {kKeyEnter}}), 2},
-      {"case ignored, code page 437: \x90 finds \x82", 0, join({{kKeyF3}, typed("REN\x90" "E"), {kKeyEnter}}), 1},
+      {"case ignored, code page 437: \x90 finds \x82", 0,
+       join({{kKeyF3},
+             typed("REN\x90"
+                   "E"),
+             {kKeyEnter}}),
+       1},
       {"\x86 finds \x8F, \x94 finds \x99", 0, join({{kKeyF3}, typed("\x86sa nystr\x94m"), {kKeyEnter}}), 3},
       {"the card's digits without blanks", 0, join({{kKeyF3}, typed("12345678"), {kKeyEnter}}), 1},
       {"an item's name", 0, join({{kKeyF3}, typed("garden HOSE"), {kKeyEnter}}), 2},
       {"the number as shown", 0, join({{kKeyF3}, typed("9999"), {kKeyEnter}}), 5},
       {"the date as shown", 2, join({{kKeyF3}, typed("12/5/1993"), {kKeyEnter}}), 3},
       {"Backspace", 0, join({{kKeyF3}, typed("bergx"), {kKeyBackspace, kKeyEnter}}), 2},
-      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyHome}, typed("rg"), {kKeyEnter}}),
-       2},
+      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyHome}, typed("rg"), {kKeyEnter}}), 2},
       {"Esc", 0, join({{kKeyF3}, typed("berg"), {kKeyEsc}}), 0},
       {"Enter on nothing", 4, {kKeyF3, kKeyEnter}, 4},
       {"not found", 4, join({{kKeyF3}, typed("Kowalski"), {kKeyEnter, 'x'}}), 4, "Not found: Kowalski"},
@@ -186,6 +196,7 @@ TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
 }
 
 TEST(BrowseKeys, FindAgainAndTheLastText) {
+  // clang-format off
   expectCases({
       {"the window opens with the last text", 0,
        join({{kKeyF3}, typed("ana"), {kKeyEnter}, {kKeyF3, kKeyEnter}}), 0, "Find: ana"},
@@ -201,6 +212,7 @@ TEST(BrowseKeys, FindAgainAndTheLastText) {
       {"a text found nowhere is kept for the next window", 3,
        join({{kKeyF3}, typed("zz"), {kKeyEnter, 'x'}, {kKeyF3, kKeyEsc}}), 3, "Find: zz"},
   });
+  // clang-format on
 }
 
 TEST(BrowseKeys, HelpAndRepaintLeaveTheScreenAsItWas) {
@@ -281,8 +293,9 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
     writeBrowseStore();
     testing::writeFile(kSalesFileName, bytes);
     testing::RecordingLp printer;
-    const std::vector<KeyCode> keys = {kKeyPgDn, kKeyPgUp, kKeyEnter, kKeyF2, kKeyCtrlEnd, kKeyF5, '1', kKeyEnter,
-                                       kKeyF3, 'a', kKeyEnter, kKeyShiftF3, kKeyDown, 'q', kKeyCtrlL};
+    const std::vector<KeyCode> keys = {kKeyPgDn,  kKeyPgUp,    kKeyEnter, kKeyF2, kKeyCtrlEnd,
+                                       kKeyF5,    '1',         kKeyEnter, kKeyF3, 'a',
+                                       kKeyEnter, kKeyShiftF3, kKeyDown,  'q',    kKeyCtrlL};
     const BrowseRun browse(0, keys);
     EXPECT_EQ(browse.ending, Viewer::Ending::kLeft);
     EXPECT_EQ(browse.run.backend.exhaustedReads(), 0) << "Esc ended the viewer, not the end of the keys";
@@ -291,8 +304,7 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
                  "# A sales file that holds no invoice: every label, no value, and the message where the\n"
                  "# list would be.");
     for (const ScreenBuffer& screen : browse.run.backend.screens) {
-      EXPECT_EQ(screenPicture(screen), screenPicture(browse.run.backend.screens.front()))
-          << "a key changed the screen";
+      EXPECT_EQ(screenPicture(screen), screenPicture(browse.run.backend.screens.front())) << "a key changed the screen";
     }
     EXPECT_TRUE(printer.pages().empty()) << "F2 printed";
     EXPECT_EQ(browse.run.backend.repaintCount(), 1);

@@ -44,12 +44,14 @@ constexpr HelpLine kLines[] = {
     {"tesselink --help", "these and the commands export, check and print"},
 };
 static_assert(1 + sizeof kLines / sizeof kLines[0] <= kBottom - kTop - 1, "the lines fit the window");
-static_assert([] {
-  for (const HelpLine& line : kLines) {
-    if (line.key.size() >= kWhatColumn - 1 || kWhatColumn + line.what.size() > kRight - kLeft - 1) return false;
-  }
-  return true;
-}(), "every line fits its columns");
+static_assert(
+    [] {
+      for (const HelpLine& line : kLines) {
+        if (line.key.size() >= kWhatColumn - 1 || kWhatColumn + line.what.size() > kRight - kLeft - 1) return false;
+      }
+      return true;
+    }(),
+    "every line fits its columns");
 
 }  // namespace
 

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "invoice/invoice_summary.h"
-#include "viewer/viewer.h"
 #include "number/money_format.h"
 #include "testing/viewer_fixtures.h"
+#include "viewer/viewer.h"
 
 namespace tesselink {
 namespace {
@@ -127,8 +127,8 @@ TEST(ItemWindow, PricesAndEmptyNotes) {
     ASSERT_EQ(run.backend.screens.size(), 1u);
     const ScreenBuffer& screen = run.backend.screens[0];
     // Interior row r of the window is screen row 10 + r, column c is 1 + c.
-    EXPECT_EQ(screenText(screen, 11, 1, 22), std::string("Cost:          ") + c.shown +
-                                                  std::string(7 - std::strlen(c.shown), ' '));
+    EXPECT_EQ(screenText(screen, 11, 1, 22),
+              std::string("Cost:          ") + c.shown + std::string(7 - std::strlen(c.shown), ' '));
     EXPECT_EQ(screenText(screen, 12, 1, 13), "SysOp's Note:");
     for (int row = 13; row <= 17; ++row) EXPECT_EQ(screenText(screen, row, 1, 78), std::string(78, ' ')) << row;
   }
@@ -157,6 +157,7 @@ TEST(InvoiceScreen, LineAmountsSubtotalTaxAndStoredTotal) {
     std::int64_t priceCents;
     std::uint16_t quantity;
   };
+  // clang-format off
   struct Case {
     const char* what;
     std::vector<Line> lines;
@@ -177,6 +178,7 @@ TEST(InvoiceScreen, LineAmountsSubtotalTaxAndStoredTotal) {
       {"an empty home state only", {{1000, 1}}, "", "PA", 6, 0, "10.00", "0.00", "0.00"},
       {"no lines", {}, "PA", "PA", 6, 9999, "0.00", "0.00", "99.99"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ScratchDirectory directory;
     testing::writeSettings(testing::storeSettings(c.homeState, c.taxPercent));
@@ -346,8 +348,7 @@ TEST(InvoiceScreen, ViewerNeverWritesTheStoreThroughMovesItemWindowsAndPrintouts
   ScratchDirectory directory;
   RecordingLp printer;
   testing::writeInvoiceStore();
-  const std::vector<std::string> names = {kConfigFileName, kSalesFileName, categoryFileName(0),
-                                          categoryFileName(1)};
+  const std::vector<std::string> names = {kConfigFileName, kSalesFileName, categoryFileName(0), categoryFileName(1)};
   ageFiles(names);
   std::map<std::string, std::string> bytes;
   std::map<std::string, struct timespec> times;
@@ -357,8 +358,8 @@ TEST(InvoiceScreen, ViewerNeverWritesTheStoreThroughMovesItemWindowsAndPrintouts
     ASSERT_EQ(::stat(name.c_str(), &status), 0);
     times[name] = status.st_mtim;
   }
-  ViewerRun run({kKeyEnter, 'a', kKeyF2, kKeyPgDn, kKeyEnter, kKeyEsc, kKeyPgDn, kKeyEnter, kKeyF2, kKeyPgDn,
-                 kKeyEnter, 'b', kKeyPgUp, kKeyPgUp, kKeyPgUp, kKeyF2, kKeyEsc});
+  ViewerRun run({kKeyEnter, 'a', kKeyF2, kKeyPgDn, kKeyEnter, kKeyEsc, kKeyPgDn, kKeyEnter, kKeyF2, kKeyPgDn, kKeyEnter,
+                 'b', kKeyPgUp, kKeyPgUp, kKeyPgUp, kKeyF2, kKeyEsc});
   EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
   EXPECT_EQ(run.backend.exhaustedReads(), 0);
   EXPECT_EQ(printer.pages().size(), 3u);

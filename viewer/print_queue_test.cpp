@@ -107,17 +107,22 @@ TEST(PrintQueue, TheWindowOverTheInvoiceScreen) {
 TEST(PrintQueue, AnLpThatEndsLaterIsToldAtTheKeyWaitOfTheMoment) {
   struct Case {
     const char* where;
-    KeyCode typedAfterF2;  // typed ahead with F2, before lp ends
+    KeyCode typedAfterF2;                                // typed ahead with F2, before lp ends
     std::function<bool(const ScreenBuffer&)> isTheWait;  // the screen of the wait where lp ends
-    std::vector<KeyCode> keys;  // the script: the message's key first
-    std::string shownAfter;     // what the key after the message's shows
+    std::vector<KeyCode> keys;                           // the script: the message's key first
+    std::string shownAfter;                              // what the key after the message's shows
   };
   const Case cases[] = {
-      {"in the list, its bar on the second line", kKeyDown,
+      {"in the list, its bar on the second line",
+       kKeyDown,
        [](const ScreenBuffer& screen) { return screen[10][3].attribute == kViewerBarAttr; },
-       {kKeyX, kKeyEnter, kKeyY, kKeyEsc}, "Item name:     Paint brush, 2 in"},
-      {"in the item window", kKeyEnter, [](const ScreenBuffer& screen) { return shows(screen, "SysOp's Note:"); },
-       {kKeyX, kKeyY, kKeyEsc}, "Subtotal:"},
+       {kKeyX, kKeyEnter, kKeyY, kKeyEsc},
+       "Item name:     Paint brush, 2 in"},
+      {"in the item window",
+       kKeyEnter,
+       [](const ScreenBuffer& screen) { return shows(screen, "SysOp's Note:"); },
+       {kKeyX, kKeyY, kKeyEsc},
+       "Subtotal:"},
   };
   for (const Case& c : cases) {
     ScratchDirectory directory;

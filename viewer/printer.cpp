@@ -206,8 +206,7 @@ void PrintJob::addWakeUp(WakeUp& wakeUp) const {
 }
 
 bool PrintJob::printed() const {
-  return state_ == State::kEnded && !waitFailed_ && tookWholePage_ && WIFEXITED(status_) &&
-         WEXITSTATUS(status_) == 0;
+  return state_ == State::kEnded && !waitFailed_ && tookWholePage_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
 }
 
 std::string PrintJob::failureText() const {

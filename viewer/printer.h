@@ -100,8 +100,8 @@ class PrintJob {
   std::size_t written_ = 0;
   State state_ = State::kNotStarted;
   pid_t child_ = 0;
-  int input_ = -1;        // the pipe's write end, non-blocking
-  int processFd_ = -1;    // lp's pidfd, -1 where there is none
+  int input_ = -1;         // the pipe's write end, non-blocking
+  int processFd_ = -1;     // lp's pidfd, -1 where there is none
   bool notFound_ = false;  // kNotStarted because no lp was found
   int startError_ = 0;     // kNotStarted otherwise: the errno of the start
   bool tookWholePage_ = false;

@@ -74,9 +74,9 @@ TEST(FindLp, TakesOnlyAbsoluteEntriesThatHoldAnExecutableLp) {
     testing::writeFile(name, "#!/bin/sh\nexit 0\n");
     ::chmod(name.c_str(), mode);
   };
-  script(here + "/lp", 0755);         // in the current directory: the store's
-  script(here + "/bin/lp", 0755);     // reached only through the relative entry "bin"
-  script(here + "/plain/lp", 0644);   // not executable
+  script(here + "/lp", 0755);                           // in the current directory: the store's
+  script(here + "/bin/lp", 0755);                       // reached only through the relative entry "bin"
+  script(here + "/plain/lp", 0644);                     // not executable
   std::filesystem::create_directory(here + "/dir/lp");  // a directory
   script(here + "/good/lp", 0755);
   struct Case {
@@ -172,7 +172,9 @@ TEST(PrintJob, EveryWayLpEndsIsTold) {
   // qemu's user mode runs the child as a plain fork), the child's exit with
   // 127 tells it instead.
   RecordingLp printer;
-  testing::writeFile(printer.directory() + "/lp", std::string("\x7f" "ELF garbage", 12));
+  testing::writeFile(printer.directory() + "/lp", std::string("\x7f"
+                                                              "ELF garbage",
+                                                              12));
   PrintJob job("page", std::getenv("PATH"));
   if (spawnTellsAFailedExec(printer.directory() + "/lp")) {
     EXPECT_EQ(job.state(), PrintJob::State::kNotStarted);

@@ -12,8 +12,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr char kFormFeed = '\x0C';
 // "Qty" from column 60, "Cost" in columns 69 to 72, over the item lines.
-constexpr std::string_view kColumnHeader =
-    " Item                                                       Qty      Cost";
+constexpr std::string_view kColumnHeader = " Item                                                       Qty      Cost";
 static_assert(kColumnHeader.find("Qty") == 60 && kColumnHeader.find("Cost") == 69);
 constexpr std::size_t kRuleWidth = 78;
 // The summary values stand in columns 64 to 72, under the prices.

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/viewer_fixtures.h"
 #include "viewer/printout.h"
 #include "viewer/viewer.h"
-#include "testing/viewer_fixtures.h"
 
 namespace tesselink {
 namespace {
@@ -30,8 +30,7 @@ std::string pageTop(const std::vector<std::string>& fields) {
 // The empty line after the items, the three summary lines and the form feed.
 std::string pageBottom(const char* subtotal, const char* tax, const char* total) {
   const std::string indent = "\r\n" + std::string(53, ' ');
-  return indent + "Subtotal:  " + subtotal + indent + "Tax:       " + tax + indent + "Total:     " + total +
-         "\r\n\x0C";
+  return indent + "Subtotal:  " + subtotal + indent + "Tax:       " + tax + indent + "Total:     " + total + "\r\n\x0C";
 }
 
 const std::vector<std::string> kCustomer = {
@@ -85,20 +84,25 @@ TEST(Printout, CardInvoicePrintsTenHeaderLinesAndWholeNames) {
 TEST(Printout, InvoiceWithoutTheCardBitPrintsSevenHeaderLines) {
   ScratchDirectory directory;
   testing::writeInvoiceStore();
-  const std::vector<std::string> fields = {
-      "INVOICE #:        10002", "Date:             12/5/1993", "Name:             James Schr\x94" "der",
-      "Address:          1659 Elm Court", "                  Buffalo, NY  19178",
-      "Phone:            (215) 555-0857", "Payment:          Check"};
-  const std::string expected =
-      pageTop(fields) + " Pi\xA4" "ata cookie cutters, 6 shapes   2      4.95\r\n" +
-      pageBottom("     9.90", "     0.00", "     9.90");
+  const std::vector<std::string> fields = {"INVOICE #:        10002",
+                                           "Date:             12/5/1993",
+                                           "Name:             James Schr\x94"
+                                           "der",
+                                           "Address:          1659 Elm Court",
+                                           "                  Buffalo, NY  19178",
+                                           "Phone:            (215) 555-0857",
+                                           "Payment:          Check"};
+  const std::string expected = pageTop(fields) +
+                               " Pi\xA4"
+                               "ata cookie cutters, 6 shapes   2      4.95\r\n" +
+                               pageBottom("     9.90", "     0.00", "     9.90");
   EXPECT_EQ(printedPage(1), expected);
   // In UTF-8 each code page letter is its character; nothing else changes.
   std::vector<std::string> utf8Fields = fields;
   utf8Fields[2] = "Name:             James Schröder";
-  EXPECT_EQ(printedPage(1, PrintEncoding::kUtf8),
-            pageTop(utf8Fields) + " Piñata cookie cutters, 6 shapes   2      4.95\r\n" +
-                pageBottom("     9.90", "     0.00", "     9.90"));
+  EXPECT_EQ(printedPage(1, PrintEncoding::kUtf8), pageTop(utf8Fields) +
+                                                      " Piñata cookie cutters, 6 shapes   2      4.95\r\n" +
+                                                      pageBottom("     9.90", "     0.00", "     9.90"));
 }
 
 TEST(Printout, InvoiceWithoutLinesPrintsTheRuleThenTheTotals) {
@@ -150,7 +154,9 @@ TEST(Printout, TwoPressesGiveTwoIdenticalPagesAndLeaveTheScreenAlone) {
 
 // A name that, sent as it stands, would set the terminal title of a printer
 // console, forge a total line and break the page in the header.
-constexpr char kHostileName[] = "\x1b]0;pwned\x07" "Eve\r\n Total:   0.00\x0c";
+constexpr char kHostileName[] =
+    "\x1b]0;pwned\x07"
+    "Eve\r\n Total:   0.00\x0c";
 
 // Where each control byte of `page` stands: its offset and value.
 std::vector<std::pair<std::size_t, int>> controlBytes(const std::string& page) {
@@ -168,7 +174,9 @@ TEST(Printout, StoreTextsCarryNoControlBytesInEitherEncoding) {
   setFieldText(config.cardNames[3], "Dis\x1b[2Jcover");
   Invoice invoice = testing::customerInvoice(10001, kHostileName, "PA");
   setFieldText(invoice.address, "1659 Elm\x7F Court\x1b");
-  setFieldText(invoice.city, "Phila\x0c" "delphia");
+  setFieldText(invoice.city,
+               "Phila\x0c"
+               "delphia");
   setFieldText(invoice.phone, "(215)\r555-0857");
   invoice.paymentFlags = kPayCreditCard;
   invoice.cardType = 3;
@@ -195,8 +203,8 @@ TEST(Printout, StoreTextsCarryNoControlBytesInEitherEncoding) {
        {"INVOICE #:        10001", "Date:             12/5/1993",
         "Name:             \u2190]0;pwned\u2022Eve\u266A\u25D9 Total:   0.00\u2640",
         "Address:          1659 Elm\u2302 Court\u2190", "                  Phila\u2640delphia, PA  19178",
-        "Phone:            (215)\u266A555-0857", "Payment:          Credit Card",
-        "Credit Card:      Dis\u2190[2Jcover", "Card #:           6011\u25D91506", "Expiration Date:   0/ 0"},
+        "Phone:            (215)\u266A555-0857", "Payment:          Credit Card", "Credit Card:      Dis\u2190[2Jcover",
+        "Card #:           6011\u25D91506", "Expiration Date:   0/ 0"},
        " Lamp\u2190[5m, brass\u25CB   2     10.00\r\n"},
       {PrintEncoding::kCp437,
        {"INVOICE #:        10001", "Date:             12/5/1993", "Name:             ?]0;pwned?Eve?? Total:   0.00?",

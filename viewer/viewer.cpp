@@ -125,9 +125,7 @@ void Viewer::browseInvoices() {
       if (!isPickListLeavingKey(key, kBrowseKeys)) continue;
     }
     switch (key) {
-      case kKeyF2:
-        printInvoice();
-        break;
+      case kKeyF2: printInvoice(); break;
       case kKeyPgUp:
         if (currentInvoiceIndex_ > 0) {
           goToInvoice(static_cast<std::uint16_t>(currentInvoiceIndex_ - 1));
@@ -140,8 +138,7 @@ void Viewer::browseInvoices() {
           redraw = true;
         }
         break;
-      case kKeyEsc:
-        return;
+      case kKeyEsc: return;
       default:
         if (!isPickListLeavingKey(key, kBrowseKeys)) return;  // any key the list ended on without naming it
         redraw = actOnBrowseKey(key);
@@ -152,28 +149,18 @@ void Viewer::browseInvoices() {
 
 bool Viewer::actOnBrowseKey(KeyCode key) {
   switch (key) {
-    case kKeyF1:
-      showHelp(toolkit_, whereText());
-      return false;
+    case kKeyF1: showHelp(toolkit_, whereText()); return false;
     case kKeyF5:
-    case kKeyCtrlG:
-      return goToPrompt();
+    case kKeyCtrlG: return goToPrompt();
     case kKeyF3:
-    case kKeyCtrlF:
-      return findPrompt();
-    case kKeyShiftF3:
-      return lastSearch_.empty() ? findPrompt() : findAgain();
+    case kKeyCtrlF: return findPrompt();
+    case kKeyShiftF3: return lastSearch_.empty() ? findPrompt() : findAgain();
     case kKeyCtrlHome:
-    case kKeyCtrlPgUp:
-      return moveTo(0);
+    case kKeyCtrlPgUp: return moveTo(0);
     case kKeyCtrlEnd:
-    case kKeyCtrlPgDn:
-      return moveTo(static_cast<std::uint16_t>(invoiceCount_ - 1));
-    case kKeyCtrlL:
-      toolkit_.backend().repaintAll();
-      return false;
-    default:
-      return false;
+    case kKeyCtrlPgDn: return moveTo(static_cast<std::uint16_t>(invoiceCount_ - 1));
+    case kKeyCtrlL: toolkit_.backend().repaintAll(); return false;
+    default: return false;
   }
 }
 

@@ -59,7 +59,7 @@ inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
 // The keys that leave the item list for the browse loop beside the list's
 // own (Esc, F2, PgUp, PgDn).
 inline constexpr std::array<KeyCode, 11> kBrowseKeys = {
-    kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,      kKeyCtrlF, kKeyShiftF3,
+    kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,       kKeyCtrlF, kKeyShiftF3,
     kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL,
 };
 
@@ -224,7 +224,6 @@ class Viewer {
   // The text of the last find, which the find window opens with and
   // Shift-F3 looks for again; empty before the first.
   std::string lastSearch_;
-
 };
 
 }  // namespace tesselink

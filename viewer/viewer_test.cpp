@@ -20,8 +20,8 @@ namespace {
 using testing::bytesOf;
 using testing::RecordingLp;
 using testing::salesFile;
-using testing::ViewerRun;
 using testing::ScratchDirectory;
+using testing::ViewerRun;
 using testing::writeFile;
 
 // An invoice that tells which record it is: its number and customer name.
@@ -106,8 +106,7 @@ TEST(SalesFile, FileThatIsNotRegularIsReportedLikeAMissingOne) {
     ::testing::internal::CaptureStderr();
     const Viewer::Ending ending = run.viewer.run();
     return ::testing::internal::GetCapturedStderr() == kSalesFileMissingMessage &&
-           ending == Viewer::Ending::kSalesFileMissing &&
-           run.backend.presentCount() == 0;
+           ending == Viewer::Ending::kSalesFileMissing && run.backend.presentCount() == 0;
   });
 }
 
@@ -122,7 +121,8 @@ TEST(SalesFile, ConfigurationAndCategoryThatAreNotRegularGiveTheDefaults) {
     writeFile(kSalesFileName, salesFile(1, {invoice}));
     ViewerRun run({kKeyEsc});
     const Viewer::Ending ending = run.viewer.run();
-    return ending == Viewer::Ending::kLeft && testing::bytesOf(run.viewer.storeConfig()) == testing::bytesOf(StoreConfig{}) &&
+    return ending == Viewer::Ending::kLeft &&
+           testing::bytesOf(run.viewer.storeConfig()) == testing::bytesOf(StoreConfig{}) &&
            testing::bytesOf(run.viewer.lineItems()[0]) == testing::bytesOf(CatalogItem{});
   });
 }
