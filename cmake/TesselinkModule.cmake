@@ -33,6 +33,11 @@ function(tesselink_module name)
     # kept in viewer/testdata.
     target_compile_definitions(${name}_tests PRIVATE
                                TESSELINK_VIEWER_TESTDATA="${PROJECT_SOURCE_DIR}/viewer/testdata")
+    # A cross build's tests run under the emulator, whose own handling of
+    # the host's signals a test of a child's signal mask would see.
+    if(CMAKE_CROSSCOMPILING_EMULATOR)
+      target_compile_definitions(${name}_tests PRIVATE TESSELINK_TESTS_EMULATED=1)
+    endif()
     gtest_discover_tests(${name}_tests
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
                          DISCOVERY_TIMEOUT 60

@@ -135,7 +135,12 @@ TEST(PrintJob, LpStartsInASessionOfItsOwnWithoutATerminal) {
   const std::size_t ignored = signals.find("SigIgn:\t");
   ASSERT_NE(blocked, std::string::npos) << signals;
   ASSERT_NE(ignored, std::string::npos) << signals;
+#if !defined(TESSELINK_TESTS_EMULATED)
+  // Under qemu's user mode lp is a host program started while qemu itself
+  // holds the host's signals blocked, which says nothing of the mask the
+  // viewer asked for; only a native run can tell.
   EXPECT_EQ(std::stoull(signals.substr(blocked + 8, 16), nullptr, 16), 0u) << "no signal blocked";
+#endif
   EXPECT_EQ(std::stoull(signals.substr(ignored + 8, 16), nullptr, 16) & (1ull << (SIGPIPE - 1)), 0u)
       << "SIGPIPE at its default";
   EXPECT_EQ(printer.pages(), std::vector<std::string>{"page"});
