@@ -4,12 +4,16 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "invoice/invoice_summary.h"
 #include "sales/sales_file.h"
 #include "store/category.h"
+#include "store/name_case.h"
 #include "store/store_config.h"
 #include "store/text_field.h"
 
@@ -128,7 +132,25 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 // empty, as do the slots a category does not fill.
 class ItemNameMatches {
  public:
-  explicit ItemNameMatches(const InvoiceTextSearch& search) : search_(search), state_(std::size_t{1} << 16, kUnread) {}
+  // Categories are read with `access`, as the viewer reads them. Those with
+  // no file under any letter case give default items, whose empty names
+  // match nothing, and are known so from one look at the directory instead
+  // of a load (and a look for another spelling) each.
+  ItemNameMatches(const InvoiceTextSearch& search, StoreAccess access)
+      : search_(search), access_(access), state_(std::size_t{1} << 16, kUnread) {
+    std::vector<bool> present(std::size_t{1} << 16, false);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+      const std::string name = upperCaseName(entry.path().filename().string());
+      if (!isCategoryFileName(name)) continue;
+      const auto number = std::stoul(name.substr(4));  // "CAT." and at most five digits
+      if (number < present.size()) present[number] = true;
+    }
+    if (error) return;  // a directory that cannot be listed: every category is loaded
+    for (std::size_t number = 0; number < present.size(); ++number) {
+      if (!present[number]) state_[number] = kNoMatch;
+    }
+  }
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {
@@ -205,16 +227,22 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
-    loadCategory(categoryStream_, scratchConfig_, category_, category);
+    loadCategory(categoryStream_, scratchConfig_, category_, category, access_);
     std::bitset<kMaxItems> table;
-    for (std::uint16_t index = 0; index < kMaxItems; ++index) {
-      table[index] = search_.occursIn(fieldText(itemAt(category_, index).name));
+    // The names itemAt gives, read in place: an index at or above itemCount,
+    // or an empty slot, is the default item, whose empty name matches
+    // nothing.
+    const std::uint16_t count = category_.header.itemCount < kMaxItems ? category_.header.itemCount : kMaxItems;
+    for (std::uint16_t index = 0; index < count; ++index) {
+      const CatalogItem* item = category_.items[index].get();
+      table[index] = item != nullptr && search_.occursIn(fieldText(item->name));
     }
     state_[category] = table.any() ? kSomeMatch : kNoMatch;
     if (table.any()) matching_[category] = table;
   }
 
   const InvoiceTextSearch& search_;
+  StoreAccess access_;
   // Each category is loaded in turn into the one Category, read once and
   // kept only as its matching items; the loads' currentCategory lands in
   // scratchConfig_, not in any settings of the caller.
@@ -400,9 +428,9 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
 }
 
 std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
-                                             const InvoiceTextSearch& search, std::uint16_t start) {
+                                             const InvoiceTextSearch& search, std::uint16_t start, StoreAccess access) {
   if (!search.matchable()) return std::nullopt;
-  ItemNameMatches items(search);
+  ItemNameMatches items(search, access);
   return firstRecordWhere(salesStream, invoiceCount, start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);
   });

@@ -108,10 +108,14 @@ class InvoiceTextSearch {
 // the power of two above the largest number met are read as soon as it is
 // met, up to category 1,023, whether or not a line names them. A `start`
 // at or above invoiceCount starts at record 0. Nothing when the text occurs
-// in no record, or can occur nowhere. The stream's position is left
-// anywhere; it stays open.
+// in no record, or can occur nowhere. The category files are read with
+// `access`, as the viewer that searches reads them; a category with no
+// file under any letter case is known from one listing of the directory
+// to hold default items only. The stream's position is left anywhere; it
+// stays open.
 std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
-                                             const InvoiceTextSearch& search, std::uint16_t start = 0);
+                                             const InvoiceTextSearch& search, std::uint16_t start = 0,
+                                             StoreAccess access = StoreAccess::kWritableRequired);
 
 }  // namespace tesselink
 

@@ -193,7 +193,8 @@ inline std::vector<Invoice> writeInvoiceStore() {
 // A viewer over a back end that keeps every screen it showed, one per key
 // wait.
 struct ViewerRun {
-  explicit ViewerRun(std::initializer_list<KeyCode> keys) : backend(keys), toolkit(backend), viewer(toolkit) {
+  explicit ViewerRun(std::initializer_list<KeyCode> keys, StoreAccess access = StoreAccess::kWritableRequired)
+      : backend(keys), toolkit(backend), viewer(toolkit, access) {
     backend.toolkit = &toolkit;
   }
   RecordingBackend backend;

@@ -2,6 +2,8 @@
 // find again, first and last, and the repaint, on the headless back end.
 // Each case checks the invoice shown after its keys and the screen, cell
 // for cell, once its windows have closed.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -192,6 +194,26 @@ TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
       {"Esc", 0, join({{kKeyF3}, typed("berg"), {kKeyEsc}}), 0},
       {"Enter on nothing", 4, {kKeyF3, kKeyEnter}, 4},
       {"not found", 4, join({{kKeyF3}, typed("Kowalski"), {kKeyEnter, 'x'}}), 4, "Not found: Kowalski"},
+  });
+}
+
+// With --read-only the viewer reads a store it may not write, and its go to
+// and find read it the same way: the sales file and the item names alike.
+TEST(BrowseKeys, GoToAndFindReadAReadOnlyStoreAsTheViewerDoes) {
+  TESSELINK_EXPECT_UNPRIVILEGED([] {
+    writeBrowseStore();
+    for (const char* name : {kSalesFileName, kConfigFileName, "CAT.000", "CAT.001"}) {
+      if (::chmod(name, 0444) != 0) return false;
+    }
+    const auto shownAfter = [](const std::vector<KeyCode>& keys) {
+      ViewerRun run({}, StoreAccess::kReadable);
+      run.backend.pushKeys(keys);
+      run.backend.pushKeys({kKeyEsc});
+      if (run.viewer.run() != Viewer::Ending::kLeft || run.backend.exhaustedReads() != 0) return -1;
+      return int{run.viewer.currentInvoiceIndex()};
+    };
+    return shownAfter(join({{kKeyF5}, typed("1002"), {kKeyEnter}})) == 2 &&
+           shownAfter(join({{kKeyF3}, typed("garden HOSE"), {kKeyEnter}})) == 2;
   });
 }
 

@@ -233,17 +233,17 @@ void Viewer::browseEmptyStore() {
 }
 
 std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint16_t start) {
-  if (!salesStream_.openExisting(kSalesFileName)) return std::nullopt;
+  if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
   const std::optional<std::uint16_t> found = findInvoiceNumber(salesStream_, invoiceCount_, number, start);
   salesStream_.close();
   return found;
 }
 
 std::optional<std::uint16_t> Viewer::findText(std::string_view text) {
-  if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName)) return std::nullopt;
+  if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
   const auto next = static_cast<std::uint16_t>((currentInvoiceIndex_ + 1) % invoiceCount_);
   const std::optional<std::uint16_t> found =
-      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next);
+      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next, storeAccess_);
   salesStream_.close();
   return found;
 }
