@@ -46,10 +46,12 @@ class TmuxSession {
   // Starts `command` (run by the shell) in `directory` in a new 80x25 window.
   // Esc must reach the program at once, so the server's escape-time is 0.
   // NO_COLOR from the test's own environment is left out: a command that
-  // wants it sets it.
+  // wants it sets it. The command runs under /bin/sh whatever the user: with
+  // SHELL unset, tmux would take the user's login shell, and user nobody's
+  // is nologin, which runs nothing.
   TmuxSession(const std::string& directory, const std::string& command)
       : socket_("tesselink-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e",
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e", "/bin/sh", "-c",
           "unset NO_COLOR; " + command});
     tmux({"set", "-s", "escape-time", "0"});
     socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
