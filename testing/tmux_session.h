@@ -87,8 +87,11 @@ class TmuxSession {
     return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
   }
 
+  // Every call runs in a UTF-8 locale, as the pseudo-terminal tests do:
+  // without one (LANG unset, say), the server and the viewer in its window
+  // fall back to line-drawing letters, and the screens read back differ.
   std::string tmux(std::vector<std::string> args) {
-    args.insert(args.begin(), {"tmux", "-L", socket_});
+    args.insert(args.begin(), {"env", "LC_ALL=C.UTF-8", "tmux", "-L", socket_});
     return runProgram(args);
   }
 
