@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "testing/built_program.h"
 #include "testing/store_files.h"
 #include "testing/tmux_session.h"
+#include "tools/demo_store.h"
 #include "viewer/printout.h"
 #include "viewer/viewer.h"
 
@@ -53,9 +53,8 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
   const std::string printer = place + "/printer";
-  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
-                                testing::shellQuoted(store) + " >/dev/null";
-  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
   std::filesystem::create_directory(printer);
   std::ofstream(printer + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
                                     "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
@@ -132,9 +131,8 @@ bool windowNamesListedItem(const std::string& screen, const std::string& plainRo
 TEST(InvoiceTerminal, DownMovesTheBarAndALongListScrollsByARow) {
   testing::ScratchDirectory scratch;
   const std::string store = std::filesystem::current_path().string() + "/store";
-  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
-                                testing::shellQuoted(store) + " >/dev/null";
-  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
 
   TmuxSession tmux(store, kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
@@ -223,9 +221,8 @@ CellLooks cellLooks(const std::string& capture) {
 TEST(InvoiceTerminal, WithoutColourTheBarIsTheOneLineInReverseVideo) {
   testing::ScratchDirectory scratch;
   const std::string store = std::filesystem::current_path().string() + "/store";
-  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
-                                testing::shellQuoted(store) + " >/dev/null";
-  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
   struct Case {
     const char* name;
     const char* environment;

@@ -26,6 +26,7 @@
 #include "testing/built_program.h"
 #include "testing/store_files.h"
 #include "testing/tmux_session.h"
+#include "tools/demo_store.h"
 
 namespace tesselink {
 namespace {
@@ -143,9 +144,8 @@ TEST_P(PrintTerminal, NoLpHoldsUpTheViewerOrTouchesItsScreen) {
   testing::ScratchDirectory scratch;
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
-  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
-                                testing::shellQuoted(store) + " >/dev/null";
-  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
 
   {
     SCOPED_TRACE(lp.what);
@@ -233,9 +233,8 @@ TEST(PrintTerminal, PrintEncodingChoosesHowF2WritesTheStoresTexts) {
   testing::ScratchDirectory scratch;
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
-  const std::string makeStore = testing::builtProgramCommand(TESSELINK_TOOLS_DIR "/make_demo_store") + " " +
-                                testing::shellQuoted(store) + " >/dev/null";
-  ASSERT_EQ(std::system(makeStore.c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
   const std::string printer = place + "/printer";
   std::filesystem::create_directory(printer);
   std::ofstream(printer + "/lp")
