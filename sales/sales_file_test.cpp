@@ -184,5 +184,32 @@ TEST(SalesFileReader, FileEndingBeforeTheCountEndsEarlyFromAnyFirstRecord) {
   EXPECT_FALSE(readFrom(2, 1).endedEarly) << "record 1 is whole";
 }
 
+// The counted records a file holds: the whole ones and one cut short, never
+// more than the count, and none of a stream that is not open.
+TEST(SalesFile, CountedRecordsHeldAreThoseTheFileReachesUpToTheCount) {
+  struct Case {
+    std::uint16_t count;
+    std::size_t records;  // whole records written
+    std::size_t extra;    // bytes of one more record
+    std::uint16_t held;
+  } cases[] = {
+      {320, 5, 0, 5}, {320, 5, 1, 6}, {5, 5, 0, 5}, {5, 8, 0, 5}, {0, 3, 0, 0}, {3, 0, 0, 0}, {3, 0, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " over " + std::to_string(c.records) + " + " + std::to_string(c.extra));
+    testing::ScratchDirectory directory;
+    std::string bytes = salesFileBytes(c.count, std::vector<Invoice>(c.records + 1, numbered(1)));
+    bytes.resize(bytes.size() - sizeof(Invoice) + c.extra);
+    testing::writeFile(kSalesFileName, bytes);
+    FileStream sales;
+    ASSERT_TRUE(sales.openExisting(kSalesFileName));
+    EXPECT_EQ(countedRecordsHeld(sales, c.count), c.held);
+  }
+  testing::ScratchDirectory directory;
+  FileStream none;
+  EXPECT_FALSE(none.openExisting(kSalesFileName));
+  EXPECT_EQ(countedRecordsHeld(none, 5), 0);
+}
+
 }  // namespace
 }  // namespace tesselink
