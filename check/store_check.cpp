@@ -32,8 +32,8 @@ namespace {
 
 using Position = std::optional<std::uint32_t>;
 
+// The money format's exact digits, as a size to compare with a text's.
 constexpr std::size_t kMoneyDigits = kMoneySignificantDigits;
-constexpr std::size_t kConfigSize = sizeof(StoreConfig);
 
 // "1 byte", "20 bytes".
 std::string counted(std::uint64_t count, std::string_view noun) {
@@ -220,7 +220,7 @@ class StoreCheck {
     if (size < sizeof(StoreConfig)) here(FindingCode::kConfigCutShort, configCutShort(size));
     if (size > sizeof(StoreConfig)) {
       here(FindingCode::kConfigBytesAfterRecord, "it holds " + counted(size - sizeof(StoreConfig), "byte") +
-                                                     " after its " + std::to_string(kConfigSize) +
+                                                     " after its " + std::to_string(sizeof(StoreConfig)) +
                                                      "-byte record; they are never read");
     }
     if (std::memchr(config_.homeState, '\0', sizeof config_.homeState) == nullptr) {
@@ -264,7 +264,7 @@ class StoreCheck {
       kept.push_back(field.start < size ? field.name + " (in part)" : field.name);
     }
     const std::string start =
-        "it holds " + std::to_string(size) + " of the record's " + std::to_string(kConfigSize) + " bytes; ";
+        "it holds " + std::to_string(size) + " of the record's " + std::to_string(sizeof(StoreConfig)) + " bytes; ";
     if (kept.empty()) return start + "only reserved bytes, which are never read, are missing";
     return start + "behind its end these keep their defaults: " + listed(kept);
   }
