@@ -28,15 +28,21 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice = st
 
 // The record that `selector` names in the sales file QZSALES.DAT of the
 // current directory, whose header counts `invoiceCount` records: the first
-// whose stored invoiceNumber is the number, or the place counted from 1.
-// Nothing when there is none, or the file cannot be opened with `access`.
+// whose stored invoiceNumber is the number, or the place counted from 1
+// among the counted records the file holds (countedRecordsHeld: a place
+// behind the end of a file shorter than its count names none). Nothing
+// when there is none, or the file cannot be opened with `access`.
 std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
                                             StoreAccess access = StoreAccess::kReadable);
 
 // What to say, in one line without its end, when the store holds no
-// invoice that `selector` names: "no invoice numbered 12345 in QZSALES.DAT",
-// or "no invoice at position 7 in QZSALES.DAT, which holds 6".
-std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount);
+// invoice that `selector` names, its header counting `invoiceCount` records
+// of which the file holds `recordsHeld` (countedRecordsHeld): "no invoice
+// numbered 12345 in QZSALES.DAT", "no invoice at position 7 in QZSALES.DAT,
+// which holds 6", or, when the file holds fewer records than its header
+// counts, "no invoice at position 300: the header counts 320 invoices, the
+// file holds 5 records".
+std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount, std::uint16_t recordsHeld);
 
 // `tesselink export` (app/export_command.cpp), in the store's directory; a
 // relative --output FILE is taken in `startDirectory` (a descriptor of the

@@ -106,7 +106,7 @@ int printCommand(const CommandLine& line) {
   const InvoiceSelector chosen = line.invoice.value_or(InvoiceSelector{InvoiceSelector::Kind::kPosition, 1});
   const std::optional<std::uint16_t> record = selectedRecord(chosen, invoiceCount, StoreAccess::kReadable);
   if (!record || !readInvoiceRecord(sales, *record, *invoice)) {
-    say(noSuchInvoiceText(chosen, invoiceCount));
+    say(noSuchInvoiceText(chosen, invoiceCount, countedRecordsHeld(sales, invoiceCount)));
     return kExitNoSuchInvoice;
   }
   pages.add(*invoice, categories);

@@ -16,18 +16,26 @@ namespace tesselink {
 
 std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
                                             StoreAccess access) {
-  if (selector.kind == InvoiceSelector::Kind::kPosition) return recordAtPlace(selector.value, invoiceCount);
   FileStream sales;
   if (!sales.openExisting(kSalesFileName, access)) return std::nullopt;
+  if (selector.kind == InvoiceSelector::Kind::kPosition) {
+    return recordAtPlace(selector.value, countedRecordsHeld(sales, invoiceCount));
+  }
   return findInvoiceNumber(sales, invoiceCount, selector.value);
 }
 
-std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount) {
+std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount, std::uint16_t recordsHeld) {
   if (selector.kind == InvoiceSelector::Kind::kNumber) {
     return "no invoice numbered " + std::to_string(selector.value) + " in " + kSalesFileName;
   }
-  return "no invoice at position " + std::to_string(selector.value) + " in " + kSalesFileName + ", which holds " +
-         std::to_string(invoiceCount);
+  std::string text = "no invoice at position " + std::to_string(selector.value);
+  if (recordsHeld >= invoiceCount)
+    return text + " in " + kSalesFileName + ", which holds " + std::to_string(invoiceCount);
+  // The file ends before the records its header counts: both are told, as
+  // either alone would name a position the other contradicts.
+  text += ": the header counts " + std::to_string(invoiceCount) + (invoiceCount == 1 ? " invoice" : " invoices");
+  text += ", the file holds " + std::to_string(recordsHeld) + (recordsHeld == 1 ? " record" : " records");
+  return text;
 }
 
 int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
@@ -38,7 +46,10 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   if (invoice) {
     const std::optional<std::uint16_t> record = selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
     if (!record) {
-      std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount()).c_str());
+      FileStream sales;
+      sales.openExisting(kSalesFileName, viewer.storeAccess());  // a failed open holds no record
+      const std::uint16_t held = countedRecordsHeld(sales, viewer.invoiceCount());
+      std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount(), held).c_str());
       return kExitNoSuchInvoice;
     }
     viewer.goToInvoice(*record);

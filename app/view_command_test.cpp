@@ -1,5 +1,6 @@
 // The viewer command's ending: the exit status and the one line on standard
 // error for each way the viewer's run ends.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ TEST(ProgramRun, InvoiceOptionOpensOnTheInvoiceNamedOrEndsWithOne) {
     std::uint16_t count;  // of the store, numbered 1000 on
     int opensOn;          // -1: the store holds no such invoice
     const char* error;
+    std::uint16_t held = UINT16_MAX;  // the records the file holds, when fewer than the count
   } cases[] = {
       {{Kind::kNumber, 1002}, 5, 2, ""},
       {{Kind::kNumber, 1000}, 5, 0, ""},
@@ -113,11 +115,37 @@ TEST(ProgramRun, InvoiceOptionOpensOnTheInvoiceNamedOrEndsWithOne) {
       {{Kind::kPosition, 6}, 5, -1, "tesselink: no invoice at position 6 in QZSALES.DAT, which holds 5\n"},
       {{Kind::kNumber, 1000}, 0, -1, "tesselink: no invoice numbered 1000 in QZSALES.DAT\n"},
       {{Kind::kPosition, 1}, 0, -1, "tesselink: no invoice at position 1 in QZSALES.DAT, which holds 0\n"},
+      // A header that counts more than the file holds: a position behind the
+      // file's end names no invoice, and both counts are told.
+      {{Kind::kPosition, 300},
+       320,
+       -1,
+       "tesselink: no invoice at position 300: the header counts 320 invoices, the file holds 5 records\n",
+       5},
+      {{Kind::kPosition, 6},
+       320,
+       -1,
+       "tesselink: no invoice at position 6: the header counts 320 invoices, the file holds 5 records\n",
+       5},
+      {{Kind::kPosition, 400},
+       320,
+       -1,
+       "tesselink: no invoice at position 400: the header counts 320 invoices, the file holds 5 records\n",
+       5},
+      {{Kind::kPosition, 2},
+       1,
+       -1,
+       "tesselink: no invoice at position 2: the header counts 1 invoice, the file holds 0 records\n",
+       0},
+      {{Kind::kPosition, 5}, 320, 4, "", 5},
+      {{Kind::kNumber, 1005}, 320, -1, "tesselink: no invoice numbered 1005 in QZSALES.DAT\n", 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(noSuchInvoiceText(c.invoice, c.count));
+    SCOPED_TRACE(noSuchInvoiceText(c.invoice, c.count, std::min(c.count, c.held)));
     ScratchDirectory directory;
-    writeFile(kSalesFileName, salesFileOf(c.count));
+    std::string sales = salesFileOf(c.count);
+    sales.resize(std::min(sales.size(), kSalesHeaderSize + std::size_t{c.held} * sizeof(Invoice)));
+    writeFile(kSalesFileName, sales);
     ViewerRun run({kKeyEsc});
     ::testing::internal::CaptureStderr();
     const int status = viewStore(run.viewer, c.invoice);

@@ -32,11 +32,8 @@ namespace {
 
 using Position = std::optional<std::uint32_t>;
 
-// The most significant digits the money format forms exactly.
-constexpr std::size_t kMoneyDigits = 18;
-// The longest item name whose list line, with a quantity of up to three
-// digits and a 9-character price, fits the list's width.
-constexpr std::size_t kListNameWidth = 58;
+// The money format's exact digits, as a size to compare with a text's.
+constexpr std::size_t kMoneyDigits = kMoneySignificantDigits;
 
 // "1 byte", "20 bytes".
 std::string counted(std::uint64_t count, std::string_view noun) {
@@ -223,7 +220,8 @@ class StoreCheck {
     if (size < sizeof(StoreConfig)) here(FindingCode::kConfigCutShort, configCutShort(size));
     if (size > sizeof(StoreConfig)) {
       here(FindingCode::kConfigBytesAfterRecord, "it holds " + counted(size - sizeof(StoreConfig), "byte") +
-                                                     " after its 300-byte record; they are never read");
+                                                     " after its " + std::to_string(sizeof(StoreConfig)) +
+                                                     "-byte record; they are never read");
     }
     if (std::memchr(config_.homeState, '\0', sizeof config_.homeState) == nullptr) {
       here(FindingCode::kTextWithoutNul,
@@ -249,7 +247,9 @@ class StoreCheck {
       std::string name;
     };
     std::vector<Field> fields = {
-        {0, 2, "the category count"}, {2, 4, "the current category"}, {4, 7, "the home state"}};
+        {offsetof(StoreConfig, categoryCount), offsetof(StoreConfig, currentCategory), "the category count"},
+        {offsetof(StoreConfig, currentCategory), offsetof(StoreConfig, homeState), "the current category"},
+        {offsetof(StoreConfig, homeState), offsetof(StoreConfig, cardNames), "the home state"}};
     for (int k = 0; k < kCardNameCount; ++k) {
       const std::size_t start = offsetof(StoreConfig, cardNames) + kCardNameSize * static_cast<std::size_t>(k);
       fields.push_back({start, start + kCardNameSize, "the name of card type " + std::to_string(k)});
@@ -263,7 +263,8 @@ class StoreCheck {
       if (field.end <= size) continue;
       kept.push_back(field.start < size ? field.name + " (in part)" : field.name);
     }
-    const std::string start = "it holds " + std::to_string(size) + " of the record's 300 bytes; ";
+    const std::string start =
+        "it holds " + std::to_string(size) + " of the record's " + std::to_string(sizeof(StoreConfig)) + " bytes; ";
     if (kept.empty()) return start + "only reserved bytes, which are never read, are missing";
     return start + "behind its end these keep their defaults: " + listed(kept);
   }
@@ -340,8 +341,8 @@ class StoreCheck {
   void checkSalesHeader(const SalesFileLayout& layout) {
     if (layout.headerCutShort()) {
       sayOnSales(FindingCode::kSalesHeaderCutShort, std::nullopt,
-                 "the file holds " + counted(layout.fileSize, "byte") +
-                     ", less than its 6-byte header; the invoice count reads as " +
+                 "the file holds " + counted(layout.fileSize, "byte") + ", less than its " +
+                     std::to_string(kSalesHeaderSize) + "-byte header; the invoice count reads as " +
                      std::to_string(layout.invoiceCount));
     }
     if (layout.invoiceCount != 0) return;
@@ -419,7 +420,8 @@ class StoreCheck {
                                              counted(sizeof(Invoice) - damage.recordBytes, "byte") + " read as zeros");
     }
     if (damage.lineCountOver50) {
-      here(FindingCode::kLineCountOver50, "its line count " + std::to_string(invoice.lineCount) + " is read as 50");
+      here(FindingCode::kLineCountOver50,
+           "its line count " + std::to_string(invoice.lineCount) + " is read as " + std::to_string(kMaxInvoiceLines));
     }
     checkDate(invoice, here);
     checkTexts(invoice, here);
@@ -474,7 +476,8 @@ class StoreCheck {
     }
     if (damage.cardTypeOver4) {
       here(FindingCode::kCardTypeOver4, "it is paid by card of type " + std::to_string(invoice.cardType) +
-                                            ", which names no card of the store (0 to 4); the card name shows empty");
+                                            ", which names no card of the store (0 to " +
+                                            std::to_string(kCardNameCount - 1) + "); the card name shows empty");
     }
   }
 
@@ -540,8 +543,8 @@ class StoreCheck {
     for (const auto& [name, text] :
          {std::pair{"subtotal", &subtotal}, std::pair{"tax", &tax}, std::pair{"total", &total}}) {
       if (significantDigits(*text) > kMoneyDigits) {
-        here(FindingCode::kAmountTooLong,
-             std::string("the ") + name + " has more than 18 digits; the screen shows " + *text);
+        here(FindingCode::kAmountTooLong, std::string("the ") + name + " has more than " +
+                                              std::to_string(kMoneyDigits) + " digits; the screen shows " + *text);
       }
     }
     const std::optional<std::int64_t> subtotalCents = shownCents(subtotal);
@@ -632,12 +635,14 @@ class StoreCheck {
     if (!present) return;
     if (facts.headerCutShort()) {
       here(FindingCode::kCategoryHeaderCutShort, std::nullopt,
-           "the file holds " + counted(facts.fileSize, "byte") + ", less than its 352-byte header; it is read as " +
+           "the file holds " + counted(facts.fileSize, "byte") + ", less than its " +
+               std::to_string(sizeof(CategoryHeader)) + "-byte header; it is read as " +
                counted(facts.itemCount, "item") + (facts.itemCount > 0 ? ", each an empty item priced 0.00" : ""));
     } else {
       if (facts.storedItemCount > kMaxItems) {
         here(FindingCode::kCategoryCountOver100, std::nullopt,
-             "the header counts " + counted(facts.storedItemCount, "item") + "; only the first 100 are read");
+             "the header counts " + counted(facts.storedItemCount, "item") + "; only the first " +
+                 std::to_string(kMaxItems) + " are read");
       }
       if (facts.cutShort()) here(FindingCode::kCategoryCutShort, facts.wholeItems + 1u, categoryCutShort(facts));
       const std::uint64_t end = sizeof(CategoryHeader) + std::uint64_t{sizeof(CatalogItem)} * facts.storedItemCount;
@@ -693,7 +698,7 @@ class StoreCheck {
     const std::string shown = formatMoney(price, 0);
     if (significantDigits(shown) > kMoneyDigits) {
       here(FindingCode::kAmountTooLong, position,
-           itemName + "'s price has more than 18 digits; the screen shows " + shown);
+           itemName + "'s price has more than " + std::to_string(kMoneyDigits) + " digits; the screen shows " + shown);
     }
     const std::string nameField = itemName + "'s name";
     if (std::memchr(item.name, '\0', sizeof item.name) == nullptr) {
@@ -709,8 +714,9 @@ class StoreCheck {
     const std::size_t length = fieldText(item.name).size();
     if (length > kListNameWidth) {
       here(FindingCode::kNameCutInList, position,
-           itemName + "'s name of " + std::to_string(length) +
-               " characters is cut to 58 in the invoice screen's list; the item window and the printout show it whole");
+           itemName + "'s name of " + std::to_string(length) + " characters is cut to " +
+               std::to_string(kListNameWidth) +
+               " in the invoice screen's list; the item window and the printout show it whole");
     }
   }
 

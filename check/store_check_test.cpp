@@ -202,6 +202,12 @@ TEST(StoreCheck, SalesFileAsAWhole) {
        {"QZSALES.DAT:1: notice: invoice-number-reused: invoice 7: the invoice number is used by 3 records: 1, 3 "
         "and 4"},
        false},
+      {"an invoice number used twice",
+       [] {
+         writeStore({sale(7, {{0, 1}}), sale(8, {{0, 1}}), sale(7, {{1, 1}})});
+       },
+       {"QZSALES.DAT:1: notice: invoice-number-reused: invoice 7: the invoice number is used by 2 records: 1 and 3"},
+       false},
   };
   for (const StoreCase& store : cases) expectFindings(store);
 }
@@ -387,6 +393,12 @@ TEST(StoreCheck, TheStoresSettings) {
        {"QZ.CNF: warning: tax-rate-above-one: the tax rate is 6, more than the whole subtotal (a rate of 6 percent is "
         "stored as 0.06)"},
        true},
+      {"a tax rate just above 1",
+       [&] { settings([&](StoreConfig& c) { c.taxRate = rate(15, 146); }); },
+       {"QZ.CNF: warning: tax-rate-above-one: the tax rate is 1.5, more than the whole subtotal (a rate of 6 percent "
+        "is stored as 0.06)"},
+       true},
+      {"a tax rate of exactly 1", [&] { settings([&](StoreConfig& c) { c.taxRate = rate(1, 147); }); }, {}, false},
       {"an infinite tax rate",
        [&] { settings([&](StoreConfig& c) { c.taxRate = rate(1, kCodeInfinity); }); },
        {"QZ.CNF: warning: tax-rate-not-finite: the tax rate is infinite (inf), so every taxed invoice shows a tax that "
@@ -463,7 +475,8 @@ TEST(StoreCheck, TheCategoryFilesAndTheirItems) {
          std::memset(full.notes[3], 'n', sizeof full.notes[3]);
          writeCategory(1, {item("Negative", -250), nan, infinite, huge, full,
                            item("Outdoor motion-sensor floodlight, twin heads, 150 W per lamp", 3895),
-                           item("Fifty-eight characters, which is just what the list holds.", 100)});
+                           item("Fifty-eight characters, which is just what the list holds.", 100),
+                           item("Fifty-nine characters, that is one past what the list holds", 100)});
        },
        {"CAT.001:1: warning: price-negative: item index 0 has the price -2.50",
         "CAT.001:2: warning: price-not-finite: item index 1 has a price that is not a number; its lines show nan",
@@ -477,6 +490,8 @@ TEST(StoreCheck, TheCategoryFilesAndTheirItems) {
         "CAT.001:5: notice: name-cut-in-list: item index 4's name of 65 characters is cut to 58 in the invoice "
         "screen's list; the item window and the printout show it whole",
         "CAT.001:6: notice: name-cut-in-list: item index 5's name of 60 characters is cut to 58 in the invoice "
+        "screen's list; the item window and the printout show it whole",
+        "CAT.001:8: notice: name-cut-in-list: item index 7's name of 59 characters is cut to 58 in the invoice "
         "screen's list; the item window and the printout show it whole",
         "CAT.001: notice: category-unused: no invoice names this category"},
        true},

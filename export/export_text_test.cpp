@@ -57,6 +57,7 @@ TEST(ExportText, CodePageTextsAreQuotedOnlyForACommaOrAQuote) {
       {"", ""},
       {"Zo\x89 Davis", "Zo\xC3\xAB Davis"},
       {"Lantern, battery", "\"Lantern, battery\""},
+      {"12\" ruler", "\"12\"\" ruler\""},
       {"12\" ruler, \"oak\"", "\"12\"\" ruler, \"\"oak\"\"\""},
       // CR and LF are symbols in the code page, so they need no quotes.
       {"two\r\nlines", "two\xE2\x99\xAA\xE2\x97\x99lines"},
@@ -68,6 +69,29 @@ TEST(ExportText, CodePageTextsAreQuotedOnlyForACommaOrAQuote) {
     std::string viaUtf8 = "x,";
     appendCsvField(viaUtf8, cp437ToUtf8(c.cp437));
     EXPECT_EQ(out, viaUtf8) << c.cp437;
+  }
+}
+
+// RFC 4180: a field is quoted when it holds a comma, a quote, CR or LF, each
+// alone, and only then.
+TEST(ExportText, FieldsAreQuotedForACommaAQuoteCrOrLfEachAlone) {
+  struct Case {
+    std::string_view field;
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain text", "plain text"},
+      {"a,b", "\"a,b\""},
+      {"12\" ruler", "\"12\"\" ruler\""},
+      {"\"", "\"\"\"\""},
+      {"two\rlines", "\"two\rlines\""},
+      {"two\nlines", "\"two\nlines\""},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x,";
+    appendCsvField(out, c.field);
+    EXPECT_EQ(out, "x," + std::string(c.written)) << c.field;
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "number/decimal_number.h"
 #include "number/extended.h"
+#include "number/money_format.h"
 #include "sales/invoice.h"
 #include "sales/invoice_lines.h"
 #include "store/category.h"
@@ -27,6 +28,12 @@ namespace tesselink {
 
 // The width of the item list on the screen; a list line never exceeds it.
 inline constexpr std::size_t kListLineWidth = 75;
+// The longest item name a list line shows whole beside a quantity of up to
+// three digits and a price of kMoneyFieldWidth characters: the line less the
+// blank before the name, and the blank, the quantity, three blanks and the
+// price after it (listLineText).
+inline constexpr std::size_t kListNameWidth = kListLineWidth - (1 + 1 + 3 + 3 + std::size_t{kMoneyFieldWidth});
+static_assert(kListNameWidth == 58);
 // The longest text the fixed 80-byte buffers of the screen hold.
 inline constexpr std::size_t kTextBufferLength = 79;
 
@@ -103,7 +110,8 @@ std::string summaryText(std::string_view label, Extended value);
 // The item list's text of a line: " %s %3u   %9.2Lf" of the item's name, the
 // quantity and the unit price. The name is cut to the room the line leaves
 // it, so the text is at most kListLineWidth characters: beside a quantity of
-// up to three digits and a 9-character price the name keeps 58 characters.
+// up to three digits and a 9-character price the name keeps kListNameWidth
+// characters.
 // When the quantity and the price alone are wider, the text is cut at the
 // list's width.
 std::string listLineText(const CatalogItem& item, std::uint16_t quantity);

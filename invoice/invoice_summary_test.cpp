@@ -108,5 +108,17 @@ TEST(InvoiceTotals, ShowTheTaxOfHalfCentsAtTheEvenCent) {
   }
 }
 
+// kListNameWidth is the room listLineText leaves the name beside the widest
+// quantity and price that keep the line's layout: a name of that length
+// stays whole in a line of the list's full width, one character more is cut.
+TEST(ListLine, KeepsANameOfTheListNameWidthWholeAndCutsALongerOne) {
+  const std::string fitting(kListNameWidth, 'n');
+  const std::string longer = fitting + 'x';
+  const std::string rest = " 999   123456.78";  // a three-digit quantity, a 9-character price
+  EXPECT_EQ(listLineText(testing::item(fitting, 12345678), 999), " " + fitting + rest);
+  EXPECT_EQ(listLineText(testing::item(longer, 12345678), 999), " " + fitting + rest);
+  EXPECT_EQ((" " + fitting + rest).size(), kListLineWidth);
+}
+
 }  // namespace
 }  // namespace tesselink

@@ -10,7 +10,6 @@
 namespace tesselink {
 namespace {
 
-constexpr int kSignificantDigits = 18;
 constexpr std::int64_t kTenTo17 = 100000000000000000;
 constexpr std::int64_t kTenTo18 = 1000000000000000000;
 
@@ -31,7 +30,7 @@ struct CommonAmount {
 
 // 10^0 to 10^17.
 constexpr auto kPowersOfTen = [] {
-  std::array<std::uint64_t, kSignificantDigits> powers{};
+  std::array<std::uint64_t, kMoneySignificantDigits> powers{};
   std::uint64_t power = 1;
   for (std::uint64_t& entry : powers) {
     entry = power;
@@ -156,8 +155,9 @@ Cents significantCents(Extended cents) {
   const ExtendedBits bits = extendedBits(cents);
   const std::string digits = exactDigits(bits.significand, exponentField(bits) - kExtendedBias - 63);
   std::uint64_t leading = 0;
-  for (int i = 0; i < kSignificantDigits; ++i) leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-  const std::string_view behind = std::string_view(digits).substr(kSignificantDigits);
+  for (int i = 0; i < kMoneySignificantDigits; ++i)
+    leading = leading * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+  const std::string_view behind = std::string_view(digits).substr(kMoneySignificantDigits);
   const bool pastHalf =
       behind[0] > '5' || (behind[0] == '5' && behind.find_first_not_of('0', 1) != std::string_view::npos);
   const bool tie = behind[0] == '5' && !pastHalf;

@@ -26,6 +26,10 @@ namespace tesselink {
 // The width of "%9.2Lf" (screen and printout); "%.2Lf" (item window) is width 0.
 inline constexpr int kMoneyFieldWidth = 9;
 
+// The most significant digits an amount is formed with exactly; those
+// behind them are printed as 0.
+inline constexpr int kMoneySignificantDigits = 18;
+
 // Formats value into buffer, writing at most size bytes including the closing
 // NUL (nothing at all when size is 0), and returns the length of the whole
 // text, as snprintf does: a result of size or more means it was cut.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "sales/store_damage.h"
+
 namespace tesselink {
 
 std::uint16_t readInvoiceCount(FileStream& salesStream) {
@@ -20,6 +22,12 @@ bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoic
   if (got == 0) return false;
   std::memcpy(&invoice, &record, sizeof record);
   return true;
+}
+
+std::uint16_t countedRecordsHeld(const FileStream& salesStream, std::uint16_t invoiceCount) {
+  const std::optional<std::uint64_t> size = salesStream.size();
+  if (!size) return 0;
+  return static_cast<std::uint16_t>(salesFileLayout(*size, invoiceCount).recordsGiven());  // at most invoiceCount
 }
 
 SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord)

@@ -38,6 +38,13 @@ std::uint16_t readInvoiceCount(FileStream& salesStream);
 // stream not good, or the record lying wholly behind the end of the file).
 bool readInvoiceRecord(FileStream& salesStream, std::uint16_t n, Invoice& invoice);
 
+// The records of the sales file open on `salesStream`, whose header counts
+// `invoiceCount`, that the file holds, wholly or cut short (a record cut
+// short is completed when read): at most invoiceCount, 0 for a stream that
+// is not good. Records from this number on lie wholly behind the end of the
+// file, so a reader never gives them and they hold no invoice.
+std::uint16_t countedRecordsHeld(const FileStream& salesStream, std::uint16_t invoiceCount);
+
 // The records of a sales file from a first record on (record 0 unless
 // given), read in blocks of kRecordsPerRead (about 145 KB) for the passes
 // over a whole store (the export, the searches of the viewer, the check).

@@ -62,20 +62,27 @@ TEST(SalesFileReader, GivesTheCountedRecordsAcrossBlocks) {
   EXPECT_FALSE(pass.endedEarly);
 }
 
+// The last record keeps its first 20 bytes, in the first block and past it:
+// a later block reuses the buffer of the first, whose record in the same
+// slot must not show through (record 300 lies where record 44 lay).
 TEST(SalesFileReader, CompletesARecordCutShortWithZerosAndStopsAtTheEnd) {
-  testing::ScratchDirectory directory;
-  const std::vector<Invoice> records = {numbered(1), numbered(2), numbered(3)};
-  std::string bytes = salesFileBytes(5, records);
-  bytes.resize(bytes.size() - sizeof(Invoice) + 20);  // record 2 keeps its first 20 bytes
-  testing::writeFile(kSalesFileName, bytes);
-  const Pass pass = readAll(5);
-  ASSERT_EQ(pass.records.size(), 3u);
-  std::string expected(sizeof(Invoice), '\0');
-  std::memcpy(expected.data(), &records[2], 20);
-  EXPECT_EQ(bytesOf(pass.records[2]), expected);
-  EXPECT_TRUE(pass.cutShort);
-  EXPECT_EQ(pass.lastBytes, 20u);
-  EXPECT_TRUE(pass.endedEarly);
+  for (const std::size_t held : {std::size_t{3}, std::size_t{300}}) {
+    SCOPED_TRACE(held);
+    testing::ScratchDirectory directory;
+    std::vector<Invoice> records;
+    for (std::size_t n = 1; n <= held; ++n) records.push_back(numbered(static_cast<std::uint32_t>(n)));
+    std::string bytes = salesFileBytes(static_cast<std::uint16_t>(held + 2), records);
+    bytes.resize(bytes.size() - sizeof(Invoice) + 20);
+    testing::writeFile(kSalesFileName, bytes);
+    const Pass pass = readAll(static_cast<std::uint16_t>(held + 2));
+    ASSERT_EQ(pass.records.size(), held);
+    std::string expected(sizeof(Invoice), '\0');
+    std::memcpy(expected.data(), &records.back(), 20);
+    EXPECT_EQ(bytesOf(pass.records.back()), expected);
+    EXPECT_TRUE(pass.cutShort);
+    EXPECT_EQ(pass.lastBytes, 20u);
+    EXPECT_TRUE(pass.endedEarly);
+  }
 }
 
 TEST(SalesFile, ReadInvoiceRecordLeavesTheInvoiceWhenNothingIsThere) {
@@ -175,6 +182,33 @@ TEST(SalesFileReader, FileEndingBeforeTheCountEndsEarlyFromAnyFirstRecord) {
   EXPECT_TRUE(behind.numbers.empty());
   EXPECT_TRUE(behind.endedEarly);
   EXPECT_FALSE(readFrom(2, 1).endedEarly) << "record 1 is whole";
+}
+
+// The counted records a file holds: the whole ones and one cut short, never
+// more than the count, and none of a stream that is not open.
+TEST(SalesFile, CountedRecordsHeldAreThoseTheFileReachesUpToTheCount) {
+  struct Case {
+    std::uint16_t count;
+    std::size_t records;  // whole records written
+    std::size_t extra;    // bytes of one more record
+    std::uint16_t held;
+  } cases[] = {
+      {320, 5, 0, 5}, {320, 5, 1, 6}, {5, 5, 0, 5}, {5, 8, 0, 5}, {0, 3, 0, 0}, {3, 0, 0, 0}, {3, 0, 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + " over " + std::to_string(c.records) + " + " + std::to_string(c.extra));
+    testing::ScratchDirectory directory;
+    std::string bytes = salesFileBytes(c.count, std::vector<Invoice>(c.records + 1, numbered(1)));
+    bytes.resize(bytes.size() - sizeof(Invoice) + c.extra);
+    testing::writeFile(kSalesFileName, bytes);
+    FileStream sales;
+    ASSERT_TRUE(sales.openExisting(kSalesFileName));
+    EXPECT_EQ(countedRecordsHeld(sales, c.count), c.held);
+  }
+  testing::ScratchDirectory directory;
+  FileStream none;
+  EXPECT_FALSE(none.openExisting(kSalesFileName));
+  EXPECT_EQ(countedRecordsHeld(none, 5), 0);
 }
 
 }  // namespace

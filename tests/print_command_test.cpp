@@ -166,6 +166,23 @@ TEST_F(PrintCommand, AMissingInvoiceIsOneLineAndStatus1) {
   EXPECT_EQ(run.error, "tesselink: QZSALES.DAT ends after 2 of its " + std::to_string(store_.invoices.size()) +
                            " invoices; the others cannot be printed\n");
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\x0C'), 2);
+  // A position behind that end names no invoice, for print and the viewer
+  // alike: one line with both counts, status 1, nothing printed or shown.
+  const std::string behind = "tesselink: no invoice at position 3: the header counts " +
+                             std::to_string(store_.invoices.size()) + " invoices, the file holds 2 records\n";
+  const PrintRun third = runPrint({"--invoice", "#3"});
+  EXPECT_EQ(third.status, 1);
+  EXPECT_EQ(third.error, behind);
+  EXPECT_EQ(third.output, "");
+  testing::ProgramStart view;
+  view.args = {"-n", "#3"};
+  view.outputPath = "view.out";
+  view.errorPath = "view.err";
+  const testing::ProgramRun viewed = testing::runBuiltProgram(view);
+  EXPECT_EQ(viewed.status, 1);
+  EXPECT_EQ(viewed.errors, behind);
+  EXPECT_EQ(viewed.output, "");
+  EXPECT_EQ(runPrint({"--invoice", "#2"}).output, pageOfF2(1, PrintEncoding::kUtf8));
   ::unlink(kSalesFileName);
   const PrintRun missing = runPrint({"--all"});
   EXPECT_EQ(missing.status, 1);

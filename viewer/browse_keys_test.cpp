@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -302,6 +303,25 @@ TEST(BrowseKeys, StoreOfOneInvoice) {
   const BrowseRun notThere(0, join({{kKeyF5}, typed("#2"), {kKeyEnter, 'x'}}));
   EXPECT_TRUE(notThere.showed("No invoice #2."));
   EXPECT_EQ(screenPicture(notThere.last()), screenPicture(reference));
+}
+
+// A header that counts more invoices than the file holds: a place behind the
+// file's end is no invoice, and the invoice shown stays; the record the file
+// ends in is one, completed with zeros.
+TEST(BrowseKeys, APlaceBehindTheEndOfAShortSalesFileIsNoInvoice) {
+  ScratchDirectory directory;
+  writeBrowseStore();
+  std::filesystem::resize_file(kSalesFileName, kSalesHeaderSize + 3 * sizeof(Invoice) + 20);
+  const ScreenBuffer reference = screenOf(1);
+  for (const char* place : {"#5", "#6"}) {
+    const BrowseRun notThere(1, join({{kKeyF5}, typed(place), {kKeyEnter, 'x'}}));
+    EXPECT_TRUE(notThere.showed("No invoice " + std::string(place) + ".")) << place;
+    EXPECT_EQ(notThere.run.viewer.currentInvoiceIndex(), 1) << place;
+    EXPECT_EQ(screenPicture(notThere.last()), screenPicture(reference)) << place;
+    EXPECT_EQ(notThere.run.backend.exhaustedReads(), 0) << place;
+  }
+  const BrowseRun cut(1, join({{kKeyF5}, typed("#4"), {kKeyEnter}}));
+  EXPECT_EQ(cut.run.viewer.currentInvoiceIndex(), 3);
 }
 
 // A sales file without invoices: the screen's labels with no value, the

@@ -54,9 +54,18 @@ class PrintQueue final : public KeyWaitTask {
 // Shows `message` in a window over the middle of the screen until a key is
 // pressed (keys typed before it opened are dropped first), then closes it,
 // leaving the screen as it was. Single border, bright white on red, the
-// message on its first row and "Press any key." two rows below, a margin of
-// two columns on each side; a message wider than the screen allows is cut.
+// message on its first rows and "Press any key." a row below them, a margin
+// of two columns on each side. A message wider than the screen allows is
+// wrapped (wrapPrintFailure) into as many rows as it needs, the window
+// growing upwards from row 10 to keep clear of the 25th row; only a message
+// of more rows than the screen holds (over 1,400 characters) loses its end.
 void showPrintFailure(WindowToolkit& toolkit, std::string_view message);
+
+// `message` in lines of at most `width` characters, broken at blanks (the
+// blank where a line breaks is dropped); a word longer than `width` is
+// broken inside it. Every other character is kept, in order. Nothing for
+// an empty message or a width of 0.
+std::vector<std::string_view> wrapPrintFailure(std::string_view message, std::size_t width);
 
 }  // namespace tesselink
 

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/recording_backend.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -100,6 +101,70 @@ TEST(PrintQueue, TheWindowOverTheInvoiceScreen) {
   EXPECT_EQ(screenAttributes(told, 11, 14, 52), std::string(52, '\x4F'));
   EXPECT_EQ(screenAttributes(told, 13, 17, 14), std::string(14, '\x4E')) << "Press any key.";
   EXPECT_EQ(picture(run.backend.screens[2]), picture(run.backend.screens[0]));
+}
+
+TEST(PrintFailureText, IsWrappedAtBlanksAndKeepsEveryCharacter) {
+  struct Case {
+    std::string_view message;
+    std::size_t width;
+    std::vector<std::string_view> lines;
+  };
+  const Case cases[] = {
+      {"", 10, {}},
+      {"short", 10, {"short"}},
+      {"exactly 10", 10, {"exactly 10"}},
+      {"one two three", 7, {"one two", "three"}},
+      {"one two three", 8, {"one two", "three"}},
+      {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},
+      {"ab /long/path/of/lp.", 8, {"ab", "/long/pa", "th/of/lp", "."}},
+      {"text", 0, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wrapPrintFailure(c.message, c.width), c.lines) << c.message;
+}
+
+// A reason wider than the window's most text is shown whole on more rows
+// (16 rows for the second),
+// never cut at the window's edge, the window growing upwards from row 10 so
+// that it stays off the 25th row; the screen is as it was once it closes.
+TEST(PrintQueue, AFailureWiderThanTheScreenIsShownWhole) {
+  std::string path = "The invoice was not printed: lp is not executable (";
+  for (int i = 0; i < 90; ++i) path += "/directory" + std::to_string(i);
+  path += "/lp).";
+  struct Case {
+    std::string message;
+    int hintRow;
+  };
+  const Case cases[] = {
+      {"The invoice was not printed: lp could not be started (No such file or directory).", 14},
+      {path, kScreenRows - 3},
+  };
+  for (const Case& c : cases) {
+    testing::RecordingBackend backend({kKeyX});
+    WindowToolkit toolkit(backend);
+    toolkit.clearScreen(0x00);
+    const ScreenBuffer before = toolkit.screen();
+    showPrintFailure(toolkit, c.message);
+    ASSERT_EQ(backend.screens.size(), 1u);
+    const ScreenBuffer& told = backend.screens[0];
+    std::string shown;
+    int hintRow = -1;
+    for (int row = 0; row < kScreenRows; ++row) {
+      const std::string text = screenText(told, row);
+      if (text.find("Press any key.") != std::string::npos) hintRow = row;
+      const std::size_t start = text.find_first_not_of(" \xB3\xDA\xBF\xC0\xD9\xC4");
+      if (start == std::string::npos || hintRow >= 0) continue;
+      const std::size_t end = text.find_last_not_of(" \xB3\xDA\xBF\xC0\xD9\xC4");
+      shown += text.substr(start, end - start + 1);
+    }
+    // Every character but the blanks where the rows break, in order.
+    std::string expected = c.message;
+    std::erase(expected, ' ');
+    std::erase(shown, ' ');
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(hintRow, c.hintRow) << "the text, a blank row, then the hint";
+    EXPECT_EQ(screenText(told, kScreenRows - 1), std::string(kScreenColumns, ' ')) << "the 25th row stays clear";
+    EXPECT_EQ(picture(toolkit.screen()), picture(before));
+  }
 }
 
 // lp ends, failing, while the operator is further on: the message comes

@@ -25,9 +25,13 @@ constexpr std::string_view kNotPrinted = "The invoice was not printed: ";
 // often.
 constexpr int kReapPollMs = 100;
 
-bool isExecutableFile(const std::string& name) {
+enum class Candidate { kNone, kNotExecutable, kExecutable };
+
+// Whether `name` is a regular file, and whether this process may execute it.
+Candidate candidateAt(const std::string& name) {
   struct stat status {};
-  return ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(name.c_str(), X_OK) == 0;
+  if (::stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Candidate::kNone;
+  return ::access(name.c_str(), X_OK) == 0 ? Candidate::kExecutable : Candidate::kNotExecutable;
 }
 
 void closeFd(int& fd) {
@@ -85,7 +89,8 @@ int openProcessFd(pid_t child) {
 
 }  // namespace
 
-std::string findLp(const char* path) {
+std::string findLp(const char* path, std::string* notExecutable) {
+  if (notExecutable != nullptr) notExecutable->clear();
   std::string search;
   if (path != nullptr) {
     search = path;
@@ -103,7 +108,16 @@ std::string findLp(const char* path) {
       std::string candidate(entry);
       if (candidate.back() != '/') candidate += '/';
       candidate += "lp";
-      if (isExecutableFile(candidate)) return candidate;
+      const Candidate found = candidateAt(candidate);
+      if (found == Candidate::kExecutable) {
+        if (notExecutable != nullptr) notExecutable->clear();
+        return candidate;
+      }
+      // As a shell's search does, a later lp that may be run still wins;
+      // only when there is none is this one told.
+      if (found == Candidate::kNotExecutable && notExecutable != nullptr && notExecutable->empty()) {
+        *notExecutable = candidate;
+      }
     }
     if (end == std::string_view::npos) return {};
     entries.remove_prefix(end + 1);
@@ -122,7 +136,7 @@ PrintJob::~PrintJob() {
 }
 
 void PrintJob::start(const char* path) {
-  const std::string program = findLp(path);
+  const std::string program = findLp(path, &notExecutable_);
   if (program.empty()) {
     notFound_ = true;
     return;
@@ -212,6 +226,7 @@ bool PrintJob::printed() const {
 std::string PrintJob::failureText() const {
   std::string text(kNotPrinted);
   if (state_ == State::kNotStarted) {
+    if (notFound_ && !notExecutable_.empty()) return text + "lp is not executable (" + notExecutable_ + ").";
     if (notFound_) return text + "lp was not found.";
     return text + "lp could not be started (" + ::strerror(startError_) + ").";
   }

@@ -33,8 +33,10 @@ namespace tesselink {
 // full file name. Entries that are empty or relative ("", ".", "bin") are
 // passed over: they name directories relative to the current one, which is
 // the store's, and a program there must never run as the printer. Empty
-// when there is none.
-std::string findLp(const char* path);
+// when there is none; then `*notExecutable`, when given, is the full name of
+// the first regular file named lp that the search met but may not execute
+// (mode 644), or empty when it met none.
+std::string findLp(const char* path, std::string* notExecutable = nullptr);
 
 class PrintJob {
  public:
@@ -74,9 +76,9 @@ class PrintJob {
   bool printed() const;
 
   // For a finished job that did not print, what the operator is told:
-  // "The invoice was not printed: lp was not found." (or could not be
-  // started, ended with status N, was ended by a signal, or stopped reading
-  // the page); empty otherwise.
+  // "The invoice was not printed: lp was not found." (or is not executable,
+  // naming the lp found, could not be started, ended with status N, was
+  // ended by a signal, or stopped reading the page); empty otherwise.
   std::string failureText() const;
 
   // What the viewer does with a job it leaves behind on its way out:
@@ -100,10 +102,11 @@ class PrintJob {
   std::size_t written_ = 0;
   State state_ = State::kNotStarted;
   pid_t child_ = 0;
-  int input_ = -1;         // the pipe's write end, non-blocking
-  int processFd_ = -1;     // lp's pidfd, -1 where there is none
-  bool notFound_ = false;  // kNotStarted because no lp was found
-  int startError_ = 0;     // kNotStarted otherwise: the errno of the start
+  int input_ = -1;             // the pipe's write end, non-blocking
+  int processFd_ = -1;         // lp's pidfd, -1 where there is none
+  bool notFound_ = false;      // kNotStarted because no lp was found
+  std::string notExecutable_;  // then the lp met that may not be executed, if any
+  int startError_ = 0;         // kNotStarted otherwise: the errno of the start
   bool tookWholePage_ = false;
   bool waitFailed_ = false;  // lp's end could not be learnt
   int status_ = 0;           // as waitpid gave it, once kEnded

@@ -82,6 +82,7 @@ TEST(FindLp, TakesOnlyAbsoluteEntriesThatHoldAnExecutableLp) {
   struct Case {
     std::string path;
     std::string expected;
+    std::string notExecutable = "";  // told when no lp is found
   };
   const Case cases[] = {
       {here + "/good", here + "/good/lp"},
@@ -93,10 +94,16 @@ TEST(FindLp, TakesOnlyAbsoluteEntriesThatHoldAnExecutableLp) {
       {"./", ""},
       {"bin", ""},
       {"::.:bin", ""},
-      {here + "/plain:" + here + "/dir:" + here + "/missing", ""},
+      {here + "/plain:" + here + "/dir:" + here + "/missing", "", here + "/plain/lp"},
+      {here + "/dir:" + here + "/plain/:" + here + "/plain", "", here + "/plain/lp"},
       {here + "/plain:" + here + "/dir:.:bin::" + here + "/good", here + "/good/lp"},
   };
-  for (const Case& c : cases) EXPECT_EQ(findLp(c.path.c_str()), c.expected) << "PATH=" << c.path;
+  for (const Case& c : cases) {
+    std::string notExecutable = "left from before";
+    EXPECT_EQ(findLp(c.path.c_str(), &notExecutable), c.expected) << "PATH=" << c.path;
+    EXPECT_EQ(notExecutable, c.notExecutable) << "PATH=" << c.path;
+    EXPECT_EQ(findLp(c.path.c_str()), c.expected) << "PATH=" << c.path;
+  }
   // An unset PATH searches the system's default, which is absolute.
   const std::string fallback = findLp(nullptr);
   EXPECT_TRUE(fallback.empty() || fallback.front() == '/') << fallback;
@@ -109,7 +116,10 @@ TEST(PrintJob, LpStartsInASessionOfItsOwnWithoutATerminal) {
       "set -- ${stat#*) }\n"  // the fields after the name: state, ppid, pgrp, session
       "echo \"$$ $3 $4\" > \"$dir/ids\"\n"
       "if ( : > /dev/tty ) 2>/dev/null; then echo tty; else echo none; fi > \"$dir/tty\"\n"
-      "grep -E '^Sig(Blk|Ign)' /proc/$$/status > \"$dir/signals\"\n"
+      // Read by the shell itself: a grep would read it while the shell
+      // forks grep, with every signal blocked around the fork.
+      "while read -r line; do case $line in SigBlk*|SigIgn*) printf '%s\\n' \"$line\";; esac; done \\\n"
+      "  < /proc/$$/status > \"$dir/signals\"\n"
       "cat > \"$dir/page0\"\n");
   const int ended = inChild([&] {
     // Whatever the viewer has set for itself, lp gets SIGPIPE at its
@@ -190,6 +200,19 @@ TEST(PrintJob, EveryWayLpEndsIsTold) {
   }
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "every lp has been reaped";
   EXPECT_EQ(errno, ECHILD);
+}
+
+// An lp that is there but may not be executed is told as such, by name,
+// not as missing.
+TEST(PrintJob, AnLpThatMayNotBeExecutedIsToldByName) {
+  // No execute bit at all: even root may not run it.
+  RecordingLp printer;
+  const std::string lp = printer.directory() + "/lp";
+  ASSERT_EQ(::chmod(lp.c_str(), 0644), 0);
+  PrintJob job("page", printer.directory().c_str());
+  EXPECT_EQ(job.state(), PrintJob::State::kNotStarted);
+  EXPECT_EQ(job.failureText(), "The invoice was not printed: lp is not executable (" + lp + ").");
+  EXPECT_EQ(printer.pages(), std::vector<std::string>{});
 }
 
 TEST(PrintJob, StartsWithoutWaitingAndFeedsTheRestAsLpReads) {

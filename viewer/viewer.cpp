@@ -182,7 +182,12 @@ bool Viewer::goToPrompt() {
   for (const char digit : std::string_view(*typed).substr(place ? 1 : 0)) value = value * 10 + (digit - '0');
   std::optional<std::uint16_t> found;
   if (place) {
-    if (value <= invoiceCount_) found = recordAtPlace(static_cast<std::uint32_t>(value), invoiceCount_);
+    // A place behind the end of a sales file shorter than its count holds
+    // no invoice either.
+    salesStream_.openExisting(kSalesFileName, storeAccess_);
+    const std::uint16_t held = countedRecordsHeld(salesStream_, invoiceCount_);
+    salesStream_.close();
+    if (value <= held) found = recordAtPlace(static_cast<std::uint32_t>(value), held);
   } else if (value <= UINT32_MAX) {
     found = findNumber(static_cast<std::uint32_t>(value), currentInvoiceIndex_);
   }

@@ -277,11 +277,14 @@ TEST(BrowseLoop, ListThatCannotOpenLeavesThePageKeysToTheOperator) {
   ScratchDirectory directory;
   writeFile(kSalesFileName, salesFileOf(3));
   // Without memory for windows the list never opens, so it names no key;
-  // the loop must not act on an old lastKey, nor end before Esc.
-  ViewerRun run({kKeyPgDn, kKeyEnter, 'q', kKeyPgDn, kKeyPgUp, kKeyEsc});
+  // the loop must not act on an old lastKey, nor end before Esc: Enter and
+  // 'q', which do not leave the list, are passed over, and the page keys
+  // after them still move.
+  ViewerRun run({kKeyPgDn, kKeyEnter, 'q', kKeyPgDn, kKeyPgUp, kKeyPgDn, kKeyEsc});
   WindowToolkitTestAccess::failAllocations(run.toolkit);
   EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
-  EXPECT_EQ(run.viewer.currentInvoiceIndex(), 1);
+  EXPECT_EQ(run.viewer.currentInvoiceIndex(), 2);
+  EXPECT_EQ(run.backend.pendingKeys(), 0u) << "every key was read, Esc the last";
   EXPECT_EQ(run.backend.exhaustedReads(), 0) << "Esc ended the loop, not the end of the script";
 }
 
