@@ -27,8 +27,8 @@ constexpr int kLines = 10;
 void writeStore() {
   testing::writeSettings(testing::storeSettings());
   for (std::uint16_t number = 0; number < kCategories; ++number) {
-    testing::writeCategory(number, {testing::item("Tent", 12950), testing::item("Lantern", 2199),
-                                    testing::item("Stove", 4500)});
+    testing::writeCategory(
+        number, {testing::item("Tent", 12950), testing::item("Lantern", 2199), testing::item("Stove", 4500)});
   }
   std::vector<Invoice> invoices;
   for (std::uint32_t number : {1001u, 1002u}) {
