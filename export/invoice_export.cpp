@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 #include "date/julian_day.h"
 #include "export/json_writer.h"
@@ -278,26 +279,19 @@ void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRow
   at = writeNumber(at, invoice.date.day);
   at = writeLiteral(at, ",\"year\":");
   at = writeNumber(at, invoice.date.year);
-  at = writeLiteral(at, "},\"name\":");
-  at = writeJsonCp437String(at, invoice.name);
-  at = writeLiteral(at, ",\"address\":");
-  at = writeJsonCp437String(at, invoice.address);
-  at = writeLiteral(at, ",\"city\":");
-  at = writeJsonCp437String(at, invoice.city);
-  at = writeLiteral(at, ",\"state\":");
-  at = writeJsonCp437String(at, invoice.state);
-  at = writeLiteral(at, ",\"zip\":");
-  at = writeJsonCp437String(at, invoice.zip);
-  at = writeLiteral(at, ",\"phone\":");
-  at = writeJsonCp437String(at, invoice.phone);
+  *at++ = '}';
+  // Each member's name with the comma before it and the colon after.
+  const std::pair<std::string_view, std::string_view> customer[] = {
+      {",\"name\":", invoice.name},   {",\"address\":", invoice.address}, {",\"city\":", invoice.city},
+      {",\"state\":", invoice.state}, {",\"zip\":", invoice.zip},         {",\"phone\":", invoice.phone}};
+  for (const auto& [name, text] : customer) at = writeJsonCp437String(writeBytes(at, name), text);
   at = writeLiteral(at, ",\"payment\":\"");
   at = writeJsonEscaped(at, invoice.payment);
-  at = writeLiteral(at, "\",\"card_type\":");
-  at = writeJsonCp437String(at, invoice.cardType, invoice.paidByCard);
-  at = writeLiteral(at, ",\"card_number\":");
-  at = writeJsonCp437String(at, invoice.cardNumber, invoice.paidByCard);
-  at = writeLiteral(at, ",\"expiration\":");
-  at = writeJsonCp437String(at, invoice.expiration, invoice.paidByCard);
+  *at++ = '"';
+  const std::pair<std::string_view, std::string_view> card[] = {{",\"card_type\":", invoice.cardType},
+                                                                {",\"card_number\":", invoice.cardNumber},
+                                                                {",\"expiration\":", invoice.expiration}};
+  for (const auto& [name, text] : card) at = writeJsonCp437String(writeBytes(at, name), text, invoice.paidByCard);
   at = writeLiteral(at, ",\"line_count\":");
   at = writeNumber(at, invoice.lineCount);
   at = writeJsonMoney(at, ",\"subtotal\":\"", "\",\"subtotal_cents\":", invoice.subtotal);

@@ -15,32 +15,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_files.h"
+#include "fuzz/fuzz_input.h"
 #include "screen/screen_types.h"
 #include "terminal/key_decoder.h"
 
-namespace {
-
 using tesselink::fuzzing::require;
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  std::size_t size() const { return size_; }
-  std::uint8_t byte() {
-    if (size_ == 0) return 0;
-    --size_;
-    return *data_++;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input input(data, size);
+  tesselink::fuzzing::ByteInput input(data, size);
   tesselink::KeyDecoder decoder;
   const int added = input.byte() & 3;
   for (int i = 0; i < added; ++i) {
