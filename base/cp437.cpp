@@ -1,6 +1,7 @@
 #include "base/cp437.h"
 
 #include <array>
+#include <cstring>
 
 namespace tesselink {
 namespace {
@@ -176,16 +177,23 @@ std::string cp437ToUtf8(std::string_view text) {
 }
 
 void appendCp437AsUtf8(std::string& out, std::string_view text) {
-  const std::array<Utf8Glyph, 256>& glyphs = utf8Glyphs();
   // Room for the longest form, so each glyph is stored without a check.
   const std::size_t start = out.size();
-  out.resize(start + text.size() * sizeof(Utf8Glyph::bytes));
-  char* at = out.data() + start;
+  out.resize(start + text.size() * kMaxUtf8BytesPerCp437Byte);
+  char* const end = writeCp437AsUtf8(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+char* writeCp437AsUtf8(char* out, std::string_view text) {
+  static_assert(sizeof(Utf8Glyph::bytes) == kMaxUtf8BytesPerCp437Byte);
+  const std::array<Utf8Glyph, 256>& glyphs = utf8Glyphs();
   for (const char byte : text) {
     const Utf8Glyph& glyph = glyphs[static_cast<std::uint8_t>(byte)];
-    for (std::uint8_t k = 0; k < glyph.length; ++k) *at++ = glyph.bytes[k];
+    // All three bytes go in one store; the length tells how many count.
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.length;
   }
-  out.resize(static_cast<std::size_t>(at - out.data()));
+  return out;
 }
 
 std::string utf8ToCp437(std::string_view utf8, char replacement) {

@@ -15,6 +15,7 @@
 #ifndef TESSELINK_BASE_CP437_H_
 #define TESSELINK_BASE_CP437_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +42,15 @@ std::string cp437ToUtf8(std::string_view text);
 // Appends cp437ToUtf8(text) to `out`, for writers that build their output in
 // one buffer.
 void appendCp437AsUtf8(std::string& out, std::string_view text);
+
+// The most UTF-8 bytes a code page 437 byte becomes (the box-drawing lines,
+// U+2500 on, take three).
+inline constexpr std::size_t kMaxUtf8BytesPerCp437Byte = 3;
+
+// Writes cp437ToUtf8(text) at `out` and returns the end of what it wrote,
+// for writers that keep their own room. REQUIRES: `out` has room for
+// kMaxUtf8BytesPerCp437Byte bytes per byte of `text`.
+char* writeCp437AsUtf8(char* out, std::string_view text);
 
 // A UTF-8 text in code page 437: plain ASCII as it is, every other
 // character as its code page byte (unicodeToCp437), or `replacement` where

@@ -62,37 +62,56 @@ std::string_view trimmed(const char* field, std::size_t width) {
   return {field, length};
 }
 
+// The output is written through a pointer into room made ahead: each piece
+// is a memcpy or a conversion in place, with no check of room per value.
+template <std::size_t N>
+char* lit(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+char* bytes(char* at, std::string_view text) {
+  std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
 template <typename Integer>
-void number(std::string& out, Integer value) {
-  char digits[24];
-  out.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits));
+char* number(char* at, Integer value) {
+  return std::to_chars(at, at + 24, value).ptr;
 }
 
-void csvText(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) {
-    appendCp437AsUtf8(out, text);
-    return;
-  }
-  out += '"';
+char* csvText(char* at, std::string_view text) {
+  if (text.find_first_of(",\"") == std::string_view::npos) return writeCp437AsUtf8(at, text);
+  *at++ = '"';
   for (const char c : text) {
-    if (c == '"') out += '"';
-    appendCp437AsUtf8(out, std::string_view(&c, 1));
+    if (c == '"') *at++ = '"';
+    at = writeCp437AsUtf8(at, std::string_view(&c, 1));
   }
-  out += '"';
+  *at++ = '"';
+  return at;
 }
 
-void jsonText(std::string& out, std::string_view text) {
-  out += '"';
+char* jsonText(char* at, std::string_view text) {
+  *at++ = '"';
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '"' && text[i] != '\\') continue;
-    appendCp437AsUtf8(out, text.substr(start, i - start));
-    out += '\\';
-    out += text[i];
+    at = writeCp437AsUtf8(at, text.substr(start, i - start));
+    *at++ = '\\';
+    *at++ = text[i];
     start = i + 1;
   }
-  appendCp437AsUtf8(out, text.substr(start));
-  out += '"';
+  at = writeCp437AsUtf8(at, text.substr(start));
+  *at++ = '"';
+  return at;
+}
+
+// A text made once (a category's or an item's part of a row) into a string.
+template <typename Write>
+void made(std::string& out, std::string_view text, Write&& write) {
+  const std::size_t start = out.size();
+  out.resize(start + 3 * text.size() + 2);
+  out.resize(static_cast<std::size_t>(write(out.data() + start, text) - out.data()));
 }
 
 // An amount: its text and its cents (the text's digits).
@@ -120,26 +139,20 @@ struct Money {
   std::string_view view() const { return {text, length}; }
 };
 
-void csvMoney(std::string& out, const Money& money) {
-  out += ',';
-  out += money.view();
-  out += ',';
-  if (money.hasCents) number(out, money.cents);
+char* csvMoney(char* at, const Money& money) {
+  *at++ = ',';
+  at = bytes(at, money.view());
+  *at++ = ',';
+  return money.hasCents ? number(at, money.cents) : at;
 }
 
-void jsonMoney(std::string& out, const char* name, const Money& money) {
-  out += ",\"";
-  out += name;
-  out += "\":\"";
-  out += money.view();
-  out += "\",\"";
-  out += name;
-  out += "_cents\":";
-  if (money.hasCents) {
-    number(out, money.cents);
-  } else {
-    out += "null";
-  }
+// `name` is ,"NAME":" and `cents` ","NAME_cents":
+template <std::size_t N, std::size_t M>
+char* jsonMoney(char* at, const char (&name)[N], const char (&cents)[M], const Money& money) {
+  at = lit(at, name);
+  at = bytes(at, money.view());
+  at = lit(at, cents);
+  return money.hasCents ? number(at, money.cents) : lit(at, "null");
 }
 
 DecimalNumber stored(Extended value) {
@@ -291,132 +304,144 @@ class Floor {
     }
   }
 
-  void csv(std::string& out, const Invoice& invoice, const Figures& in) {
-    std::string& head = head_;
-    head.clear();
-    number(head, in.position);
-    head += ',';
-    number(head, invoice.invoiceNumber);
-    head += ',';
-    if (in.dated) head += in.date;
-    head += ',';
-    head += in.storedDate;
+  // The invoice's columns, CSV, behind the invoice's own row or before each
+  // line's columns.
+  char* csvHead(char* at, const Invoice& invoice, const Figures& in) {
+    at = number(at, in.position);
+    *at++ = ',';
+    at = number(at, invoice.invoiceNumber);
+    *at++ = ',';
+    if (in.dated) at = bytes(at, std::string_view(in.date, 10));
+    *at++ = ',';
+    at = bytes(at, in.storedDate);
     for (const std::string_view text : in.texts) {
-      head += ',';
-      csvText(head, text);
+      *at++ = ',';
+      at = csvText(at, text);
     }
-    head += ',';
-    head += in.payment;
-    head += ',';
-    if (in.card) csvText(head, in.cardName);
-    head += ',';
-    if (in.card) csvText(head, in.cardNumber);
-    head += ',';
-    if (in.card) head += in.expiration;
-    head += ',';
-    number(head, in.lines);
-    csvMoney(head, in.subtotal);
-    csvMoney(head, in.tax);
-    csvMoney(head, in.total);
-    if (in.lines == 0) {
-      out += head;
-      out += ",,,,,,,,,,\r\n";
-    }
-    for (int i = 0; i < in.lines; ++i) {
-      const InvoiceLine line = invoice.lines[i];
-      out += head;
-      out += ',';
-      number(out, i + 1);
-      out += ',';
-      number(out, line.category);
-      out += in.categories[i]->row;
-      out += ',';
-      number(out, line.item);
-      out += in.items[i]->row;
-      out += ',';
-      number(out, line.quantity);
-      csvMoney(out, in.amounts[i]);
-      out += "\r\n";
-    }
+    *at++ = ',';
+    at = bytes(at, in.payment);
+    *at++ = ',';
+    if (in.card) at = csvText(at, in.cardName);
+    *at++ = ',';
+    if (in.card) at = csvText(at, in.cardNumber);
+    *at++ = ',';
+    if (in.card) at = bytes(at, in.expiration);
+    *at++ = ',';
+    at = number(at, in.lines);
+    at = csvMoney(at, in.subtotal);
+    at = csvMoney(at, in.tax);
+    return csvMoney(at, in.total);
   }
 
-  void jsonl(std::string& out, const Invoice& invoice, const Figures& in) {
-    out += "{\"position\":";
-    number(out, in.position);
-    out += ",\"invoice_number\":";
-    number(out, invoice.invoiceNumber);
-    out += ",\"date\":";
-    if (in.dated) {
-      out += '"';
-      out += in.date;
-      out += '"';
-    } else {
-      out += "null";
+  char* csv(char* at, const Invoice& invoice, const Figures& in) {
+    const std::string_view head(head_, static_cast<std::size_t>(csvHead(head_, invoice, in) - head_));
+    if (in.lines == 0) {
+      at = bytes(at, head);
+      return lit(at, ",,,,,,,,,,\r\n");
     }
-    const StoredDate date = invoice.date;
-    out += ",\"stored_date\":{\"month\":";
-    number(out, date.month);
-    out += ",\"day\":";
-    number(out, date.day);
-    out += ",\"year\":";
-    number(out, date.year);
-    out += '}';
-    static constexpr const char* kNames[] = {
-        ",\"name\":", ",\"address\":", ",\"city\":", ",\"state\":", ",\"zip\":", ",\"phone\":"};
-    for (int k = 0; k < 6; ++k) {
-      out += kNames[k];
-      jsonText(out, in.texts[k]);
-    }
-    out += ",\"payment\":\"";
-    out += in.payment;
-    out += '"';
-    if (in.card) {
-      out += ",\"card_type\":";
-      jsonText(out, in.cardName);
-      out += ",\"card_number\":";
-      jsonText(out, in.cardNumber);
-      out += ",\"expiration\":\"";
-      out += in.expiration;
-      out += '"';
-    } else {
-      out += ",\"card_type\":null,\"card_number\":null,\"expiration\":null";
-    }
-    out += ",\"line_count\":";
-    number(out, in.lines);
-    jsonMoney(out, "subtotal", in.subtotal);
-    jsonMoney(out, "tax", in.tax);
-    jsonMoney(out, "total", in.total);
-    out += ",\"lines\":[";
     for (int i = 0; i < in.lines; ++i) {
       const InvoiceLine line = invoice.lines[i];
-      out += i == 0 ? "{\"line\":" : ",{\"line\":";
-      number(out, i + 1);
-      out += ",\"category\":";
-      number(out, line.category);
-      out += in.categories[i]->row;
-      out += ",\"item\":";
-      number(out, line.item);
-      out += ',';
-      out += in.items[i]->row;
-      out += ",\"quantity\":";
-      number(out, line.quantity);
-      jsonMoney(out, "line_amount", in.amounts[i]);
-      out += '}';
+      at = bytes(at, head);
+      *at++ = ',';
+      at = number(at, i + 1);
+      *at++ = ',';
+      at = number(at, line.category);
+      at = bytes(at, in.categories[i]->row);
+      *at++ = ',';
+      at = number(at, line.item);
+      at = bytes(at, in.items[i]->row);
+      *at++ = ',';
+      at = number(at, line.quantity);
+      at = csvMoney(at, in.amounts[i]);
+      at = lit(at, "\r\n");
     }
-    out += "]}\n";
+    return at;
+  }
+
+  char* csvInvoice(char* at, const Invoice& invoice, const Figures& in) {
+    return lit(csvHead(at, invoice, in), "\r\n");
+  }
+
+  char* jsonl(char* at, const Invoice& invoice, const Figures& in) {
+    at = lit(at, "{\"position\":");
+    at = number(at, in.position);
+    at = lit(at, ",\"invoice_number\":");
+    at = number(at, invoice.invoiceNumber);
+    at = lit(at, ",\"date\":");
+    if (in.dated) {
+      *at++ = '"';
+      at = bytes(at, std::string_view(in.date, 10));
+      *at++ = '"';
+    } else {
+      at = lit(at, "null");
+    }
+    const StoredDate date = invoice.date;
+    at = lit(at, ",\"stored_date\":{\"month\":");
+    at = number(at, date.month);
+    at = lit(at, ",\"day\":");
+    at = number(at, date.day);
+    at = lit(at, ",\"year\":");
+    at = number(at, date.year);
+    *at++ = '}';
+    static constexpr std::string_view kNames[] = {
+        ",\"name\":", ",\"address\":", ",\"city\":", ",\"state\":", ",\"zip\":", ",\"phone\":"};
+    for (int k = 0; k < 6; ++k) {
+      at = bytes(at, kNames[k]);
+      at = jsonText(at, in.texts[k]);
+    }
+    at = lit(at, ",\"payment\":\"");
+    at = bytes(at, in.payment);
+    *at++ = '"';
+    if (in.card) {
+      at = lit(at, ",\"card_type\":");
+      at = jsonText(at, in.cardName);
+      at = lit(at, ",\"card_number\":");
+      at = jsonText(at, in.cardNumber);
+      at = lit(at, ",\"expiration\":\"");
+      at = bytes(at, in.expiration);
+      *at++ = '"';
+    } else {
+      at = lit(at, ",\"card_type\":null,\"card_number\":null,\"expiration\":null");
+    }
+    at = lit(at, ",\"line_count\":");
+    at = number(at, in.lines);
+    at = jsonMoney(at, ",\"subtotal\":\"", "\",\"subtotal_cents\":", in.subtotal);
+    at = jsonMoney(at, ",\"tax\":\"", "\",\"tax_cents\":", in.tax);
+    at = jsonMoney(at, ",\"total\":\"", "\",\"total_cents\":", in.total);
+    at = lit(at, ",\"lines\":[");
+    for (int i = 0; i < in.lines; ++i) {
+      const InvoiceLine line = invoice.lines[i];
+      at = i == 0 ? lit(at, "{\"line\":") : lit(at, ",{\"line\":");
+      at = number(at, i + 1);
+      at = lit(at, ",\"category\":");
+      at = number(at, line.category);
+      at = bytes(at, in.categories[i]->row);
+      at = lit(at, ",\"item\":");
+      at = number(at, line.item);
+      *at++ = ',';
+      at = bytes(at, in.items[i]->row);
+      at = lit(at, ",\"quantity\":");
+      at = number(at, line.quantity);
+      at = jsonMoney(at, ",\"line_amount\":\"", "\",\"line_amount_cents\":", in.amounts[i]);
+      *at++ = '}';
+    }
+    return lit(at, "]}\n");
   }
 
  private:
   void makeRow(Item& item) const {
+    char row[1024];
+    char* at = row;
     if (!json_) {
-      item.row = ',';
-      csvText(item.row, item.name);
-      csvMoney(item.row, item.priceText);
+      *at++ = ',';
+      at = csvText(at, item.name);
+      at = csvMoney(at, item.priceText);
     } else {
-      item.row = "\"item_name\":";
-      jsonText(item.row, item.name);
-      jsonMoney(item.row, "unit_price", item.priceText);
+      at = lit(at, "\"item_name\":");
+      at = jsonText(at, item.name);
+      at = jsonMoney(at, ",\"unit_price\":\"", "\",\"unit_price_cents\":", item.priceText);
     }
+    item.row.assign(row, at);
   }
 
   const Category_& at(std::uint16_t number) {
@@ -442,9 +467,9 @@ class Floor {
       }
       slot->row = json_ ? ",\"category_name\":" : ",";
       if (json_) {
-        jsonText(slot->row, slot->name);
+        made(slot->row, slot->name, jsonText);
       } else {
-        csvText(slot->row, slot->name);
+        made(slot->row, slot->name, csvText);
       }
     }
     return *slot;
@@ -459,38 +484,49 @@ class Floor {
   Invoice invoice_{};
   Item none_;
   std::vector<std::unique_ptr<Category_>> categories_ = std::vector<std::unique_ptr<Category_>>(65536);
-  std::string head_;
+  char head_[8192];  // the CSV invoice columns of a sound store's invoice
 };
 
 const char* const kCsvHeader =
     "position,invoice_number,date,stored_date,name,address,city,state,zip,phone,payment,card_type,card_number,"
     "expiration,line_count,subtotal,subtotal_cents,tax,tax_cents,total,total_cents,line,category,category_name,"
     "item,item_name,unit_price,unit_price_cents,quantity,line_amount,line_amount_cents\r\n";
+const char* const kCsvInvoicesHeader =
+    "position,invoice_number,date,stored_date,name,address,city,state,zip,phone,payment,card_type,card_number,"
+    "expiration,line_count,subtotal,subtotal_cents,tax,tax_cents,total,total_cents\r\n";
+
+// More than the bytes of any one invoice of a sound store in any form: 50
+// rows of lines, each well under 2 KiB.
+constexpr std::size_t kInvoiceRoom = std::size_t{256} << 10;
 
 }  // namespace
 
 bool writeExport(Form form, int fd) {
   Floor floor(form == Form::kJsonl);
   if (!floor.ok()) return false;
-  std::string out;
-  out.reserve(kFlushBytes + (std::size_t{64} << 10));
-  if (form == Form::kCsv) out = kCsvHeader;
+  // One buffer, reused: flushed once it holds kFlushBytes, with room behind
+  // for one more invoice.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kFlushBytes + kInvoiceRoom);
+  char* const start = buffer.get();
+  char* at = start;
+  if (form == Form::kCsv) at = bytes(at, kCsvHeader);
+  if (form == Form::kCsvInvoices) at = bytes(at, kCsvInvoicesHeader);
   const auto figures = std::make_unique<Figures>();
   const std::size_t count = floor.invoiceCount();
   for (std::size_t n = 0; n < count; ++n) {
     const Invoice& invoice = floor.record(n);
     floor.figure(*figures, invoice, static_cast<std::uint32_t>(n + 1));
-    if (form == Form::kCsv) {
-      floor.csv(out, invoice, *figures);
-    } else {
-      floor.jsonl(out, invoice, *figures);
+    switch (form) {
+      case Form::kCsv: at = floor.csv(at, invoice, *figures); break;
+      case Form::kCsvInvoices: at = floor.csvInvoice(at, invoice, *figures); break;
+      case Form::kJsonl: at = floor.jsonl(at, invoice, *figures); break;
     }
-    if (out.size() >= kFlushBytes) {
-      if (writeAll(fd, out) != 0) return false;
-      out.clear();
+    if (static_cast<std::size_t>(at - start) >= kFlushBytes) {
+      if (writeAll(fd, start, static_cast<std::size_t>(at - start)) != 0) return false;
+      at = start;
     }
   }
-  return writeAll(fd, out) == 0;
+  return writeAll(fd, start, static_cast<std::size_t>(at - start)) == 0;
 }
 
 namespace {

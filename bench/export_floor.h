@@ -5,10 +5,13 @@
 // CSV or JSON lines through one reused buffer, doing the money arithmetic
 // and formatting with the project's own DecimalNumber and formatMoney, as
 // every line needs; its SQLite form inserts the same rows into the export's
-// tables with prepared statements in one transaction. It knows only what a
-// sound store needs (no cut files, no records past the end), which is all
-// the benchmark's store holds, and gives the export's default form: rows of
-// lines, card numbers masked.
+// tables with prepared statements in one transaction. Every value is
+// written in place through a pointer into room made ahead (a memcpy per
+// field, a conversion in place per number, each category's and item's texts
+// made once), with no std::string per value and no check of room per value.
+// It knows only what a sound store needs (no cut files, no records past the
+// end), which is all the benchmark's store holds, and gives the export's
+// card numbers masked, in rows of lines or, for CSV, rows of invoices.
 #ifndef TESSELINK_BENCH_EXPORT_FLOOR_H_
 #define TESSELINK_BENCH_EXPORT_FLOOR_H_
 
@@ -16,7 +19,11 @@
 
 namespace export_floor {
 
-enum class Form { kCsv, kJsonl };
+enum class Form {
+  kCsv,          // rows of lines
+  kCsvInvoices,  // rows of invoices
+  kJsonl,        // with their lines
+};
 
 // Writes the export of the store in the current directory to `fd`; false
 // when a file cannot be read or a write fails.

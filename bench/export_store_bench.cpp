@@ -1,7 +1,8 @@
 // The export of the largest store there can be: 65,535 invoices of 50 lines
 // each, over 50 full category files (100 items), beside its floor
-// (bench/export_floor.h) in the same run: CSV and JSON lines written to
-// /dev/null against the floor program writing the same bytes, and the
+// (bench/export_floor.h) in the same run: CSV (rows of lines and rows of
+// invoices) and JSON lines written to /dev/null against the floor program
+// writing the same bytes, and the
 // SQLite database against the floor's bare inserts of the same rows. ./run
 // bench divides the two (the ratio counters; measured_ns is the export's
 // time). Before timing, each pair's outputs are compared: the bytes of the
@@ -146,28 +147,29 @@ bool sameBytes(First&& first, Second&& second, std::size_t& size) {
   return same && fromA.empty() && fromB.empty();
 }
 
-ExportResult exportTo(ExportFormat format, int fd) {
+ExportResult exportTo(ExportFormat format, ExportRows rows, int fd) {
   ExportOptions options;
   options.format = format;
+  options.rows = rows;
   ExportTarget target;
   target.output = fd;
   return exportStore(options, target);
 }
 
-void exportStream(benchmark::State& state, ExportFormat format, export_floor::Form form) {
+void exportStream(benchmark::State& state, ExportFormat format, ExportRows rows, export_floor::Form form) {
   if (!store().ok()) {
     state.SkipWithError("the store could not be made");
     return;
   }
   std::size_t bytes = 0;
-  const bool equal =
-      sameBytes([&](int fd) { exportTo(format, fd); }, [&](int fd) { export_floor::writeExport(form, fd); }, bytes);
+  const bool equal = sameBytes([&](int fd) { exportTo(format, rows, fd); },
+                               [&](int fd) { export_floor::writeExport(form, fd); }, bytes);
   const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   ExportResult result = ExportResult::kWritten;
   bool floorWritten = true;
   timeBatches(
       state, [&] { floorWritten = export_floor::writeExport(form, devNull) && floorWritten; },
-      [&] { result = exportTo(format, devNull); });
+      [&] { result = exportTo(format, rows, devNull); });
   ::close(devNull);
   state.counters["bytes_equal"] = equal ? 1 : 0;
   state.counters["output_bytes"] = static_cast<double>(bytes);
@@ -175,9 +177,17 @@ void exportStream(benchmark::State& state, ExportFormat format, export_floor::Fo
   if (result != ExportResult::kWritten || !floorWritten) state.SkipWithError("the export failed");
 }
 
-void exportCsv(benchmark::State& state) { exportStream(state, ExportFormat::kCsv, export_floor::Form::kCsv); }
-void exportJsonl(benchmark::State& state) { exportStream(state, ExportFormat::kJsonl, export_floor::Form::kJsonl); }
+void exportCsv(benchmark::State& state) {
+  exportStream(state, ExportFormat::kCsv, ExportRows::kLines, export_floor::Form::kCsv);
+}
+void exportCsvInvoices(benchmark::State& state) {
+  exportStream(state, ExportFormat::kCsv, ExportRows::kInvoices, export_floor::Form::kCsvInvoices);
+}
+void exportJsonl(benchmark::State& state) {
+  exportStream(state, ExportFormat::kJsonl, ExportRows::kLines, export_floor::Form::kJsonl);
+}
 BENCHMARK(exportCsv)->Iterations(kStreamBatches)->Unit(benchmark::kMillisecond);
+BENCHMARK(exportCsvInvoices)->Iterations(kStreamBatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(exportJsonl)->Iterations(kStreamBatches)->Unit(benchmark::kMillisecond);
 
 // Every row of every table of two databases, compared value by value in

@@ -70,6 +70,7 @@ def pgdn(benchmarks):
 
 
 EXPORTS = [("CSV, rows of lines, against its floor", "exportCsv"),
+           ("CSV, rows of invoices, against its floor", "exportCsvInvoices"),
            ("JSON lines against its floor", "exportJsonl"),
            ("SQLite against the bare inserts", "exportSqlite")]
 

@@ -6,6 +6,9 @@
 // full category files (100 items). Per PgDn the prescribed work is the
 // 567-byte record read (open, seek, read, close) and, for every line, a
 // whole category file read (open, read, close) with one allocation per item.
+// Each open comes with the checks every store file gets: a stat that it is
+// a regular file, a faccessat that it may be written (the viewer's default
+// access), the open without blocking and an fstat of what was opened.
 //
 // The viewer runs three ways: drawing into a headless back end (in-process),
 // and through the terminal back end into a pseudo-terminal under
@@ -21,6 +24,7 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +85,22 @@ class Sweep {
 
 // ------------------------------------------------------------------ floor
 
+// A store file opened as every one is: a regular file that may be written,
+// opened without blocking and checked again. -1 when it is not.
+int openChecked(const char* name) {
+  struct stat info {};
+  if (stat(name, &info) != 0 || !S_ISREG(info.st_mode) || faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) {
+    return -1;
+  }
+  const int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The prescribed work of one step, done bare: the record, then for each line
 // the whole category file with one allocation per item, in the order a
 // category load has: the items of the previous load are released first, then
@@ -101,7 +121,7 @@ struct Floor {
   }
 
   void load(std::uint16_t n) {
-    int fd = open(kSalesFileName, O_RDWR);
+    int fd = openChecked(kSalesFileName);
     if (fd < 0) return;
     if (lseek(fd, static_cast<off_t>(invoiceOffset(n)), SEEK_SET) < 0 ||
         read(fd, invoice, sizeof invoice) != static_cast<ssize_t>(sizeof invoice)) {
@@ -115,7 +135,7 @@ struct Floor {
       release();
       char name[16];
       std::snprintf(name, sizeof name, "CAT.%03u", unsigned{record->lines[line].category});
-      fd = open(name, O_RDWR);
+      fd = openChecked(name);
       if (fd < 0) continue;
       const ssize_t got = read(fd, file, sizeof file);
       close(fd);

@@ -3,7 +3,7 @@
 # Builds the folder NAME as the library tesselink_NAME from every .cpp in it
 # except the *_test.cpp files, which become the test program NAME_tests.
 # The repository root is the include root, so headers are included as
-# "store/decimal_number.h".
+# "number/decimal_number.h".
 function(tesselink_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")

@@ -3,6 +3,8 @@
 #include "base/cp437.h"
 #include "number/money_format.h"
 
+#include <utility>
+
 namespace tesselink {
 
 namespace {
@@ -25,32 +27,47 @@ std::string maskedCardNumber(std::string_view number) {
   return masked;
 }
 
-void appendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += field;
-    return;
-  }
-  out += '"';
+char* writeCsvField(char* at, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return writeBytes(at, field);
+  *at++ = '"';
   for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+    if (c == '"') *at++ = '"';
+    *at++ = c;
   }
-  out += '"';
+  *at++ = '"';
+  return at;
+}
+
+void appendCsvField(std::string& out, std::string_view field) {
+  appendWritten(out, csvFieldBound(field.size()), [field](char* at) { return writeCsvField(at, field); });
+}
+
+char* writeCsvCp437(char* at, std::string_view cp437) {
+  static_assert(kMaxUtf8BytesPerCp437Byte == 3, "csvCp437Bound counts three bytes a byte");
+  if (cp437.find_first_of(",\"") == std::string_view::npos) return writeCp437AsUtf8(at, cp437);
+  // A quote doubled takes two bytes of its room of three.
+  *at++ = '"';
+  std::size_t run = 0;  // the start of the bytes not yet written
+  for (std::size_t quote; (quote = cp437.find('"', run)) != std::string_view::npos; run = quote + 1) {
+    at = writeCp437AsUtf8(at, cp437.substr(run, quote + 1 - run));
+    *at++ = '"';
+  }
+  at = writeCp437AsUtf8(at, cp437.substr(run));
+  *at++ = '"';
+  return at;
 }
 
 void appendCsvCp437(std::string& out, std::string_view cp437) {
-  if (cp437.find_first_of(",\"") == std::string_view::npos) {
-    appendCp437AsUtf8(out, cp437);
-    return;
-  }
-  out += '"';
-  std::size_t run = 0;  // the start of the bytes not yet written
-  for (std::size_t quote; (quote = cp437.find('"', run)) != std::string_view::npos; run = quote + 1) {
-    appendCp437AsUtf8(out, cp437.substr(run, quote + 1 - run));
-    out += '"';
-  }
-  appendCp437AsUtf8(out, cp437.substr(run));
-  out += '"';
+  appendWritten(out, csvCp437Bound(cp437.size()), [cp437](char* at) { return writeCsvCp437(at, cp437); });
+}
+
+void OutputBuffer::grow(std::size_t bytes) {
+  std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
+  while (capacity - size_ < bytes) capacity *= 2;
+  auto data = std::make_unique_for_overwrite<char[]>(capacity);
+  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+  data_ = std::move(data);
+  capacity_ = capacity;
 }
 
 std::optional<std::int64_t> centsOfMoneyText(std::string_view text) {

@@ -15,8 +15,11 @@
 #ifndef TESSELINK_EXPORT_EXPORT_TEXT_H_
 #define TESSELINK_EXPORT_EXPORT_TEXT_H_
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +48,95 @@ enum class CardNumbers { kLastFour, kFull };
 // byte kept, so the stored layout shows ("6011 7567 0651 1506" gives
 // "**** **** **** 1506"; a number of four digits or fewer stays whole).
 std::string maskedCardNumber(std::string_view number);
+
+// The bytes an export writer builds, in one buffer that keeps its room
+// from use to use. A writer asks room() for at least as many bytes as its
+// next piece can take, writes them through the pointer with no check per
+// value, and hands the end of what it wrote to commit(). Unlike a
+// std::string's, the room is never filled before it is written, so a piece
+// costs one check and its bytes.
+class OutputBuffer {
+ public:
+  // Room for `bytes` more bytes behind the buffer's contents, valid until
+  // the next room(), append() or reserve().
+  char* room(std::size_t bytes) {
+    if (capacity_ - size_ < bytes) grow(bytes);
+    return data_.get() + size_;
+  }
+  // The contents end at `end`, which lies in the room last given.
+  void commit(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+
+  void append(std::string_view bytes) {
+    char* at = room(bytes.size());
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    size_ += bytes.size();
+  }
+
+  // Makes the room at least `bytes` in all, contents kept.
+  void reserve(std::size_t bytes) {
+    if (bytes > size_) room(bytes - size_);
+  }
+  void clear() { size_ = 0; }
+
+  std::string_view view() const { return {data_.get(), size_}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void grow(std::size_t bytes);
+
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// Appends to `out` what `write` writes at the pointer it is given, at most
+// `bound` bytes: the writers below on a std::string. `write` takes a char*
+// and returns the end of what it wrote.
+template <typename Write>
+void appendWritten(std::string& out, std::size_t bound, Write&& write) {
+  const std::size_t start = out.size();
+  out.resize(start + bound);
+  char* const end = write(out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// The writers behind the export's forms, each writing at `at` and returning
+// the end of what it wrote. REQUIRES for each: room for what it can write,
+// as its comment says.
+
+// `bytes` as they are: bytes.size() bytes.
+inline char* writeBytes(char* at, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
+// A text known when compiled, without its NUL: N - 1 bytes.
+template <std::size_t N>
+char* writeLiteral(char* at, const char (&text)[N]) {
+  std::memcpy(at, text, N - 1);
+  return at + N - 1;
+}
+
+// The most bytes writeNumber writes.
+inline constexpr std::size_t kMaxNumberBytes = 20;
+
+// `value` in decimal: at most kMaxNumberBytes bytes.
+inline char* writeNumber(char* at, std::int64_t value) { return std::to_chars(at, at + kMaxNumberBytes, value).ptr; }
+
+// The most bytes writeCsvCp437 writes for a text of `bytes` bytes.
+constexpr std::size_t csvCp437Bound(std::size_t bytes) { return 3 * bytes + 2; }
+
+// The code page 437 text `cp437` as one CSV field of its UTF-8, as
+// appendCsvCp437 appends it: at most csvCp437Bound(cp437.size()) bytes.
+char* writeCsvCp437(char* at, std::string_view cp437);
+
+// The most bytes writeCsvField writes for a field of `bytes` bytes.
+constexpr std::size_t csvFieldBound(std::size_t bytes) { return 2 * bytes + 2; }
+
+// `field` as appendCsvField appends it: at most csvFieldBound(field.size())
+// bytes.
+char* writeCsvField(char* at, std::string_view field);
 
 // Appends `field` to `out` as one CSV field (RFC 4180): in double quotes,
 // its quotes doubled, when it holds a comma, a double quote, CR or LF.

@@ -3,10 +3,13 @@
 #include "export/export_text.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/cp437.h"
+#include "export/json_writer.h"
 #include "number/decimal_number.h"
 #include "number/money_format.h"
 
@@ -151,6 +154,62 @@ TEST(MoneyText, ReadsCentsOnlyFromTheMoneyForm) {
   EXPECT_EQ(centsOfMoneyText("90071992547409.91"), kExactCentsLimit - 1);
   EXPECT_EQ(centsOfMoneyText("90071992547409.92"), std::nullopt);
   EXPECT_EQ(centsOfMoneyText("99999999999999999999999.99"), std::nullopt);
+}
+
+// Each writer stays inside the room its bound gives, for texts of any one
+// byte (the widest: box-drawing lines, quotes, control bytes) and for a
+// mix of them: the bytes behind the bound are never touched, and what is
+// written is what the std::string form appends.
+TEST(ExportWriters, NoTextTakesMoreThanItsBound) {
+  struct Writer {
+    const char* name;
+    std::size_t (*bound)(std::size_t);
+    char* (*write)(char*, std::string_view);
+    void (*append)(std::string&, std::string_view);
+  };
+  const Writer writers[] = {
+      {"CSV code page", csvCp437Bound, writeCsvCp437, appendCsvCp437},
+      {"CSV field", csvFieldBound, writeCsvField, appendCsvField},
+      {"JSON code page", jsonCp437Bound, writeJsonCp437, appendJsonCp437},
+      {"JSON escaped", jsonEscapedBound, writeJsonEscaped, appendJsonEscaped},
+  };
+  std::vector<std::string> texts = {"", "\"\xC4,\\\x01\n\xDB\"", "\xC4"};
+  for (int byte = 0; byte < 256; ++byte) texts.emplace_back(9, static_cast<char>(byte));
+  constexpr char kUntouched = '\x5A';
+  for (const Writer& writer : writers) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(writer.name) + " of " + std::to_string(text.size()) + " bytes, first " +
+                   std::to_string(text.empty() ? -1 : static_cast<unsigned char>(text[0])));
+      const std::size_t bound = writer.bound(text.size());
+      std::string room(bound + 8, kUntouched);
+      const char* const end = writer.write(room.data(), text);
+      EXPECT_LE(static_cast<std::size_t>(end - room.data()), bound);
+      EXPECT_EQ(room.substr(bound), std::string(8, kUntouched));
+      std::string appended;
+      writer.append(appended, text);
+      EXPECT_EQ(room.substr(0, static_cast<std::size_t>(end - room.data())), appended);
+    }
+  }
+}
+
+// What is committed stays as the buffer grows, and clear keeps the room.
+TEST(ExportWriters, OutputBufferKeepsItsContentsAsItGrows) {
+  OutputBuffer buffer;
+  EXPECT_TRUE(buffer.empty());
+  buffer.commit(writeLiteral(buffer.room(8), "head,"));
+  std::string expected = "head,";
+  for (std::int64_t i = 0; i < 3000; ++i) {
+    char* at = buffer.room(kMaxNumberBytes + 1);
+    at = writeNumber(at, -1234567 * i);
+    buffer.commit(writeLiteral(at, ","));
+    expected += std::to_string(-1234567 * i) + ",";
+  }
+  buffer.append("tail");
+  EXPECT_EQ(buffer.view(), expected + "tail");
+  const char* const room = buffer.room(1);
+  buffer.clear();
+  EXPECT_EQ(buffer.size(), 0u);
+  EXPECT_EQ(buffer.room(expected.size()), room - (expected.size() + 4)) << "the room is the same, from its start";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "export/invoice_export.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 #include <tuple>
+#include <utility>
 
 #include "date/julian_day.h"
 #include "export/json_writer.h"
@@ -18,41 +19,59 @@ namespace {
 constexpr std::tuple<int, unsigned, unsigned> kFirstIsoDate{1582, 10, 15};
 constexpr std::tuple<int, unsigned, unsigned> kLastIsoDate{9999, 12, 31};
 
-template <typename Integer>
-void appendNumber(std::string& out, Integer value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, static_cast<std::size_t>(end - digits));
-}
-
 // `text` without blanks at either end.
 std::string_view withoutBlanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   return first == std::string_view::npos ? std::string_view() : withoutTrailingBlanks(text.substr(first));
 }
 
-// CSV: an amount's two columns, each after its comma.
-void appendCsvMoney(std::string& out, const MoneyText& money) {
-  out += ',';
-  out += money.text();
-  out += ',';
-  if (money.cents()) appendNumber(out, *money.cents());
+// The most bytes of an amount's two columns or members beside their names.
+std::size_t moneyBound(const MoneyText& money) { return money.text().size() + kMaxNumberBytes; }
+
+// CSV: an amount's two columns, each after its comma: at most
+// 2 + moneyBound(money) bytes.
+char* writeCsvMoney(char* at, const MoneyText& money) {
+  *at++ = ',';
+  at = writeBytes(at, money.text());
+  *at++ = ',';
+  return money.cents() ? writeNumber(at, *money.cents()) : at;
 }
 
-void appendJsonCents(JsonWriter& json, const std::optional<std::int64_t>& cents) {
-  if (cents) {
-    json.number(*cents);
-  } else {
-    json.null();
-  }
+// JSON: an amount's two members, `name` and `centsName` being everything
+// around the text (,"tax":" and ",,"tax_cents":): at most their lengths
+// and moneyBound(money) bytes. The text needs no escaping: formatMoney
+// gives digits, a sign, a point, "inf" or "nan".
+template <std::size_t N, std::size_t M>
+char* writeJsonMoney(char* at, const char (&name)[N], const char (&centsName)[M], const MoneyText& money) {
+  at = writeLiteral(at, name);
+  at = writeBytes(at, money.text());
+  at = writeLiteral(at, centsName);
+  return money.cents() ? writeNumber(at, *money.cents()) : writeLiteral(at, "null");
 }
 
-void appendJsonMoney(JsonWriter& json, std::string_view name, std::string_view centsName, const MoneyText& money) {
-  json.key(name);
-  json.string(money.text());
-  json.key(centsName);
-  appendJsonCents(json, money.cents());
+// A JSON string member's value of code page 437 text, in quotes, or null
+// when `present` is false: at most 2 + jsonCp437Bound(cp437.size()) bytes.
+char* writeJsonCp437String(char* at, std::string_view cp437, bool present = true) {
+  if (!present) return writeLiteral(at, "null");
+  *at++ = '"';
+  at = writeJsonCp437(at, cp437);
+  *at++ = '"';
+  return at;
 }
+
+// The month/day/year of storedDateText: at most 3 * kMaxNumberBytes + 2 bytes.
+char* writeStoredDate(char* at, const ExportedDate& date) {
+  at = writeNumber(at, date.month);
+  *at++ = '/';
+  at = writeNumber(at, date.day);
+  *at++ = '/';
+  return writeNumber(at, date.year);
+}
+
+// The room of the literal names and punctuation of an invoice's members or
+// columns, and of one line's (each counted with room to spare).
+constexpr std::size_t kInvoiceLiteralBytes = 512;
+constexpr std::size_t kLineLiteralBytes = 192;
 
 }  // namespace
 
@@ -73,11 +92,7 @@ ExportedDate exportedDate(const StoredDate& stored) {
 
 std::string storedDateText(const ExportedDate& date) {
   std::string text;
-  appendNumber(text, date.month);
-  text += '/';
-  appendNumber(text, date.day);
-  text += '/';
-  appendNumber(text, date.year);
+  appendWritten(text, 3 * kMaxNumberBytes + 2, [&date](char* at) { return writeStoredDate(at, date); });
   return text;
 }
 
@@ -145,133 +160,178 @@ void CsvWriter::appendHeader(std::string& out) const {
   out += "\r\n";
 }
 
-void CsvWriter::appendInvoice(std::string& out, const ExportedInvoice& invoice) {
-  std::string& fields = rows_ == ExportRows::kInvoices ? out : invoiceFields_;
-  if (rows_ == ExportRows::kLines) fields.clear();
-  appendNumber(fields, invoice.position);
-  fields += ',';
-  appendNumber(fields, invoice.number);
-  fields += ',';
-  if (invoice.date.iso) fields += *invoice.date.iso;
-  fields += ',';
-  fields += storedDateText(invoice.date);
+void CsvWriter::appendHeader(OutputBuffer& out) const {
+  std::string header;
+  appendHeader(header);
+  out.append(header);
+}
+
+namespace {
+
+// The invoice's CSV columns: at most invoiceFieldsBound(invoice) bytes.
+std::size_t invoiceFieldsBound(const ExportedInvoice& invoice) {
+  const std::size_t texts = invoice.name.size() + invoice.address.size() + invoice.city.size() + invoice.state.size() +
+                            invoice.zip.size() + invoice.phone.size() + invoice.cardType.size() +
+                            invoice.cardNumber.size();
+  return kInvoiceLiteralBytes + 8 * kMaxNumberBytes + csvCp437Bound(texts) + csvFieldBound(invoice.payment.size()) +
+         invoice.expiration.size() + (invoice.date.iso ? invoice.date.iso->size() : 0) + moneyBound(invoice.subtotal) +
+         moneyBound(invoice.tax) + moneyBound(invoice.total);
+}
+
+char* writeInvoiceFields(char* at, const ExportedInvoice& invoice) {
+  at = writeNumber(at, invoice.position);
+  *at++ = ',';
+  at = writeNumber(at, invoice.number);
+  *at++ = ',';
+  if (invoice.date.iso) at = writeBytes(at, *invoice.date.iso);
+  *at++ = ',';
+  at = writeStoredDate(at, invoice.date);
   for (const std::string_view text :
        {invoice.name, invoice.address, invoice.city, invoice.state, invoice.zip, invoice.phone}) {
-    fields += ',';
-    appendCsvCp437(fields, text);
+    *at++ = ',';
+    at = writeCsvCp437(at, text);
   }
-  fields += ',';
-  appendCsvField(fields, invoice.payment);
-  fields += ',';
-  if (invoice.paidByCard) appendCsvCp437(fields, invoice.cardType);
-  fields += ',';
-  if (invoice.paidByCard) appendCsvCp437(fields, invoice.cardNumber);
-  fields += ',';
-  if (invoice.paidByCard) fields += invoice.expiration;
-  fields += ',';
-  appendNumber(fields, invoice.lineCount);
-  appendCsvMoney(fields, invoice.subtotal);
-  appendCsvMoney(fields, invoice.tax);
-  appendCsvMoney(fields, invoice.total);
+  *at++ = ',';
+  at = writeCsvField(at, invoice.payment);
+  *at++ = ',';
+  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardType);
+  *at++ = ',';
+  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardNumber);
+  *at++ = ',';
+  if (invoice.paidByCard) at = writeBytes(at, invoice.expiration);
+  *at++ = ',';
+  at = writeNumber(at, invoice.lineCount);
+  at = writeCsvMoney(at, invoice.subtotal);
+  at = writeCsvMoney(at, invoice.tax);
+  return writeCsvMoney(at, invoice.total);
+}
+
+}  // namespace
+
+void CsvWriter::appendInvoice(OutputBuffer& out, const ExportedInvoice& invoice) {
+  const std::size_t fieldsBound = invoiceFieldsBound(invoice);
   if (rows_ == ExportRows::kInvoices) {
-    out += "\r\n";
+    char* at = writeInvoiceFields(out.room(fieldsBound + 2), invoice);
+    out.commit(writeLiteral(at, "\r\n"));
     return;
   }
 
+  invoiceFields_.clear();
+  invoiceFields_.commit(writeInvoiceFields(invoiceFields_.room(fieldsBound), invoice));
+  const std::string_view fields = invoiceFields_.view();
   if (invoice.lineCount == 0) {
-    out += invoiceFields_;
-    out.append(std::size(kLineColumns), ',');
-    out += "\r\n";
+    char* at = writeBytes(out.room(fields.size() + std::size(kLineColumns) + 2), fields);
+    at = std::fill_n(at, std::size(kLineColumns), ',');
+    out.commit(writeLiteral(at, "\r\n"));
     return;
   }
   for (int i = 0; i < invoice.lineCount; ++i) {
     const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
-    out += invoiceFields_;
-    out += ',';
-    appendNumber(out, i + 1);
-    out += ',';
-    appendNumber(out, line.category);
-    out += line.categoryTexts->row;
-    out += ',';
-    appendNumber(out, line.item);
-    out += line.itemTexts->row;
-    out += ',';
-    appendNumber(out, line.quantity);
-    appendCsvMoney(out, line.amount);
-    out += "\r\n";
+    const std::string_view categoryRow = line.categoryTexts->row;
+    const std::string_view itemRow = line.itemTexts->row;
+    char* at = out.room(fields.size() + kLineLiteralBytes + 4 * kMaxNumberBytes + categoryRow.size() + itemRow.size() +
+                        moneyBound(line.amount));
+    at = writeBytes(at, fields);
+    *at++ = ',';
+    at = writeNumber(at, i + 1);
+    *at++ = ',';
+    at = writeNumber(at, line.category);
+    at = writeBytes(at, categoryRow);
+    *at++ = ',';
+    at = writeNumber(at, line.item);
+    at = writeBytes(at, itemRow);
+    *at++ = ',';
+    at = writeNumber(at, line.quantity);
+    at = writeCsvMoney(at, line.amount);
+    out.commit(writeLiteral(at, "\r\n"));
   }
 }
 
-void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows) {
-  JsonWriter json(out);
-  json.beginObject();
-  json.key("position");
-  json.number(invoice.position);
-  json.key("invoice_number");
-  json.number(invoice.number);
-  json.key("date");
+void CsvWriter::appendInvoice(std::string& out, const ExportedInvoice& invoice) {
+  OutputBuffer rows;
+  appendInvoice(rows, invoice);
+  out += rows.view();
+}
+
+void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows) {
+  const std::size_t texts = invoice.name.size() + invoice.address.size() + invoice.city.size() + invoice.state.size() +
+                            invoice.zip.size() + invoice.phone.size() + invoice.cardType.size() +
+                            invoice.cardNumber.size() + invoice.expiration.size();
+  char* at = out.room(kInvoiceLiteralBytes + 9 * kMaxNumberBytes + jsonCp437Bound(texts) +
+                      jsonEscapedBound(invoice.payment.size()) + (invoice.date.iso ? invoice.date.iso->size() : 0) +
+                      moneyBound(invoice.subtotal) + moneyBound(invoice.tax) + moneyBound(invoice.total));
+  at = writeLiteral(at, "{\"position\":");
+  at = writeNumber(at, invoice.position);
+  at = writeLiteral(at, ",\"invoice_number\":");
+  at = writeNumber(at, invoice.number);
+  at = writeLiteral(at, ",\"date\":");
   if (invoice.date.iso) {
-    json.string(*invoice.date.iso);
+    // Digits and hyphens: nothing to escape.
+    *at++ = '"';
+    at = writeBytes(at, *invoice.date.iso);
+    *at++ = '"';
   } else {
-    json.null();
+    at = writeLiteral(at, "null");
   }
-  json.key("stored_date");
-  json.beginObject();
-  json.key("month");
-  json.number(invoice.date.month);
-  json.key("day");
-  json.number(invoice.date.day);
-  json.key("year");
-  json.number(invoice.date.year);
-  json.endObject();
-  const std::pair<std::string_view, std::string_view> texts[] = {{"name", invoice.name}, {"address", invoice.address},
-                                                                 {"city", invoice.city}, {"state", invoice.state},
-                                                                 {"zip", invoice.zip},   {"phone", invoice.phone}};
-  for (const auto& [name, text] : texts) {
-    json.key(name);
-    json.cp437String(text);
-  }
-  json.key("payment");
-  json.string(invoice.payment);
-  const auto card = [&](std::string_view name, std::string_view cp437) {
-    json.key(name);
-    if (invoice.paidByCard) {
-      json.cp437String(cp437);
-    } else {
-      json.null();
-    }
-  };
-  card("card_type", invoice.cardType);
-  card("card_number", invoice.cardNumber);
-  card("expiration", invoice.expiration);
-  json.key("line_count");
-  json.number(invoice.lineCount);
-  appendJsonMoney(json, "subtotal", "subtotal_cents", invoice.subtotal);
-  appendJsonMoney(json, "tax", "tax_cents", invoice.tax);
-  appendJsonMoney(json, "total", "total_cents", invoice.total);
+  at = writeLiteral(at, ",\"stored_date\":{\"month\":");
+  at = writeNumber(at, invoice.date.month);
+  at = writeLiteral(at, ",\"day\":");
+  at = writeNumber(at, invoice.date.day);
+  at = writeLiteral(at, ",\"year\":");
+  at = writeNumber(at, invoice.date.year);
+  *at++ = '}';
+  // Each member's name with the comma before it and the colon after.
+  const std::pair<std::string_view, std::string_view> customer[] = {
+      {",\"name\":", invoice.name},   {",\"address\":", invoice.address}, {",\"city\":", invoice.city},
+      {",\"state\":", invoice.state}, {",\"zip\":", invoice.zip},         {",\"phone\":", invoice.phone}};
+  for (const auto& [name, text] : customer) at = writeJsonCp437String(writeBytes(at, name), text);
+  at = writeLiteral(at, ",\"payment\":\"");
+  at = writeJsonEscaped(at, invoice.payment);
+  *at++ = '"';
+  const std::pair<std::string_view, std::string_view> card[] = {{",\"card_type\":", invoice.cardType},
+                                                                {",\"card_number\":", invoice.cardNumber},
+                                                                {",\"expiration\":", invoice.expiration}};
+  for (const auto& [name, text] : card) at = writeJsonCp437String(writeBytes(at, name), text, invoice.paidByCard);
+  at = writeLiteral(at, ",\"line_count\":");
+  at = writeNumber(at, invoice.lineCount);
+  at = writeJsonMoney(at, ",\"subtotal\":\"", "\",\"subtotal_cents\":", invoice.subtotal);
+  at = writeJsonMoney(at, ",\"tax\":\"", "\",\"tax_cents\":", invoice.tax);
+  at = writeJsonMoney(at, ",\"total\":\"", "\",\"total_cents\":", invoice.total);
   if (rows == ExportRows::kLines) {
-    json.key("lines");
-    json.beginArray();
+    at = writeLiteral(at, ",\"lines\":[");
+    out.commit(at);
     for (int i = 0; i < invoice.lineCount; ++i) {
       const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
-      json.beginObject();
-      json.key("line");
-      json.number(i + 1);
-      json.key("category");
-      json.number(line.category);
-      json.members(line.categoryTexts->row);
-      json.key("item");
-      json.number(line.item);
-      json.members(line.itemTexts->row);
-      json.key("quantity");
-      json.number(line.quantity);
-      appendJsonMoney(json, "line_amount", "line_amount_cents", line.amount);
-      json.endObject();
+      const std::string_view categoryRow = line.categoryTexts->row;
+      const std::string_view itemRow = line.itemTexts->row;
+      at = out.room(kLineLiteralBytes + 4 * kMaxNumberBytes + categoryRow.size() + itemRow.size() +
+                    moneyBound(line.amount));
+      at = i == 0 ? writeLiteral(at, "{\"line\":") : writeLiteral(at, ",{\"line\":");
+      at = writeNumber(at, i + 1);
+      at = writeLiteral(at, ",\"category\":");
+      at = writeNumber(at, line.category);
+      // The catalogue's members, each behind a comma as a writer puts them.
+      if (!categoryRow.empty()) *at++ = ',';
+      at = writeBytes(at, categoryRow);
+      at = writeLiteral(at, ",\"item\":");
+      at = writeNumber(at, line.item);
+      if (!itemRow.empty()) *at++ = ',';
+      at = writeBytes(at, itemRow);
+      at = writeLiteral(at, ",\"quantity\":");
+      at = writeNumber(at, line.quantity);
+      at = writeJsonMoney(at, ",\"line_amount\":\"", "\",\"line_amount_cents\":", line.amount);
+      *at++ = '}';
+      out.commit(at);
     }
-    json.endArray();
+    at = writeLiteral(out.room(4), "]");
   }
-  json.endObject();
-  out += '\n';
+  out.commit(writeLiteral(at, "}\n"));
+}
+
+void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows) {
+  OutputBuffer line;
+  appendJsonLine(line, invoice, rows);
+  out += line.view();
 }
 
 }  // namespace tesselink

@@ -135,13 +135,16 @@ class CsvWriter {
 
   // Appends the header row.
   void appendHeader(std::string& out) const;
+  void appendHeader(OutputBuffer& out) const;
 
-  // Appends the invoice's rows.
+  // Appends the invoice's rows: into an OutputBuffer with one check of its
+  // room per row, into a std::string through one.
+  void appendInvoice(OutputBuffer& out, const ExportedInvoice& invoice);
   void appendInvoice(std::string& out, const ExportedInvoice& invoice);
 
  private:
   ExportRows rows_;
-  std::string invoiceFields_;  // the invoice's columns, made once for all its rows
+  OutputBuffer invoiceFields_;  // the invoice's columns, made once for all its rows
 };
 
 // Appends the invoice as one JSON object and a LF, its members in the order
@@ -156,6 +159,9 @@ class CsvWriter {
 // Amounts are strings, as the screen writes them, since a JSON number would
 // lose their two decimals and has no infinity or not-a-number; their cents
 // are numbers, or null; so are the positions, counts and indexes.
+// Into an OutputBuffer with one check of its room per line object, into a
+// std::string through one.
+void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows);
 void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows);
 
 }  // namespace tesselink

@@ -1,6 +1,7 @@
 #include "export/json_writer.h"
 
 #include "base/cp437.h"
+#include "export/export_text.h"
 
 namespace tesselink {
 
@@ -8,48 +9,61 @@ namespace {
 
 constexpr bool needsEscape(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\'; }
 
-void appendEscape(std::string& out, unsigned char byte) {
+char* writeEscape(char* at, unsigned char byte) {
+  *at++ = '\\';
   switch (byte) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\b': out += "\\b"; return;
-    case '\t': out += "\\t"; return;
-    case '\n': out += "\\n"; return;
-    case '\f': out += "\\f"; return;
-    case '\r': out += "\\r"; return;
+    case '"': *at++ = '"'; return at;
+    case '\\': *at++ = '\\'; return at;
+    case '\b': *at++ = 'b'; return at;
+    case '\t': *at++ = 't'; return at;
+    case '\n': *at++ = 'n'; return at;
+    case '\f': *at++ = 'f'; return at;
+    case '\r': *at++ = 'r'; return at;
     default: break;
   }
   constexpr char kHex[] = "0123456789abcdef";
-  const char escape[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
-  out.append(escape, sizeof escape);
+  const char escape[] = {'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+  std::memcpy(at, escape, sizeof escape);
+  return at + sizeof escape;
 }
 
 }  // namespace
 
-void appendJsonEscaped(std::string& out, std::string_view utf8) {
+char* writeJsonEscaped(char* at, std::string_view utf8) {
   std::size_t run = 0;  // the start of the bytes copied as they are
   for (std::size_t i = 0; i < utf8.size(); ++i) {
     const auto byte = static_cast<unsigned char>(utf8[i]);
     if (!needsEscape(byte)) continue;
-    out.append(utf8.data() + run, i - run);
-    appendEscape(out, byte);
+    std::memcpy(at, utf8.data() + run, i - run);
+    at = writeEscape(at + (i - run), byte);
     run = i + 1;
   }
-  out.append(utf8.data() + run, utf8.size() - run);
+  std::memcpy(at, utf8.data() + run, utf8.size() - run);
+  return at + (utf8.size() - run);
 }
 
-void appendJsonCp437(std::string& out, std::string_view cp437) {
+char* writeJsonCp437(char* at, std::string_view cp437) {
+  static_assert(kMaxUtf8BytesPerCp437Byte == 3, "jsonCp437Bound counts three bytes a byte");
   // Of the code page's bytes only the quote and the backslash stand for
-  // themselves and need a backslash; the control bytes are symbols.
+  // themselves and need a backslash (two bytes of their room of three); the
+  // control bytes are symbols.
   std::size_t run = 0;
   for (std::size_t i = 0; i < cp437.size(); ++i) {
     if (cp437[i] != '"' && cp437[i] != '\\') continue;
-    appendCp437AsUtf8(out, cp437.substr(run, i - run));
-    out += '\\';
-    out += cp437[i];
+    at = writeCp437AsUtf8(at, cp437.substr(run, i - run));
+    *at++ = '\\';
+    *at++ = cp437[i];
     run = i + 1;
   }
-  appendCp437AsUtf8(out, cp437.substr(run));
+  return writeCp437AsUtf8(at, cp437.substr(run));
+}
+
+void appendJsonEscaped(std::string& out, std::string_view utf8) {
+  appendWritten(out, jsonEscapedBound(utf8.size()), [utf8](char* at) { return writeJsonEscaped(at, utf8); });
+}
+
+void appendJsonCp437(std::string& out, std::string_view cp437) {
+  appendWritten(out, jsonCp437Bound(cp437.size()), [cp437](char* at) { return writeJsonCp437(at, cp437); });
 }
 
 }  // namespace tesselink

@@ -30,6 +30,14 @@ void appendJsonEscaped(std::string& out, std::string_view utf8);
 // control bytes being symbols there), without the quotes.
 void appendJsonCp437(std::string& out, std::string_view cp437);
 
+// The same written at `at`, for writers that keep their own room
+// (OutputBuffer, export/export_text.h); each returns the end of what it
+// wrote. REQUIRES: room for the bound beside it.
+constexpr std::size_t jsonEscapedBound(std::size_t bytes) { return 6 * bytes; }  // \u00XX
+char* writeJsonEscaped(char* at, std::string_view utf8);
+constexpr std::size_t jsonCp437Bound(std::size_t bytes) { return 3 * bytes; }
+char* writeJsonCp437(char* at, std::string_view cp437);
+
 // Its calls are small and made for every value of every line, so they are
 // defined here, where the writer's callers can have them inlined.
 class JsonWriter {

@@ -74,7 +74,7 @@ class StreamWriter final : public InvoiceWriter {
 
  private:
   bool flush() {
-    const int error = writeAll(target_.output, buffer_);
+    const int error = writeAll(target_.output, buffer_.view());
     buffer_.clear();
     if (error == 0) return true;
     // The reader of a pipe has gone (`export | head`): it wants no more,
@@ -91,7 +91,7 @@ class StreamWriter final : public InvoiceWriter {
   ExportRows rows_;
   CsvWriter csv_;
   const ExportTarget& target_;
-  std::string buffer_;
+  OutputBuffer buffer_;
 };
 
 // The numbers of the category files in the current directory, in order:

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_input.h"
 #include "picklist/pick_list.h"
 #include "screen/headless_backend.h"
 
@@ -28,25 +29,10 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return size_ == 0; }
-  std::uint8_t byte() {
-    if (size_ == 0) return 0;
-    --size_;
-    return *data_++;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-};
-
 // Keys from the input: mostly the moving keys, so that calls run long, then
 // character keys for the search, and now and then an ending key or a raw
 // key code.
-std::vector<KeyCode> readKeys(Input& input) {
+std::vector<KeyCode> readKeys(tesselink::fuzzing::ByteInput& input) {
   static constexpr KeyCode kMoves[] = {tesselink::kKeyUp,    tesselink::kKeyDown, tesselink::kKeyLeft,
                                        tesselink::kKeyRight, tesselink::kKeyHome, tesselink::kKeyEnd};
   static constexpr KeyCode kEndings[] = {tesselink::kKeyEsc, tesselink::kKeyEnter, tesselink::kKeyF2,
@@ -107,7 +93,7 @@ class CheckingBackend : public tesselink::HeadlessBackend {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Input input(data, size);
+  tesselink::fuzzing::ByteInput input(data, size);
   const int count = input.byte() % 64;
   const int top = input.byte() % 27 - 1;   // [-1, 25]: one past the screen on each side
   const int left = input.byte() % 82 - 1;  // [-1, 80]

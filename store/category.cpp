@@ -159,7 +159,7 @@ void loadCategory(FileStream& categoryStream, StoreConfig& config, Category& cat
   for (auto& slot : category.items) slot.reset();
   config.currentCategory = number;
   category.fileRead.opened = categoryStream.openExisting(categoryFileName(number).c_str(), access);
-  category.fileRead.fileSize = categoryStream.size().value_or(0);
+  category.fileRead.fileSize = categoryStream.openedSize().value_or(0);
   readCategory(categoryStream, category);
   categoryStream.close();
 }

@@ -50,19 +50,19 @@ bool FileStream::openRegular(const char* name, int flags) {
   // Something else may take the name between the look and the open, so the
   // open itself must not wait either: O_NONBLOCK keeps it from waiting for a
   // FIFO's other end or a device, O_NOCTTY keeps a terminal from becoming
-  // ours, and the opened file is checked again.
+  // ours, and the opened file is checked again. O_NONBLOCK stays set: once
+  // fstat has found a regular file it means nothing to it, whose reads and
+  // writes never wait, so no fcntl is spent clearing it.
   const int fd = ::open(name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
   if (fd < 0) return false;
-  // Of the status flags F_SETFL changes (O_APPEND, O_ASYNC, O_DIRECT,
-  // O_NOATIME, O_NONBLOCK) the open set only O_NONBLOCK, so setting none
-  // clears it without first asking for the flags.
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
     return false;
   }
   fd_ = fd;
   failed_ = false;
+  openedSize_ = static_cast<std::uint64_t>(info.st_size);
   return true;
 }
 
@@ -70,6 +70,7 @@ void FileStream::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_ = false;
+  openedSize_.reset();
 }
 
 bool FileStream::seek(std::uint64_t offset) {

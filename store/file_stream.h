@@ -89,6 +89,11 @@ class FileStream {
   // The file's size in bytes, or nothing when the stream is not good.
   std::optional<std::uint64_t> size() const;
 
+  // The file's size in bytes as the open's own check of the opened file
+  // found it (no further call), or nothing when the stream is not open.
+  // Unlike size(), it does not follow writes made since, nor a failure.
+  std::optional<std::uint64_t> openedSize() const { return openedSize_; }
+
  private:
   // The open behind both, of a name already found to be a regular file,
   // with `flags` for its access: the opened file is checked again.
@@ -97,6 +102,7 @@ class FileStream {
   int fd_ = -1;
   bool failed_ = false;
   std::size_t reads_ = 0;
+  std::optional<std::uint64_t> openedSize_;
 };
 
 }  // namespace tesselink

@@ -48,6 +48,25 @@ TEST(FileStreamOpen, RefusedOpenClosesTheFileOpenBefore) {
   EXPECT_FALSE(stream.size());
 }
 
+// The size the open found stays the stream's answer until it closes or
+// fails to open another file.
+TEST(FileStreamOpen, OpenedSizeIsTheSizeTheOpenFound) {
+  ScratchDirectory directory;
+  writeFile("REAL", "abc");
+  ASSERT_EQ(::mkfifo("PIPE", 0666), 0);
+  FileStream stream;
+  EXPECT_FALSE(stream.openedSize());
+  ASSERT_TRUE(stream.openExisting("REAL"));
+  EXPECT_EQ(stream.openedSize(), 3u);
+  stream.close();
+  EXPECT_FALSE(stream.openedSize());
+  ASSERT_TRUE(stream.openExisting("REAL"));
+  EXPECT_FALSE(stream.openExisting("PIPE"));
+  EXPECT_FALSE(stream.openedSize());
+  EXPECT_FALSE(stream.openExisting("GONE"));
+  EXPECT_FALSE(stream.openedSize());
+}
+
 // A stream opened to read holds a read-only descriptor: nothing written to it
 // reaches the file, whichever access opened it.
 TEST(FileStreamOpen, StreamOpenedToReadCannotWrite) {
