@@ -53,13 +53,11 @@
 #include <functional>
 #include <string>
 
+#include "export/export_format.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
 
 namespace tesselink {
-
-// The forms of the export.
-enum class ExportFormat { kCsv, kJsonl, kSqlite };
 
 // What the export writes and where.
 struct ExportOptions {
