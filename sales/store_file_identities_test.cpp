@@ -30,8 +30,8 @@ TEST(StoreFileIdentities, EverySpellingOfAStoreFileAndWhatItsLinksLeadTo) {
   ScratchDirectory directory;
   std::filesystem::create_directory("store");
   writeFile("elsewhere", "a category kept elsewhere");
-  for (const char* name : {"store/QZSALES.DAT", "store/qz.cnf", "store/cat.005", "store/CAT.1000",
-                           "store/notes.txt", "store/CAT.05", "store/QZSALES.DAT.bak"}) {
+  for (const char* name : {"store/QZSALES.DAT", "store/qz.cnf", "store/cat.005", "store/CAT.1000", "store/notes.txt",
+                           "store/CAT.05", "store/QZSALES.DAT.bak"}) {
     writeFile(name, name);
   }
   ASSERT_EQ(::symlink("../elsewhere", "store/Cat.001"), 0);
