@@ -46,8 +46,7 @@ void writeDemo(const std::filesystem::path& directory, bool lowerCase = false) {
 // Runs the built program with `args` in `directory`, standard output onto
 // `output` (the test's descriptor, or /dev/null when -1) and standard error
 // into a file of its own.
-testing::ProgramRun run(const std::filesystem::path& directory, const std::vector<std::string>& args,
-                        int output = -1) {
+testing::ProgramRun run(const std::filesystem::path& directory, const std::vector<std::string>& args, int output = -1) {
   const TemporaryDirectory streams("tesselink-outputs");
   testing::ProgramStart start;
   start.args = args;
@@ -85,9 +84,9 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
     const char* storeDirectory;
     const char* says;  // the store file it is
   } cases[] = {
-      {"store/QZSALES.DAT", "store", "QZSALES.DAT"},   {"store/CAT.005", "store", "CAT.005"},
-      {"hard.db", "store", "QZSALES.DAT"},             {"soft.db", "store", "CAT.005"},
-      {"store/settings.db", "store", "QZ.CNF"},        {"lower/qzsales.dat", "lower", "qzsales.dat"},
+      {"store/QZSALES.DAT", "store", "QZSALES.DAT"}, {"store/CAT.005", "store", "CAT.005"},
+      {"hard.db", "store", "QZSALES.DAT"},           {"soft.db", "store", "CAT.005"},
+      {"store/settings.db", "store", "QZ.CNF"},      {"lower/qzsales.dat", "lower", "qzsales.dat"},
       {"lower/cat.000", "lower", "cat.000"},
   };
   const StoreState before = snapshot(store.string());
@@ -108,8 +107,8 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
     }
   }
   // A database of another name inside the store's directory is made.
-  const testing::ProgramRun inside = run(place.path(), {"export", "-C", "store", "--format", "sqlite", "--output",
-                                                        "store/sales.db"});
+  const testing::ProgramRun inside =
+      run(place.path(), {"export", "-C", "store", "--format", "sqlite", "--output", "store/sales.db"});
   EXPECT_EQ(inside.status, 0) << inside.errors;
   EXPECT_TRUE(std::filesystem::is_regular_file(store / "sales.db"));
 }
@@ -126,8 +125,12 @@ TEST(StoreFileOutput, StandardOutputOnAStoreFileIsRefusedByEveryCommand) {
   // Each command with its status on the demo store, whose check finds
   // something above notice level.
   const std::vector<std::pair<std::vector<std::string>, int>> commands = {
-      {{"export"}, 0},         {{"export", "--format", "jsonl"}, 0},   {{"check"}, 1},
-      {{"check", "--format", "jsonl"}, 1}, {{"print", "--invoice", "10001"}, 0}, {{"print", "--all"}, 0},
+      {{"export"}, 0},
+      {{"export", "--format", "jsonl"}, 0},
+      {{"check"}, 1},
+      {{"check", "--format", "jsonl"}, 1},
+      {{"print", "--invoice", "10001"}, 0},
+      {{"print", "--all"}, 0},
   };
   const struct Target {
     std::filesystem::path file;  // opened for appending, as >> opens it
@@ -149,7 +152,8 @@ TEST(StoreFileOutput, StandardOutputOnAStoreFileIsRefusedByEveryCommand) {
       const testing::ProgramRun done = run(target.directory, command, output);
       ::close(output);
       EXPECT_EQ(done.status, 3);
-      EXPECT_EQ(done.errors, std::string("tesselink: standard output is ") + target.says + " of the store being read\n");
+      EXPECT_EQ(done.errors,
+                std::string("tesselink: standard output is ") + target.says + " of the store being read\n");
       EXPECT_EQ(changesSince(before, store.string()), "");
       EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
     }
