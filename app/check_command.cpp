@@ -1,14 +1,12 @@
 // The check command: what is damaged or odd in the store, one finding a
 // line on standard output, then the summary.
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "base/output_writer.h"
 #include "base/write_all.h"
 #include "check/finding.h"
 #include "check/store_check.h"
@@ -23,45 +21,25 @@ constexpr std::size_t kFlushBytes = std::size_t{64} << 10;
 
 void say(const std::string& message) { (void)writeAll(STDERR_FILENO, message); }
 
-// The findings on their way to standard output. A failed write is told
-// once, in one line on standard error, except a closed pipe: the reader
-// has gone (`tesselink check | head`), which needs no word.
-class Output {
- public:
-  std::string& buffer() { return buffer_; }
-
-  bool flushWhenFull() { return buffer_.size() < kFlushBytes || flush(); }
-
-  bool flush() {
-    if (failed_) return false;
-    const int error = writeAll(STDOUT_FILENO, buffer_);
-    buffer_.clear();
-    if (error == 0) return true;
-    failed_ = true;
-    if (error != EPIPE) say(std::string("tesselink: cannot write the check: ") + std::strerror(error) + "\n");
-    return false;
-  }
-
- private:
-  std::string buffer_;
-  bool failed_ = false;
-};
-
 }  // namespace
 
 int checkCommand(const CommandLine& line) {
-  // main has put /dev/null on any standard stream that was closed, and
-  // refused a closed standard output, before any store file is opened.
-  ::signal(SIGPIPE, SIG_IGN);
-
-  Output output;
+  // main has put /dev/null on any standard stream that was closed, refused
+  // a closed standard output or one that is a store file, and made a closed
+  // pipe and the file size limit failed writes, before any store file is
+  // opened.
+  OutputWriter output(STDOUT_FILENO, STDERR_FILENO, "the check", kFlushBytes);
   bool salesFileMissing = false;
+  // Each finding's line is made here, then added to the output.
+  std::string text;
   const auto write = [&](const Finding& finding) {
+    text.clear();
     if (line.checkFormat == CheckFormat::kJsonl) {
-      appendFindingJson(output.buffer(), finding);
+      appendFindingJson(text, finding);
     } else {
-      appendFindingText(output.buffer(), finding);
+      appendFindingText(text, finding);
     }
+    output.buffer().append(text);
     salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
                        finding.code == FindingCode::kSalesFileNotRegular ||
                        finding.code == FindingCode::kSalesFileUnreadable;
@@ -73,11 +51,13 @@ int checkCommand(const CommandLine& line) {
   progress.shown = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
   const std::optional<CheckSummary> summary = checkStore(write, progress);
   if (!summary) return kExitWriteFailed;
+  text.clear();
   if (line.checkFormat == CheckFormat::kJsonl) {
-    appendSummaryJson(output.buffer(), *summary);
+    appendSummaryJson(text, *summary);
   } else {
-    appendSummaryText(output.buffer(), *summary);
+    appendSummaryText(text, *summary);
   }
+  output.buffer().append(text);
   if (!output.flush()) return kExitWriteFailed;
   if (salesFileMissing) say(std::string("tesselink: ") + kSalesFileMissingMessage + "\n");
   return summary->aboveNotice() ? kExitFindings : kExitOk;

@@ -15,10 +15,11 @@ inline constexpr int kExitNoSuchInvoice = 1;
 // A usage error, a store directory that cannot be entered, or no usable
 // terminal or one lost while browsing.
 inline constexpr int kExitUsage = 2;
-// The export, the check, the print command, the usage or the version could
-// not write all of its output: standard output failed (a full disk, a
-// closed pipe) or was closed; or the export's database could not be made
-// or its file exists already (without --force).
+// A command could not write all of its output: standard output was closed,
+// failed (a full disk, a file past the size limit, a closed pipe) or is a
+// file of the store being read; or the export's database file could not be
+// made, exists without --force, is neither a regular file nor a link, or is
+// a file of the store.
 inline constexpr int kExitWriteFailed = 3;
 // The export wrote everything the store holds, mended as the viewer mends
 // it, but the store is damaged: what was patched is told on standard error.

@@ -1,58 +1,42 @@
 // The program: the command line, then the viewer (or the export, or the
 // check, or the print command) in the store's directory.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "base/file_identity.h"
+#include "base/output_writer.h"
+#include "base/standard_streams.h"
+#include "sales/store_file_identities.h"
 
 using namespace tesselink;
 
 namespace {
 
-// Which of the standard streams were closed when the program started.
-struct StandardStreams {
-  bool closed[3] = {};
-};
-
-// Opens /dev/null on each of descriptors 0, 1 and 2 that is closed (0 for
-// reading, 1 and 2 for writing) and notes which were. Runs before anything
-// else is opened: a file opened while one of them is closed takes its
-// number, and what the program writes to that stream would land in it, in
-// a store file. False when /dev/null cannot be opened.
-bool openClosedStandardStreams(StandardStreams& streams) {
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-    streams.closed[fd] = true;
-    // An open takes the lowest free number, and every lower one is open by now.
-    const int opened = ::open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
-    if (opened != fd) return false;
-  }
-  return true;
-}
-
 // Writes `text`, which is `what` ("the usage"), to standard output. A closed
 // standard output, or one that fails (a full disk), is told on standard
 // error and ends with kExitWriteFailed, as the GNU tools have it.
 int writeToStandardOutput(const std::string& text, const char* what, const StandardStreams& streams) {
-  std::string why;
   if (streams.closed[STDOUT_FILENO]) {
-    why = "standard output is closed";
-  } else if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) != 0) {
-    why = std::strerror(errno);
-  } else {
-    return kExitOk;
+    std::fprintf(stderr, "tesselink: cannot write %s: standard output is closed\n", what);
+    return kExitWriteFailed;
   }
-  std::fprintf(stderr, "tesselink: cannot write %s: %s\n", what, why.c_str());
-  return kExitWriteFailed;
+  OutputWriter output(STDOUT_FILENO, STDERR_FILENO, what, 0);
+  output.buffer().append(text);
+  return output.flush() ? kExitOk : kExitWriteFailed;
 }
 
 // What the command of `line` writes to standard output, for its messages;
@@ -65,6 +49,26 @@ const char* standardOutputOf(const CommandLine& line) {
     case Command::kPrint: return "the printout";
     default: return nullptr;
   }
+}
+
+// The store file of the current directory that standard output is, if
+// any: what the command would write would land in the store it reads
+// (`tesselink export >> QZSALES.DAT`).
+std::optional<FileIdentity> standardOutputStoreFile() {
+  struct stat output {};
+  if (::fstat(STDOUT_FILENO, &output) != 0) return std::nullopt;
+  const std::vector<FileIdentity> store = storeFileIdentities();
+  const FileIdentity* file = findIdentity(store, output.st_dev, output.st_ino);
+  return file != nullptr ? std::optional<FileIdentity>(*file) : std::nullopt;
+}
+
+// A closed pipe and a file grown past the size limit (ulimit -f) are failed
+// writes, told as such, for a command that writes its output: not a death
+// by SIGPIPE or SIGXFSZ, which would say nothing (and leave a database half
+// made).
+void makeWriteSignalsFailedWrites() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace
@@ -111,6 +115,14 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
+  if (standardOutputOf(line) != nullptr) {
+    // Before anything of the store is read.
+    if (const std::optional<FileIdentity> file = standardOutputStoreFile()) {
+      std::fprintf(stderr, "tesselink: standard output is %s of the store being read\n", file->name.c_str());
+      return kExitWriteFailed;
+    }
+  }
+  if (line.command != Command::kView) makeWriteSignalsFailedWrites();
   switch (line.command) {
     case Command::kExport: return exportCommand(line, startDirectory);
     case Command::kCheck: return checkCommand(line);

@@ -7,16 +7,14 @@
 // record cut short is completed with zero bytes), every page made by
 // makeInvoiceView from the lines resolveInvoiceLines gives, each category
 // file read once for the run (CategoryCache).
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <string>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "base/output_writer.h"
 #include "base/write_all.h"
 #include "invoice/invoice_view.h"
 #include "sales/category_cache.h"
@@ -38,40 +36,33 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, "tesselink:
 // The pages on their way to standard output.
 class Pages {
  public:
-  explicit Pages(const StoreConfig& config, PrintEncoding encoding) : config_(config), encoding_(encoding) {}
+  explicit Pages(const StoreConfig& config, PrintEncoding encoding)
+      : config_(config), encoding_(encoding), output_(STDOUT_FILENO, STDERR_FILENO, "the printout", kFlushBytes) {}
 
   // Appends the page of `invoice`, whose lines resolve through `categories`.
   void add(const Invoice& invoice, CategoryCache& categories) {
     resolveInvoiceLines(invoice, categories, *lineItems_);
-    buffer_ += invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_);
+    output_.buffer().append(invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_));
   }
 
-  // Writes what is buffered once it is `atLeast` bytes. False after a failed
-  // write, with its message said (none for a closed pipe, whose reader has
-  // all it wanted).
-  bool flush(std::size_t atLeast = 0) {
-    if (buffer_.size() < atLeast || buffer_.empty()) return true;
-    const int error = writeAll(STDOUT_FILENO, buffer_);
-    buffer_.clear();
-    if (error == 0) return true;
-    if (error != EPIPE) say(std::string("cannot write the printout: ") + std::strerror(error));
-    return false;
-  }
+  // Writes what is buffered once it is kFlushBytes, or (`all`) whatever is
+  // buffered. False after a failed write, told as OutputWriter tells it.
+  bool flush(bool all = true) { return all ? output_.flush() : output_.flushWhenFull(); }
 
  private:
   const StoreConfig& config_;
   PrintEncoding encoding_;
   const std::unique_ptr<LineItems> lineItems_ = std::make_unique<LineItems>();
-  std::string buffer_;
+  OutputWriter output_;
 };
 
 }  // namespace
 
 int printCommand(const CommandLine& line) {
-  // main has put /dev/null on any standard stream that was closed, and
-  // refused a closed standard output, before any store file is opened.
-  // A closed pipe is a failed write rather than the program's end.
-  ::signal(SIGPIPE, SIG_IGN);
+  // main has put /dev/null on any standard stream that was closed, refused
+  // a closed standard output or one that is a store file, and made a closed
+  // pipe and the file size limit failed writes, before any store file is
+  // opened.
   sayStoreFileCaseChoices();
 
   StoreConfig config;
@@ -90,7 +81,7 @@ int printCommand(const CommandLine& line) {
     SalesFileReader records(sales, invoiceCount);
     while (records.next(*invoice)) {
       pages.add(*invoice, categories);
-      if (!pages.flush(kFlushBytes)) return kExitWriteFailed;
+      if (!pages.flush(false)) return kExitWriteFailed;
     }
     if (!pages.flush()) return kExitWriteFailed;
     if (records.endedEarly()) {

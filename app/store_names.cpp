@@ -4,21 +4,10 @@
 #include <string_view>
 
 #include "app/commands.h"
-#include "sales/invoice.h"
-#include "store/category.h"
+#include "sales/store_file_identities.h"
 #include "store/name_case.h"
-#include "store/store_config.h"
 
 namespace tesselink {
-
-namespace {
-
-// Whether `name`, in upper case, is the name of one of the store's files.
-bool isStoreFileName(std::string_view name) {
-  return name == kSalesFileName || name == kConfigFileName || isCategoryFileName(name);
-}
-
-}  // namespace
 
 void sayStoreFileCaseChoices() {
   for (const CaseChoice& choice : caseChoices(isStoreFileName)) {

@@ -21,7 +21,7 @@ void appendCents(std::string& out, const std::optional<std::int64_t>& cents) {
 
 }  // namespace
 
-ExportCatalog::ExportCatalog(CategoryCache& categories, RowForm form)
+ExportCatalog::ExportCatalog(CategoryCache& categories, ExportFormat form)
     : categories_(categories), form_(form), byNumber_(kCategoryNumbers, nullptr) {
   makeTexts(CatalogItem{}, defaultItem_);
 }
@@ -36,14 +36,14 @@ void ExportCatalog::makeTexts(const CatalogItem& item, ItemTexts& texts) const {
   texts.priceCents = price.cents();
   texts.row.clear();
   const std::string_view name = exportedField(item.name);
-  if (form_ == RowForm::kCsv) {
+  if (form_ == ExportFormat::kCsv) {
     texts.row += ',';
     appendCsvCp437(texts.row, name);
     texts.row += ',';
     texts.row += texts.priceText;
     texts.row += ',';
     appendCents(texts.row, texts.priceCents);
-  } else if (form_ == RowForm::kJson) {
+  } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts.row);
     json.key("item_name");
     json.cp437String(name);
@@ -72,10 +72,10 @@ const CategoryTexts& ExportCatalog::category(std::uint16_t number) {
   auto texts = std::make_unique<CategoryTexts>();
   texts->number = number;
   const std::string_view name = exportedField(category->header.name);
-  if (form_ == RowForm::kCsv) {
+  if (form_ == ExportFormat::kCsv) {
     texts->row += ',';
     appendCsvCp437(texts->row, name);
-  } else if (form_ == RowForm::kJson) {
+  } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts->row);
     json.key("category_name");
     json.cp437String(name);

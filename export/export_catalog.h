@@ -11,18 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "export/export_format.h"
 #include "number/extended.h"
 #include "sales/category_cache.h"
 #include "store/category.h"
 
 namespace tesselink {
-
-// The form of a line row whose parts the catalogue makes ahead.
-enum class RowForm {
-  kCsv,   // CSV fields, each after its comma
-  kJson,  // JSON members, without braces
-  kNone,  // no row parts: only the prices and their texts
-};
 
 // What the export writes of one catalogue item.
 struct ItemTexts {
@@ -40,7 +34,7 @@ struct ItemTexts {
 struct CategoryTexts {
   std::uint16_t number = 0;
   // The category's part of a line row, behind its number: for kCsv
-  // ",category_name", for kJson "category_name":"..".
+  // ",category_name", for kJsonl "category_name":"..".
   std::string row;
   // The items the category file gives, itemCount of them (0 for a missing
   // file); an index past them gives the default item.
@@ -63,7 +57,7 @@ class ExportCatalog {
 
   // Reads the categories through `categories`, which must outlive the
   // catalogue.
-  ExportCatalog(CategoryCache& categories, RowForm form);
+  ExportCatalog(CategoryCache& categories, ExportFormat form);
   ~ExportCatalog();
   ExportCatalog(const ExportCatalog&) = delete;
   ExportCatalog& operator=(const ExportCatalog&) = delete;
@@ -89,7 +83,7 @@ class ExportCatalog {
   void makeTexts(const CatalogItem& item, ItemTexts& texts) const;
 
   CategoryCache& categories_;
-  RowForm form_;
+  ExportFormat form_;
   ItemTexts defaultItem_;
   // Slot n points at category n's texts while they are kept; kept_ owns them.
   std::vector<CategoryTexts*> byNumber_;

@@ -36,7 +36,7 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   testing::writeCategoriesOfEveryShape({testing::item("Claw hammer   ", 1000), testing::item("Paint, \"brush\"", 250)});
   StoreConfig config;
   CategoryCache cache(config);
-  ExportCatalog catalog(cache, RowForm::kCsv);
+  ExportCatalog catalog(cache, ExportFormat::kCsv);
   StoreConfig viewerConfig;
   FileStream viewerStream;
   Category viewerCategory;
@@ -68,12 +68,12 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
   EXPECT_EQ(catalog.category(1).row, ",");
   EXPECT_EQ(catalog.category(2).row, ",Short");
 
-  ExportCatalog json(cache, RowForm::kJson);
+  ExportCatalog json(cache, ExportFormat::kJsonl);
   EXPECT_EQ(json.category(0).row, "\"category_name\":\"Category 0\"");
   EXPECT_EQ(json.category(0).items[1].row,
             "\"item_name\":\"Paint, \\\"brush\\\"\",\"unit_price\":\"2.50\",\"unit_price_cents\":250");
   EXPECT_EQ(json.item(json.category(0), 9).row, "\"item_name\":\"\",\"unit_price\":\"0.00\",\"unit_price_cents\":0");
-  ExportCatalog none(cache, RowForm::kNone);
+  ExportCatalog none(cache, ExportFormat::kSqlite);
   EXPECT_EQ(none.category(0).row, "");
   EXPECT_EQ(none.category(0).items[0].row, "");
   EXPECT_EQ(none.category(0).items[0].priceText, "10.00");
@@ -87,7 +87,7 @@ TEST(ExportCatalog, KeepsEveryCategoryOfAnInvoiceAndEmptiesOnlyBetweenInvoices) 
   for (std::uint16_t number = 0; number < kLimit + 60; ++number) writeOneItemCategory(number);
   StoreConfig config;
   CategoryCache cache(config);
-  ExportCatalog catalog(cache, RowForm::kCsv);
+  ExportCatalog catalog(cache, ExportFormat::kCsv);
   catalog.beginInvoice();
   for (std::uint16_t number = 0; number < kLimit - 10; ++number) catalog.category(number);
   EXPECT_EQ(catalog.kept(), kLimit - 10u);
@@ -143,7 +143,7 @@ TEST(ExportCatalog, NotingARecordsDamageReadsNoCategoryFile) {
   FileStream sales;
   ASSERT_TRUE(sales.openExisting(kSalesFileName));
   CategoryCache categories(config);
-  ExportCatalog catalog(categories, RowForm::kCsv);
+  ExportCatalog catalog(categories, ExportFormat::kCsv);
   SalesPassDamage damage(sales, static_cast<std::uint16_t>(invoices.size()), categories);
   SalesFileReader records(sales, static_cast<std::uint16_t>(invoices.size()));
   ExportedInvoice exported;

@@ -61,15 +61,6 @@ void appendCsvCp437(std::string& out, std::string_view cp437) {
   appendWritten(out, csvCp437Bound(cp437.size()), [cp437](char* at) { return writeCsvCp437(at, cp437); });
 }
 
-void OutputBuffer::grow(std::size_t bytes) {
-  std::size_t capacity = capacity_ < 4096 ? 4096 : capacity_;
-  while (capacity - size_ < bytes) capacity *= 2;
-  auto data = std::make_unique_for_overwrite<char[]>(capacity);
-  if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-  data_ = std::move(data);
-  capacity_ = capacity;
-}
-
 std::optional<std::int64_t> centsOfMoneyText(std::string_view text) {
   const bool negative = !text.empty() && text[0] == '-';
   if (negative) text.remove_prefix(1);

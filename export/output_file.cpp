@@ -11,33 +11,48 @@
 #include <cstring>
 #include <utility>
 
+#include "base/ending_signals.h"
+#include "base/rename_without_replacing.h"
+
 namespace tesselink {
 
 namespace {
 
-// The signals that end an export someone stops: Ctrl-C, kill, a closed
-// terminal.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 // The temporary file that an ending signal removes. The handler can reach
 // nothing but globals, so the one file there is at a time is held here, in
 // storage the handler reads without calling anything; it is set and cleared
-// with the signals blocked.
+// with the ending signals blocked.
 struct PendingFile {
   int directory = -1;
   char name[256] = {};
-  struct sigaction previous[std::size(kEndingSignals)] = {};
+  struct Saved {
+    int signalNumber;
+    struct sigaction previous;
+  };
+  Saved saved[kMaxEndingSignals] = {};
+  std::size_t savedCount = 0;
 };
 PendingFile pending;
 
-void removePendingAndEnd(int signal) {
+extern "C" void removePendingAndEnd(int signalNumber, siginfo_t* info, void*) {
+  const int savedErrno = errno;
   if (pending.directory >= 0) ::unlinkat(pending.directory, pending.name, 0);
-  // The signal's own action, as the program had it, then the signal again:
-  // it is blocked while this runs and ends the program once this returns.
-  for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) {
-    if (kEndingSignals[k] == signal) ::sigaction(signal, &pending.previous[k], nullptr);
+  pending.directory = -1;
+  // The signal's own action, as the program had it (the default one for a
+  // signal the program raises itself through an ignore), then the signal
+  // again: it is blocked while this runs and takes effect once this returns.
+  struct sigaction next {};
+  next.sa_handler = SIG_DFL;
+  ::sigemptyset(&next.sa_mask);
+  for (std::size_t k = 0; k < pending.savedCount; ++k) {
+    if (pending.saved[k].signalNumber == signalNumber) next = pending.saved[k].previous;
   }
-  ::raise(signal);
+  if (!(next.sa_flags & SA_SIGINFO) && next.sa_handler == SIG_IGN) next.sa_handler = SIG_DFL;
+  ::sigaction(signalNumber, &next, nullptr);
+  // A fault of the processor comes back by itself as the faulting
+  // instruction runs again; any other signal is raised anew.
+  if (!(isProcessorFault(signalNumber) && info != nullptr && info->si_code > 0)) ::raise(signalNumber);
+  errno = savedErrno;
 }
 
 // Blocks the ending signals for its lifetime.
@@ -46,7 +61,7 @@ class EndingSignalsBlocked {
   EndingSignalsBlocked() {
     sigset_t set;
     ::sigemptyset(&set);
-    for (const int signal : kEndingSignals) ::sigaddset(&set, signal);
+    forEachEndingSignal([&set](int signalNumber) { ::sigaddset(&set, signalNumber); });
     ::sigprocmask(SIG_BLOCK, &set, &previous_);
   }
   ~EndingSignalsBlocked() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
@@ -60,21 +75,28 @@ class EndingSignalsBlocked {
 void armRemoval(int directory, const std::string& name) {
   pending.directory = directory;
   std::memcpy(pending.name, name.c_str(), name.size() + 1);
+  pending.savedCount = 0;
   struct sigaction action {};
-  action.sa_handler = removePendingAndEnd;
-  ::sigemptyset(&action.sa_mask);
-  for (const int signal : kEndingSignals) ::sigaddset(&action.sa_mask, signal);
-  for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) {
-    ::sigaction(kEndingSignals[k], nullptr, &pending.previous[k]);
-    // A signal the program ignores (SIGHUP under nohup) ends nothing.
-    if (pending.previous[k].sa_handler != SIG_IGN) ::sigaction(kEndingSignals[k], &action, nullptr);
-  }
+  action.sa_sigaction = removePendingAndEnd;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  ::sigfillset(&action.sa_mask);
+  forEachEndingSignal([&action](int signalNumber) {
+    struct sigaction previous {};
+    if (::sigaction(signalNumber, nullptr, &previous) != 0) return;
+    // A signal the program ignores (SIGHUP under nohup, SIGPIPE and SIGXFSZ
+    // in a command that takes them as failed writes) ends nothing.
+    const bool ignored = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
+    if (ignored && !raisedByTheProgram(signalNumber)) return;
+    if (::sigaction(signalNumber, &action, nullptr) != 0) return;
+    pending.saved[pending.savedCount++] = {signalNumber, previous};
+  });
 }
 
 void disarmRemoval() {
-  for (std::size_t k = 0; k < std::size(kEndingSignals); ++k) {
-    ::sigaction(kEndingSignals[k], &pending.previous[k], nullptr);
+  for (std::size_t k = pending.savedCount; k > 0; --k) {
+    ::sigaction(pending.saved[k - 1].signalNumber, &pending.saved[k - 1].previous, nullptr);
   }
+  pending.savedCount = 0;
   pending.directory = -1;
 }
 
@@ -94,26 +116,10 @@ std::string randomSuffix() {
   return suffix;
 }
 
-bool exists(int directory, const std::string& name) {
-  struct stat info {};
-  return ::fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-// Renames `from` to `to` in `directory` without replacing an existing `to`:
-// renameat2 where the file system has RENAME_NOREPLACE, else a hard link
-// (which never replaces) and the removal of the old name. 0 or the errno.
-int renameWithoutReplacing(int directory, const std::string& from, const std::string& to) {
-  if (::renameat2(directory, from.c_str(), directory, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::linkat(directory, from.c_str(), directory, to.c_str(), 0) != 0) return errno;
-  ::unlinkat(directory, from.c_str(), 0);
-  return 0;
-}
-
 }  // namespace
 
-OutputFile::OutputFile(int directory, std::string path, bool replace)
-    : base_(directory), path_(std::move(path)), replace_(replace) {}
+OutputFile::OutputFile(int directory, std::string path, bool replace, std::vector<FileIdentity> protectedFiles)
+    : base_(directory), path_(std::move(path)), replace_(replace), protected_(std::move(protectedFiles)) {}
 
 OutputFile::~OutputFile() {
   removeTemporary();
@@ -128,6 +134,27 @@ OutputFile::Status OutputFile::fail(const char* what, int error) {
   error_ += std::strerror(error);
   removeTemporary();
   return Status::kFailed;
+}
+
+OutputFile::Status OutputFile::checkTarget() {
+  const std::vector<FileIdentity> target = identitiesOf(directory_, name_);
+  if (const FileIdentity* file = findAnyIdentity(protected_, target)) {
+    protectedName_ = file->name;
+    error_ = path_ + " is " + file->name;
+    return Status::kProtected;
+  }
+  if (target.empty()) return Status::kDone;
+  if (!replace_) return Status::kExists;
+  // A device or a FIFO under the name is not replaced by a file (as root,
+  // --output /dev/null would replace the system's /dev/null), nor is a
+  // directory; a symbolic link is, itself, and its target is kept.
+  struct stat entry {};
+  if (::fstatat(directory_, name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode) &&
+      !S_ISLNK(entry.st_mode)) {
+    error_ = "cannot replace " + path_ + ": it is not a regular file";
+    return Status::kFailed;
+  }
+  return Status::kDone;
 }
 
 void OutputFile::removeTemporary() {
@@ -148,7 +175,7 @@ OutputFile::Status OutputFile::begin() {
   if (name_.size() > 255 - 8) return fail("cannot create", ENAMETOOLONG);
   directory_ = ::openat(base_, directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory_ < 0) return fail("cannot create", errno);
-  if (!replace_ && exists(directory_, name_)) return Status::kExists;
+  if (const Status target = checkTarget(); target != Status::kDone) return target;
 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporaryName = "." + name_ + "." + randomSuffix();
@@ -173,9 +200,14 @@ OutputFile::Status OutputFile::commit() {
   if (::fsync(fd_) != 0) return fail("cannot write", errno);
   {
     EndingSignalsBlocked blocked;
+    // What is under the name now, which may have come since begin.
+    if (const Status target = replace_ ? checkTarget() : Status::kDone; target != Status::kDone) {
+      removeTemporary();
+      return target;
+    }
     const int renamed =
         replace_ ? (::renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()) == 0 ? 0 : errno)
-                 : renameWithoutReplacing(directory_, temporaryName_, name_);
+                 : renameWithoutReplacing(directory_, temporaryName_.c_str(), name_.c_str());
     if (renamed == EEXIST) {
       removeTemporary();
       return Status::kExists;

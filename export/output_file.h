@@ -1,16 +1,21 @@
 // A file the export makes that appears under its name only when complete:
 // it is written under a temporary name in the same directory and renamed
 // into place at the end, so a reader never meets half a file, and a failure,
-// or SIGINT, SIGTERM or SIGHUP on the way, leaves no file behind.
+// or a signal that ends the program on the way, leaves no file behind.
 //
 // An existing file of the name is never replaced unless asked: the rename
-// itself refuses to replace (renameat2 with RENAME_NOREPLACE, or link and
-// unlink where the file system lacks it), so a file that appears while the
-// export runs is kept too.
+// itself refuses to replace (renameWithoutReplacing), so a file that appears
+// while the export runs is kept too. Asked to replace, it replaces only a
+// regular file or a symbolic link (the link, not its target); and a file
+// that must never be written (a file of the store being read) is refused
+// under every name that leads to it, asked or not.
 #ifndef TESSELINK_EXPORT_OUTPUT_FILE_H_
 #define TESSELINK_EXPORT_OUTPUT_FILE_H_
 
 #include <string>
+#include <vector>
+
+#include "base/file_identity.h"
 
 namespace tesselink {
 
@@ -21,12 +26,19 @@ class OutputFile {
     kDone,
     kExists,  // the file exists and replacing it was not asked; nothing was changed
     kFailed,  // error() says why, naming the file; nothing is left behind
+    // The name is, or leads through a symbolic link to, one of the
+    // protected files (protectedName() says which); nothing is left behind
+    // and nothing was changed.
+    kProtected,
   };
 
   // The file `path`, relative to the directory `directory` (a descriptor,
-  // or AT_FDCWD) when it is not absolute; with `replace` an existing file of
-  // that name is replaced at commit.
-  OutputFile(int directory, std::string path, bool replace);
+  // or AT_FDCWD) when it is not absolute; with `replace` an existing regular
+  // file or symbolic link of that name is replaced at commit. The name is
+  // never made to be any of `protectedFiles`: a directory entry of that
+  // name which is one of them, or a symbolic link that resolves to one, is
+  // refused at begin and again at commit.
+  OutputFile(int directory, std::string path, bool replace, std::vector<FileIdentity> protectedFiles = {});
   // Removes the temporary file unless it was committed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -34,9 +46,13 @@ class OutputFile {
 
   // Creates the temporary file ".NAME.XXXXXX" beside the file, empty, with
   // mode 0666 less the umask, never over an existing file (O_EXCL); from
-  // then until commit or destruction, SIGINT, SIGTERM and SIGHUP remove it
-  // before they end the program as they would have. kExists, before anything
-  // is made, when the file is there already and `replace` is false.
+  // then until commit or destruction, every signal whose default action
+  // ends the program (base/ending_signals.h) removes it before it ends the
+  // program as it would have; a signal the program ignores stays ignored.
+  // Before anything is made: kProtected when the name is a protected file;
+  // kExists when the file is there already and `replace` is false; kFailed
+  // when `replace` is given and what is there is neither a regular file nor
+  // a symbolic link.
   Status begin();
 
   // The temporary file: its open descriptor, and a path to it from the
@@ -47,22 +63,31 @@ class OutputFile {
 
   // Flushes the temporary file to the disk and renames it into place (over
   // an existing file only with `replace`), then flushes the directory.
-  // kExists when the file has appeared since begin; the temporary file is
-  // removed then, and after a failure.
+  // kExists when the file has appeared since begin, kProtected and kFailed
+  // when, with `replace`, what has appeared is a protected file or not a
+  // regular one. Whatever it returns but kDone, the temporary file has been
+  // removed by the time it returns.
   Status commit();
 
   // The file as the user named it.
   const std::string& path() const { return path_; }
   // What failed, with the file's name: "cannot create /x/y.db: Permission denied".
   const std::string& error() const { return error_; }
+  // After kProtected: the name of the protected file the path is.
+  const std::string& protectedName() const { return protectedName_; }
 
  private:
   Status fail(const char* what, int error);
+  // What is under the file's name now, as begin describes it: kDone when
+  // the temporary file may be made or put in place.
+  Status checkTarget();
   void removeTemporary();
 
   int base_;
   std::string path_;
   bool replace_;
+  std::vector<FileIdentity> protected_;
+  std::string protectedName_;
   int directory_ = -1;  // the file's directory, opened at begin
   std::string name_;    // the file's name in it
   std::string temporaryName_;

@@ -5,16 +5,19 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/ending_signals.h"
 #include "testing/store_files.h"
 
 namespace tesselink {
@@ -91,6 +94,7 @@ TEST(OutputFile, NeverReplacesAFileUnlessAsked) {
     write(file, "new");
     writeFile("late.db", "came first");
     EXPECT_EQ(file.commit(), OutputFile::Status::kExists);
+    EXPECT_EQ(names(), (std::vector<std::string>{"late.db", "sales.db"})) << "the temporary file is left";
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"late.db", "sales.db"}));
   EXPECT_EQ(readFile("late.db"), "came first");
@@ -128,36 +132,135 @@ TEST(OutputFile, LeavesNothingBehindAfterAFailure) {
   EXPECT_EQ(directoryName.begin(), OutputFile::Status::kFailed);
   EXPECT_EQ(directoryName.error(), "cannot create out/: Is a directory");
 
-  // Replacing a directory fails at the rename, and the temporary file goes.
+  // A directory is not replaced, and a commit that fails removes its
+  // temporary file at once, not only when the file is given up.
   std::filesystem::create_directories("taken/inside");
   {
     OutputFile file(AT_FDCWD, "taken", true);
+    EXPECT_EQ(file.begin(), OutputFile::Status::kFailed);
+    EXPECT_EQ(file.error(), "cannot replace taken: it is not a regular file");
+  }
+  std::filesystem::remove_all("taken");
+  writeFile("taken", "a file at begin");
+  {
+    OutputFile file(AT_FDCWD, "taken", true);
     ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    std::filesystem::remove("taken");
+    std::filesystem::create_directories("taken/inside");
     EXPECT_EQ(file.commit(), OutputFile::Status::kFailed);
-    EXPECT_TRUE(file.error().starts_with("cannot put in place taken: ")) << file.error();
+    EXPECT_EQ(file.error(), "cannot replace taken: it is not a regular file");
+    EXPECT_EQ(names(), std::vector<std::string>{"taken"}) << "the temporary file is left after the commit";
   }
   EXPECT_EQ(names(), std::vector<std::string>{"taken"});
 }
 
-// SIGINT, SIGTERM and SIGHUP remove the temporary file and still end the
-// program as they would have; an ignored one stays ignored.
+// A protected file is never written, under its own name, a hard link's, or
+// through a symbolic link, asked to replace or not; and one that appears
+// under the name while the file is made is kept too.
+TEST(OutputFile, NeverWritesAProtectedFileUnderAnyName) {
+  ScratchDirectory directory;
+  writeFile("QZSALES.DAT", "the store's sales");
+  ASSERT_EQ(::link("QZSALES.DAT", "hard.db"), 0);
+  ASSERT_EQ(::symlink("QZSALES.DAT", "soft.db"), 0);
+  const std::vector<FileIdentity> store = identitiesOf(AT_FDCWD, "QZSALES.DAT");
+  ASSERT_EQ(store.size(), 1u);
+  const std::vector<std::string> before = names();
+  for (const bool replace : {false, true}) {
+    for (const char* name : {"QZSALES.DAT", "hard.db", "soft.db"}) {
+      SCOPED_TRACE(std::string(name) + (replace ? " --force" : ""));
+      OutputFile file(AT_FDCWD, name, replace, store);
+      EXPECT_EQ(file.begin(), OutputFile::Status::kProtected);
+      EXPECT_EQ(file.protectedName(), "QZSALES.DAT");
+      EXPECT_EQ(names(), before);
+    }
+  }
+  {
+    OutputFile file(AT_FDCWD, "late.db", true, store);
+    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    write(file, "new");
+    ASSERT_EQ(::link("QZSALES.DAT", "late.db"), 0);
+    EXPECT_EQ(file.commit(), OutputFile::Status::kProtected);
+    EXPECT_EQ(names(), (std::vector<std::string>{"QZSALES.DAT", "hard.db", "late.db", "soft.db"}));
+  }
+  EXPECT_EQ(readFile("QZSALES.DAT"), "the store's sales");
+  // Other files are written as ever.
+  OutputFile other(AT_FDCWD, "sales.db", false, store);
+  ASSERT_EQ(other.begin(), OutputFile::Status::kDone);
+  EXPECT_EQ(other.commit(), OutputFile::Status::kDone);
+}
+
+// Asked to replace, it replaces a regular file or a symbolic link (the link
+// itself), never a FIFO or a device.
+TEST(OutputFile, ReplacesOnlyARegularFileOrASymbolicLink) {
+  ScratchDirectory directory;
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  // A copy of the null device, where this user may make one.
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  const bool device = ::mknod("null", S_IFCHR | 0666, null.st_rdev) == 0;
+  if (!device) std::cerr << "no device can be made here; the device case is left out\n";
+  ASSERT_EQ(::symlink("fifo", "link"), 0);
+  for (const char* name : {"fifo", "null"}) {
+    if (std::string(name) == "null" && !device) continue;
+    SCOPED_TRACE(name);
+    OutputFile file(AT_FDCWD, name, true);
+    EXPECT_EQ(file.begin(), OutputFile::Status::kFailed);
+    EXPECT_EQ(file.error(), std::string("cannot replace ") + name + ": it is not a regular file");
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat("fifo", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  if (device) {
+    ASSERT_EQ(::lstat("null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+  }
+  {
+    OutputFile file(AT_FDCWD, "link", true);
+    ASSERT_EQ(file.begin(), OutputFile::Status::kDone) << file.error();
+    write(file, "in place of the link");
+    EXPECT_EQ(file.commit(), OutputFile::Status::kDone) << file.error();
+  }
+  EXPECT_EQ(readFile("link"), "in place of the link");
+  ASSERT_EQ(::lstat("fifo", &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the link's target is kept";
+}
+
+// Every signal whose default action ends the program removes the temporary
+// file and still ends the program as it would have; an ignored one stays
+// ignored.
 TEST(OutputFile, AnEndingSignalRemovesTheTemporaryFile) {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
+  forEachEndingSignal([](int signal) {
+    SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
     ScratchDirectory directory;
     const pid_t child = ::fork();
     if (child == 0) {
+      const rlimit noCore{0, 0};
+      ::setrlimit(RLIMIT_CORE, &noCore);
+      ::signal(signal, SIG_DFL);  // a sanitizer's own handler must not decide
       OutputFile file(AT_FDCWD, "sales.db", false);
       if (file.begin() != OutputFile::Status::kDone) ::_exit(1);
+      // Held back until it is seen to be there: an emulator (qemu) drops
+      // the real-time signals it has no host signal for.
+      sigset_t only;
+      ::sigemptyset(&only);
+      ::sigaddset(&only, signal);
+      ::sigprocmask(SIG_BLOCK, &only, nullptr);
       ::raise(signal);
+      sigset_t pending;
+      if (::sigpending(&pending) != 0 || !::sigismember(&pending, signal)) ::_exit(77);
+      ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
       ::_exit(2);  // not reached: the signal ends the program
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+      std::cerr << "signal " << signal << " never arrives here; left out\n";
+      return;
+    }
     ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), signal);
     EXPECT_EQ(names(), std::vector<std::string>{});
-  }
+  });
 
   ScratchDirectory directory;
   const pid_t child = ::fork();

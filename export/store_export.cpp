@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/output_writer.h"
 #include "base/progress_line.h"
 #include "base/write_all.h"
 #include "export/export_catalog.h"
@@ -21,6 +22,7 @@
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
 #include "sales/store_damage.h"
+#include "sales/store_file_identities.h"
 #include "store/category.h"
 #include "store/store_config.h"
 
@@ -56,42 +58,29 @@ class InvoiceWriter {
 class StreamWriter final : public InvoiceWriter {
  public:
   StreamWriter(const ExportOptions& options, const ExportTarget& target)
-      : format_(options.format), rows_(options.rows), csv_(options.rows), target_(target) {
-    buffer_.reserve(kFlushBytes + (std::size_t{64} << 10));
-    if (format_ == ExportFormat::kCsv) csv_.appendHeader(buffer_);
+      : format_(options.format),
+        rows_(options.rows),
+        csv_(options.rows),
+        output_(target.output, target.error, "the export", kFlushBytes) {
+    if (format_ == ExportFormat::kCsv) csv_.appendHeader(output_.buffer());
   }
 
   bool add(const ExportedInvoice& invoice) override {
     if (format_ == ExportFormat::kCsv) {
-      csv_.appendInvoice(buffer_, invoice);
+      csv_.appendInvoice(output_.buffer(), invoice);
     } else {
-      appendJsonLine(buffer_, invoice, rows_);
+      appendJsonLine(output_.buffer(), invoice, rows_);
     }
-    return buffer_.size() < kFlushBytes || flush();
+    return output_.flushWhenFull();
   }
 
-  bool finish() override { return flush(); }
+  bool finish() override { return output_.flush(); }
 
  private:
-  bool flush() {
-    const int error = writeAll(target_.output, buffer_.view());
-    buffer_.clear();
-    if (error == 0) return true;
-    // The reader of a pipe has gone (`export | head`): it wants no more,
-    // which is no news to tell.
-    if (error != EPIPE) {
-      std::string message = "cannot write the export: ";
-      message += std::strerror(error);
-      sayLine(target_.error, message);
-    }
-    return false;
-  }
-
   ExportFormat format_;
   ExportRows rows_;
   CsvWriter csv_;
-  const ExportTarget& target_;
-  OutputBuffer buffer_;
+  OutputWriter output_;
 };
 
 // The numbers of the category files in the current directory, in order:
@@ -128,7 +117,7 @@ std::vector<std::uint16_t> categoryFileNumbers() {
 class DatabaseWriter final : public InvoiceWriter {
  public:
   DatabaseWriter(const ExportOptions& options, const ExportTarget& target)
-      : file_(target.outputDirectory, options.outputFile, options.replace), target_(target) {}
+      : file_(target.outputDirectory, options.outputFile, options.replace, storeFileIdentities()), target_(target) {}
 
   // Makes the temporary file and the database's tables, and adds every
   // category file of the store with its items, read through `categories`
@@ -137,6 +126,7 @@ class DatabaseWriter final : public InvoiceWriter {
     switch (file_.begin()) {
       case OutputFile::Status::kDone: break;
       case OutputFile::Status::kExists: return exists();
+      case OutputFile::Status::kProtected: return isStoreFile();
       case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return ExportResult::kWriteFailed;
     }
     std::string error;
@@ -165,6 +155,7 @@ class DatabaseWriter final : public InvoiceWriter {
     switch (file_.commit()) {
       case OutputFile::Status::kDone: return true;
       case OutputFile::Status::kExists: exists(); return false;
+      case OutputFile::Status::kProtected: isStoreFile(); return false;
       case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return false;
     }
     return false;
@@ -173,6 +164,12 @@ class DatabaseWriter final : public InvoiceWriter {
   bool outputExists() const { return outputExists_; }
 
  private:
+  // The database file would be written over a file of the store.
+  ExportResult isStoreFile() {
+    sayLine(target_.error, "--output " + file_.path() + " is " + file_.protectedName() + " of the store being read");
+    return ExportResult::kWriteFailed;
+  }
+
   ExportResult exists() {
     outputExists_ = true;
     std::string message = file_.path();
@@ -195,15 +192,6 @@ class DatabaseWriter final : public InvoiceWriter {
   std::unique_ptr<SqliteExport> database_;
   bool outputExists_ = false;
 };
-
-RowForm rowForm(ExportFormat format) {
-  switch (format) {
-    case ExportFormat::kCsv: return RowForm::kCsv;
-    case ExportFormat::kJsonl: return RowForm::kJson;
-    case ExportFormat::kSqlite: return RowForm::kNone;
-  }
-  return RowForm::kNone;
-}
 
 }  // namespace
 
@@ -233,7 +221,7 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
     writer = std::make_unique<StreamWriter>(options, target);
   }
 
-  ExportCatalog catalog(categories, rowForm(options.format));
+  ExportCatalog catalog(categories, options.format);
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
   SalesFileReader records(sales, invoiceCount);
   const auto invoice = std::make_unique<Invoice>();

@@ -53,13 +53,11 @@
 #include <functional>
 #include <string>
 
+#include "export/export_format.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
 
 namespace tesselink {
-
-// The forms of the export.
-enum class ExportFormat { kCsv, kJsonl, kSqlite };
 
 // What the export writes and where.
 struct ExportOptions {
@@ -110,7 +108,13 @@ struct ExportTarget {
 //    the error, except for a pipe whose reader has gone (`export | head`),
 //    which ends the export without a word. The export stops there; a
 //    database not complete is removed. Since the store was not read to
-//    its end, no damage is told: a failed write wins over damage.
+//    its end, no damage is told: a failed write wins over damage. So too,
+//    before anything is written, when the database file is a file of the
+//    store in the current directory under any name (storeFileIdentities),
+//    with or without options.replace ("tesselink: --output FILE is
+//    QZSALES.DAT of the store being read"), or when options.replace meets
+//    a FIFO, a device or a directory under its name ("tesselink: cannot
+//    replace FILE: it is not a regular file").
 // CSV and JSON lines go to target.output, written in large pieces, writes
 // retried when interrupted and carried on when short. A database is made
 // as an OutputFile: nothing is there under its name until it is complete.

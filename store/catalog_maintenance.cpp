@@ -6,9 +6,10 @@
 #include <new>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include "store/catalog_rename.h"
+#include "base/rename_without_replacing.h"
 
 namespace tesselink {
 
@@ -69,7 +70,7 @@ void deleteCategory(StoreConfig& config, std::uint16_t number) {
   for (std::uint32_t i = number; i + 1 < count; ++i) {
     const std::string from = categoryFileName(static_cast<std::uint16_t>(i + 1));
     const std::string to = categoryFileName(static_cast<std::uint16_t>(i));
-    renameWithoutReplacing(from.c_str(), to.c_str());
+    renameWithoutReplacing(AT_FDCWD, from.c_str(), to.c_str());
   }
   config.categoryCount = static_cast<std::uint16_t>(count - 1);
 }

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "store/catalog_rename.h"
 #include "testing/category_fixtures.h"
 
 namespace tesselink {
@@ -251,23 +250,6 @@ TEST_F(CatalogUpkeep, DeleteCategoryBeyondTheCountChangesNothing) {
   deleteCategory(config_, 0);
   EXPECT_EQ(+config_.categoryCount, 0);
   EXPECT_EQ(originalsByName(2), (std::vector<int>{0, 1}));
-}
-
-TEST(CategoryRename, NeverReplacesAnExistingFile) {
-  using Rename = bool (*)(const char*, const char*);
-  for (Rename rename : {&renameWithoutReplacing, &renameByLink}) {
-    ScratchDirectory directory;
-    writeFile("from", "old");
-    writeFile("taken", "keep");
-    EXPECT_FALSE(rename("from", "taken"));
-    EXPECT_EQ(readFile("from"), "old");
-    EXPECT_EQ(readFile("taken"), "keep");
-    EXPECT_FALSE(rename("absent", "free"));
-    EXPECT_FALSE(std::filesystem::exists("free"));
-    EXPECT_TRUE(rename("from", "free"));
-    EXPECT_FALSE(std::filesystem::exists("from"));
-    EXPECT_EQ(readFile("free"), "old");
-  }
 }
 
 TEST(NumberedTextFileName, JoinsTwoThreeDigitNumbers) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/ending_signals.h"
 #include "base/write_all.h"
 
 namespace tesselink {
@@ -18,32 +19,7 @@ namespace {
 
 constexpr int kEventResized = 1, kEventSuspend = 2, kEventContinued = 4;
 
-// Every signal whose default action on Linux ends the program, by ending it
-// or by dumping core (signal(7)), save the real-time ones below. SIGIO is
-// also SIGPOLL, SIGABRT also SIGIOT.
-constexpr std::array<int, 22> kEndingSignals = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,
-    SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 constexpr std::array<int, 3> kWakeSignals = {SIGWINCH, SIGTSTP, SIGCONT};
-
-// The real-time signals end the program too. The kernel numbers them from
-// 32 to NSIG - 1; the C library keeps the lowest few for its threads and
-// names the rest SIGRTMIN to SIGRTMAX, which are not constants.
-constexpr int kFirstRealTimeSignal = 32;
-static_assert(NSIG > kFirstRealTimeSignal);
-constexpr auto kMaxRealTimeSignals = static_cast<std::size_t>(NSIG - kFirstRealTimeSignal);  // 33 on Linux
-
-// Signals the program's own code raises: a fault of the running
-// instruction, a breakpoint, a system call seccomp forbids, abort(). The
-// kernel delivers them through an ignore (abort() sets SIGABRT back to its
-// default), so they are taken even when the program was started with them
-// ignored: the terminal is handed back before they end it. Any other ending
-// signal ignored at start (SIGHUP under nohup, SIGINT in a background job,
-// SIGPIPE from a parent that ignores it) was ignored on purpose and stays so.
-bool raisedByTheProgram(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL ||
-         signalNumber == SIGTRAP || signalNumber == SIGSYS || signalNumber == SIGABRT;
-}
 
 constexpr std::size_t kAlternateStackBytes = 64 * 1024;
 
@@ -63,7 +39,7 @@ struct TerminalSignals::State {
     int signalNumber;
     struct sigaction previous;
   };
-  std::array<Saved, kEndingSignals.size() + kMaxRealTimeSignals + kWakeSignals.size()> saved{};
+  std::array<Saved, kMaxEndingSignals + kWakeSignals.size()> saved{};
   std::atomic<std::size_t> savedCount{0};  // entries of `saved` the handlers may read
   bool stopIsOurs = false;
 
@@ -96,10 +72,6 @@ extern "C" void restoreAtExit() {
   }
 }
 
-bool isFault(int signalNumber) {
-  return signalNumber == SIGSEGV || signalNumber == SIGBUS || signalNumber == SIGFPE || signalNumber == SIGILL;
-}
-
 extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
   TerminalSignals::State* state = activeState.load(std::memory_order_acquire);
   struct sigaction next {};
@@ -119,7 +91,7 @@ extern "C" void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
   // A fault raised by the processor comes back by itself when the faulting
   // instruction runs again; any other signal is raised anew. Either way it
   // stays blocked until this handler returns.
-  if (!(isFault(signalNumber) && info != nullptr && info->si_code > 0)) raise(signalNumber);
+  if (!(isProcessorFault(signalNumber) && info != nullptr && info->si_code > 0)) raise(signalNumber);
 }
 
 extern "C" void onWakeSignal(int signalNumber) {
@@ -209,8 +181,7 @@ bool TerminalSignals::install(int terminalFd, const termios& shellModes) {
   struct sigaction ending {};
   ending.sa_sigaction = onEndingSignal;
   ending.sa_flags = SA_SIGINFO | SA_ONSTACK;
-  for (int signalNumber : kEndingSignals) take(signalNumber, ending, !raisedByTheProgram(signalNumber));
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) take(signalNumber, ending, true);
+  forEachEndingSignal([&](int signalNumber) { take(signalNumber, ending, !raisedByTheProgram(signalNumber)); });
   struct sigaction wake {};
   wake.sa_handler = onWakeSignal;
   wake.sa_flags = SA_RESTART;  // a resize must not make a file read elsewhere fail with EINTR

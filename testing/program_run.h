@@ -82,6 +82,10 @@ inline pid_t startBuiltProgram(const ProgramStart& start) {
     if (start.errorClosed) ::close(STDERR_FILENO);
     if (!start.directory.empty() && ::chdir(start.directory.c_str()) != 0) ::_exit(126);
     if (start.ownSession) ::setsid();
+    // A run a test ends by a signal that dumps core (SIGQUIT) leaves no
+    // core file among the files the test compares.
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
     if (start.fileSizeLimit != 0) {
       const rlimit limit{start.fileSizeLimit, start.fileSizeLimit};
       ::setrlimit(RLIMIT_FSIZE, &limit);

@@ -700,7 +700,7 @@ TEST(DatabaseExport, TheDatabaseIsMadeWhereItIsNamedAndNeverOverAFile) {
   }
 }
 
-// A database that cannot be completed, for a full disk or a signal that
+// A database that cannot be completed, for a full disk or any signal that
 // ends the export, leaves no file behind, not even a temporary one.
 TEST(DatabaseExport, AFailureOrASignalLeavesNoFile) {
   ScratchDirectory directory;
@@ -716,7 +716,7 @@ TEST(DatabaseExport, AFailureOrASignalLeavesNoFile) {
   writeLargeStore("large", 65535);
   const auto store = listing(".");
   const auto large = listing("large");
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(strsignal(signal));
     const pid_t child = startExport({"-C", "large", "--format", "sqlite", "--output", "sales.db"});
     // Stopped once the temporary file is there, while the rows go in.

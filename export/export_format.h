@@ -1,0 +1,16 @@
+// The forms of the export, and so the form of the row parts the catalogue
+// makes ahead for each item (export/export_catalog.h).
+#ifndef TESSELINK_EXPORT_EXPORT_FORMAT_H_
+#define TESSELINK_EXPORT_EXPORT_FORMAT_H_
+
+namespace tesselink {
+
+enum class ExportFormat {
+  kCsv,     // CSV; a line row's parts are CSV fields, each after its comma
+  kJsonl,   // JSON lines; a line row's parts are JSON members, without braces
+  kSqlite,  // a SQLite database; no row parts, only the prices and their texts
+};
+
+}  // namespace tesselink
+
+#endif  // TESSELINK_EXPORT_EXPORT_FORMAT_H_
