@@ -8,7 +8,19 @@
 // the operator's words ("QZSALES.DAT cannot be read"), and the errno that
 // caused it, or 0 when no system call did. The message never ends in a
 // newline or a full stop, so that callers may wrap it ("tesselink: " + it)
-// or add the system's reason (errnoText) as they see fit.
+// or add the system's reason (text()) as they see fit.
+//
+// A failure may also carry a kind (StatusCode), for the few callers that
+// must tell failures apart to choose their message or exit status: "the
+// file exists" asks the operator for --force where "cannot create" does
+// not. A failure of no particular kind is kFailed.
+//
+// The rule for callers: a module returns the failure and writes nothing;
+// it names what failed in the message, leaves the errno to text(), and
+// sets a kind only where some caller acts on it. The command files in app/
+// (and the tools) decide the words around it and the exit status; a module
+// that hands a failure on to its own caller passes it through unchanged or
+// wraps its message, keeping the errno and the kind.
 #ifndef TESSELINK_BASE_STATUS_H_
 #define TESSELINK_BASE_STATUS_H_
 
@@ -19,6 +31,14 @@
 
 namespace tesselink {
 
+// The kinds of failure some caller tells apart.
+enum class StatusCode : unsigned char {
+  kOk,
+  kFailed,     // no particular kind: the message says what failed
+  kExists,     // what was to be made is there already and was kept
+  kProtected,  // asked to write a file that must never be written
+};
+
 class [[nodiscard]] Status {
  public:
   // Ok.
@@ -27,16 +47,22 @@ class [[nodiscard]] Status {
   static Status ok() { return Status(); }
   // A failure named by `message`, caused by `errorNumber` (an errno, or 0).
   static Status failure(std::string message, int errorNumber = 0) {
+    return failure(StatusCode::kFailed, std::move(message), errorNumber);
+  }
+  // A failure of kind `code` (not kOk).
+  static Status failure(StatusCode code, std::string message, int errorNumber = 0) {
     Status status;
-    status.failed_ = true;
+    status.code_ = code == StatusCode::kOk ? StatusCode::kFailed : code;
     status.message_ = std::move(message);
     status.errorNumber_ = errorNumber;
     return status;
   }
 
-  bool isOk() const { return !failed_; }
+  bool isOk() const { return code_ == StatusCode::kOk; }
   explicit operator bool() const { return isOk(); }
 
+  // The failure's kind: kOk exactly when ok.
+  StatusCode code() const { return code_; }
   // What failed: empty when ok.
   const std::string& message() const { return message_; }
   // The errno behind the failure: 0 when ok or when no system call failed.
@@ -49,7 +75,7 @@ class [[nodiscard]] Status {
   }
 
  private:
-  bool failed_ = false;
+  StatusCode code_ = StatusCode::kOk;
   std::string message_;
   int errorNumber_ = 0;
 };

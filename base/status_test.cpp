@@ -31,6 +31,22 @@ TEST(Status, FailureNamesWhatFailedAndWhy) {
   EXPECT_EQ(withErrno.text(), std::string("QZSALES.DAT cannot be read: ") + std::strerror(EACCES));
 }
 
+TEST(Status, FailureCarriesItsKind) {
+  EXPECT_EQ(Status().code(), StatusCode::kOk);
+  EXPECT_EQ(Status::failure("x.db cannot be made", ENOSPC).code(), StatusCode::kFailed);
+
+  const Status exists = Status::failure(StatusCode::kExists, "x.db exists", EEXIST);
+  EXPECT_FALSE(exists.isOk());
+  EXPECT_EQ(exists.code(), StatusCode::kExists);
+  EXPECT_EQ(exists.errorNumber(), EEXIST);
+  EXPECT_EQ(exists.message(), "x.db exists");
+
+  // A failure asked for with the ok kind is still a failure.
+  const Status odd = Status::failure(StatusCode::kOk, "no kind");
+  EXPECT_FALSE(odd.isOk());
+  EXPECT_EQ(odd.code(), StatusCode::kFailed);
+}
+
 TEST(Result, HoldsAValueOrAFailure) {
   Result<std::unique_ptr<int>> made(std::make_unique<int>(7));
   ASSERT_TRUE(made.isOk());

@@ -126,35 +126,29 @@ OutputFile::~OutputFile() {
   if (directory_ >= 0) ::close(directory_);
 }
 
-OutputFile::Status OutputFile::fail(const char* what, int error) {
-  error_ = what;
-  error_ += ' ';
-  error_ += path_;
-  error_ += ": ";
-  error_ += std::strerror(error);
+Status OutputFile::fail(const char* what, int error) {
   removeTemporary();
-  return Status::kFailed;
+  return Status::failure(std::string(what) + ' ' + path_, error);
 }
 
-OutputFile::Status OutputFile::checkTarget() {
+Status OutputFile::exists() const { return Status::failure(StatusCode::kExists, path_ + " exists", EEXIST); }
+
+Status OutputFile::checkTarget() {
   const std::vector<FileIdentity> target = identitiesOf(directory_, name_);
   if (const FileIdentity* file = findAnyIdentity(protected_, target)) {
-    protectedName_ = file->name;
-    error_ = path_ + " is " + file->name;
-    return Status::kProtected;
+    return Status::failure(StatusCode::kProtected, path_ + " is " + file->name);
   }
-  if (target.empty()) return Status::kDone;
-  if (!replace_) return Status::kExists;
+  if (target.empty()) return Status::ok();
+  if (!replace_) return exists();
   // A device or a FIFO under the name is not replaced by a file (as root,
   // --output /dev/null would replace the system's /dev/null), nor is a
   // directory; a symbolic link is, itself, and its target is kept.
   struct stat entry {};
   if (::fstatat(directory_, name_.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(entry.st_mode) &&
       !S_ISLNK(entry.st_mode)) {
-    error_ = "cannot replace " + path_ + ": it is not a regular file";
-    return Status::kFailed;
+    return Status::failure("cannot replace " + path_ + ": it is not a regular file");
   }
-  return Status::kDone;
+  return Status::ok();
 }
 
 void OutputFile::removeTemporary() {
@@ -166,7 +160,7 @@ void OutputFile::removeTemporary() {
   disarmRemoval();
 }
 
-OutputFile::Status OutputFile::begin() {
+Status OutputFile::begin() {
   const std::size_t slash = path_.rfind('/');
   const std::string directoryPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -175,7 +169,7 @@ OutputFile::Status OutputFile::begin() {
   if (name_.size() > 255 - 8) return fail("cannot create", ENAMETOOLONG);
   directory_ = ::openat(base_, directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (directory_ < 0) return fail("cannot create", errno);
-  if (const Status target = checkTarget(); target != Status::kDone) return target;
+  if (Status target = checkTarget(); !target) return target;
 
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temporaryName = "." + name_ + "." + randomSuffix();
@@ -187,7 +181,7 @@ OutputFile::Status OutputFile::begin() {
     fd_ = fd;
     temporaryName_ = std::move(temporaryName);
     armRemoval(directory_, temporaryName_);
-    return Status::kDone;
+    return Status::ok();
   }
   return fail("cannot create", EEXIST);
 }
@@ -196,12 +190,12 @@ std::string OutputFile::temporaryPath() const {
   return "/proc/self/fd/" + std::to_string(directory_) + "/" + temporaryName_;
 }
 
-OutputFile::Status OutputFile::commit() {
+Status OutputFile::commit() {
   if (::fsync(fd_) != 0) return fail("cannot write", errno);
   {
     EndingSignalsBlocked blocked;
     // What is under the name now, which may have come since begin.
-    if (const Status target = replace_ ? checkTarget() : Status::kDone; target != Status::kDone) {
+    if (Status target = replace_ ? checkTarget() : Status::ok(); !target) {
       removeTemporary();
       return target;
     }
@@ -210,7 +204,7 @@ OutputFile::Status OutputFile::commit() {
                  : renameWithoutReplacing(directory_, temporaryName_.c_str(), name_.c_str());
     if (renamed == EEXIST) {
       removeTemporary();
-      return Status::kExists;
+      return exists();
     }
     if (renamed != 0) return fail("cannot put in place", renamed);
     ::close(fd_);
@@ -224,7 +218,7 @@ OutputFile::Status OutputFile::commit() {
     ::fsync(directory);
     ::close(directory);
   }
-  return Status::kDone;
+  return Status::ok();
 }
 
 }  // namespace tesselink

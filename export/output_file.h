@@ -16,22 +16,23 @@
 #include <vector>
 
 #include "base/file_identity.h"
+#include "base/status.h"
 
 namespace tesselink {
 
 class OutputFile {
  public:
-  // How begin and commit end.
-  enum class Status {
-    kDone,
-    kExists,  // the file exists and replacing it was not asked; nothing was changed
-    kFailed,  // error() says why, naming the file; nothing is left behind
-    // The name is, or leads through a symbolic link to, one of the
-    // protected files (protectedName() says which); nothing is left behind
-    // and nothing was changed.
-    kProtected,
-  };
-
+  // How begin and commit fail, by the Status's kind:
+  //   kExists     the file exists and replacing it was not asked; nothing
+  //               was changed; the message is "PATH exists", errno EEXIST
+  //   kProtected  the name is, or leads through a symbolic link to, one of
+  //               the protected files; nothing is left behind and nothing
+  //               was changed; the message is "PATH is NAME", NAME being the
+  //               protected file's name
+  //   kFailed     anything else; the message names what failed and the
+  //               file ("cannot create /x/y.db", with the errno, so that
+  //               text() reads "cannot create /x/y.db: Permission denied");
+  //               nothing is left behind
   // The file `path`, relative to the directory `directory` (a descriptor,
   // or AT_FDCWD) when it is not absolute; with `replace` an existing regular
   // file or symbolic link of that name is replaced at commit. The name is
@@ -65,21 +66,18 @@ class OutputFile {
   // an existing file only with `replace`), then flushes the directory.
   // kExists when the file has appeared since begin, kProtected and kFailed
   // when, with `replace`, what has appeared is a protected file or not a
-  // regular one. Whatever it returns but kDone, the temporary file has been
+  // regular one. Whatever failure it returns, the temporary file has been
   // removed by the time it returns.
   Status commit();
 
   // The file as the user named it.
   const std::string& path() const { return path_; }
-  // What failed, with the file's name: "cannot create /x/y.db: Permission denied".
-  const std::string& error() const { return error_; }
-  // After kProtected: the name of the protected file the path is.
-  const std::string& protectedName() const { return protectedName_; }
 
  private:
   Status fail(const char* what, int error);
-  // What is under the file's name now, as begin describes it: kDone when
-  // the temporary file may be made or put in place.
+  Status exists() const;
+  // What is under the file's name now, as begin describes it: ok when the
+  // temporary file may be made or put in place.
   Status checkTarget();
   void removeTemporary();
 
@@ -87,12 +85,10 @@ class OutputFile {
   std::string path_;
   bool replace_;
   std::vector<FileIdentity> protected_;
-  std::string protectedName_;
   int directory_ = -1;  // the file's directory, opened at begin
   std::string name_;    // the file's name in it
   std::string temporaryName_;
   int fd_ = -1;
-  std::string error_;
 };
 
 }  // namespace tesselink

@@ -46,14 +46,16 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   const mode_t umask = ::umask(027);
   {
     OutputFile file(AT_FDCWD, "sales.db", false);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone) << file.error();
+    const Status begun = file.begin();
+    ASSERT_TRUE(begun) << begun.text();
     const std::vector<std::string> during = names();
     ASSERT_EQ(during.size(), 1u);
     EXPECT_TRUE(during[0].starts_with(".sales.db.")) << during[0];
     EXPECT_EQ(during[0].size(), std::string(".sales.db.").size() + 6);
     write(file, "complete");
     EXPECT_EQ(readFile(file.temporaryPath()), "complete") << "a path to the temporary file";
-    EXPECT_EQ(file.commit(), OutputFile::Status::kDone) << file.error();
+    const Status committed = file.commit();
+    EXPECT_TRUE(committed) << committed.text();
   }
   ::umask(umask);
   EXPECT_EQ(names(), std::vector<std::string>{"sales.db"});
@@ -68,9 +70,11 @@ TEST(OutputFile, AppearsUnderItsNameOnlyWhenCommitted) {
   ASSERT_GE(base, 0);
   {
     OutputFile file(base, "out/inner.db", false);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone) << file.error();
+    const Status begun = file.begin();
+    ASSERT_TRUE(begun) << begun.text();
     write(file, "x");
-    EXPECT_EQ(file.commit(), OutputFile::Status::kDone) << file.error();
+    const Status committed = file.commit();
+    EXPECT_TRUE(committed) << committed.text();
   }
   ::close(base);
   EXPECT_EQ(names("out"), std::vector<std::string>{"inner.db"});
@@ -81,7 +85,7 @@ TEST(OutputFile, NeverReplacesAFileUnlessAsked) {
   writeFile("sales.db", "kept");
   {
     OutputFile file(AT_FDCWD, "sales.db", false);
-    EXPECT_EQ(file.begin(), OutputFile::Status::kExists);
+    EXPECT_EQ(file.begin().code(), StatusCode::kExists);
   }
   EXPECT_EQ(names(), std::vector<std::string>{"sales.db"});
   EXPECT_EQ(readFile("sales.db"), "kept");
@@ -90,10 +94,10 @@ TEST(OutputFile, NeverReplacesAFileUnlessAsked) {
   // temporary file goes.
   {
     OutputFile file(AT_FDCWD, "late.db", false);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    ASSERT_TRUE(file.begin());
     write(file, "new");
     writeFile("late.db", "came first");
-    EXPECT_EQ(file.commit(), OutputFile::Status::kExists);
+    EXPECT_EQ(file.commit().code(), StatusCode::kExists);
     EXPECT_EQ(names(), (std::vector<std::string>{"late.db", "sales.db"})) << "the temporary file is left";
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"late.db", "sales.db"}));
@@ -103,14 +107,15 @@ TEST(OutputFile, NeverReplacesAFileUnlessAsked) {
   ASSERT_EQ(::symlink("nowhere", "link.db"), 0);
   {
     OutputFile file(AT_FDCWD, "link.db", false);
-    EXPECT_EQ(file.begin(), OutputFile::Status::kExists);
+    EXPECT_EQ(file.begin().code(), StatusCode::kExists);
   }
   // Asked to, it replaces the file.
   {
     OutputFile file(AT_FDCWD, "sales.db", true);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    ASSERT_TRUE(file.begin());
     write(file, "replaced");
-    EXPECT_EQ(file.commit(), OutputFile::Status::kDone) << file.error();
+    const Status committed = file.commit();
+    EXPECT_TRUE(committed) << committed.text();
   }
   EXPECT_EQ(readFile("sales.db"), "replaced");
   EXPECT_EQ(names(), (std::vector<std::string>{"late.db", "link.db", "sales.db"}));
@@ -120,35 +125,39 @@ TEST(OutputFile, LeavesNothingBehindAfterAFailure) {
   ScratchDirectory directory;
   {
     OutputFile file(AT_FDCWD, "given up.db", false);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    ASSERT_TRUE(file.begin());
     write(file, "half");
   }  // never committed
   EXPECT_EQ(names(), std::vector<std::string>{});
 
   OutputFile nowhere(AT_FDCWD, "no/such/dir/sales.db", false);
-  EXPECT_EQ(nowhere.begin(), OutputFile::Status::kFailed);
-  EXPECT_EQ(nowhere.error(), "cannot create no/such/dir/sales.db: No such file or directory");
+  const Status failed = nowhere.begin();
+  EXPECT_EQ(failed.code(), StatusCode::kFailed);
+  EXPECT_EQ(failed.text(), "cannot create no/such/dir/sales.db: No such file or directory");
   OutputFile directoryName(AT_FDCWD, "out/", false);
-  EXPECT_EQ(directoryName.begin(), OutputFile::Status::kFailed);
-  EXPECT_EQ(directoryName.error(), "cannot create out/: Is a directory");
+  const Status noName = directoryName.begin();
+  EXPECT_EQ(noName.code(), StatusCode::kFailed);
+  EXPECT_EQ(noName.text(), "cannot create out/: Is a directory");
 
   // A directory is not replaced, and a commit that fails removes its
   // temporary file at once, not only when the file is given up.
   std::filesystem::create_directories("taken/inside");
   {
     OutputFile file(AT_FDCWD, "taken", true);
-    EXPECT_EQ(file.begin(), OutputFile::Status::kFailed);
-    EXPECT_EQ(file.error(), "cannot replace taken: it is not a regular file");
+    const Status failed = file.begin();
+    EXPECT_EQ(failed.code(), StatusCode::kFailed);
+    EXPECT_EQ(failed.text(), "cannot replace taken: it is not a regular file");
   }
   std::filesystem::remove_all("taken");
   writeFile("taken", "a file at begin");
   {
     OutputFile file(AT_FDCWD, "taken", true);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    ASSERT_TRUE(file.begin());
     std::filesystem::remove("taken");
     std::filesystem::create_directories("taken/inside");
-    EXPECT_EQ(file.commit(), OutputFile::Status::kFailed);
-    EXPECT_EQ(file.error(), "cannot replace taken: it is not a regular file");
+    const Status failed = file.commit();
+    EXPECT_EQ(failed.code(), StatusCode::kFailed);
+    EXPECT_EQ(failed.text(), "cannot replace taken: it is not a regular file");
     EXPECT_EQ(names(), std::vector<std::string>{"taken"}) << "the temporary file is left after the commit";
   }
   EXPECT_EQ(names(), std::vector<std::string>{"taken"});
@@ -169,24 +178,25 @@ TEST(OutputFile, NeverWritesAProtectedFileUnderAnyName) {
     for (const char* name : {"QZSALES.DAT", "hard.db", "soft.db"}) {
       SCOPED_TRACE(std::string(name) + (replace ? " --force" : ""));
       OutputFile file(AT_FDCWD, name, replace, store);
-      EXPECT_EQ(file.begin(), OutputFile::Status::kProtected);
-      EXPECT_EQ(file.protectedName(), "QZSALES.DAT");
+      const Status refused = file.begin();
+      EXPECT_EQ(refused.code(), StatusCode::kProtected);
+      EXPECT_EQ(refused.message(), std::string(name) + " is QZSALES.DAT");
       EXPECT_EQ(names(), before);
     }
   }
   {
     OutputFile file(AT_FDCWD, "late.db", true, store);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone);
+    ASSERT_TRUE(file.begin());
     write(file, "new");
     ASSERT_EQ(::link("QZSALES.DAT", "late.db"), 0);
-    EXPECT_EQ(file.commit(), OutputFile::Status::kProtected);
+    EXPECT_EQ(file.commit().code(), StatusCode::kProtected);
     EXPECT_EQ(names(), (std::vector<std::string>{"QZSALES.DAT", "hard.db", "late.db", "soft.db"}));
   }
   EXPECT_EQ(readFile("QZSALES.DAT"), "the store's sales");
   // Other files are written as ever.
   OutputFile other(AT_FDCWD, "sales.db", false, store);
-  ASSERT_EQ(other.begin(), OutputFile::Status::kDone);
-  EXPECT_EQ(other.commit(), OutputFile::Status::kDone);
+  ASSERT_TRUE(other.begin());
+  EXPECT_TRUE(other.commit());
 }
 
 // Asked to replace, it replaces a regular file or a symbolic link (the link
@@ -204,8 +214,9 @@ TEST(OutputFile, ReplacesOnlyARegularFileOrASymbolicLink) {
     if (std::string(name) == "null" && !device) continue;
     SCOPED_TRACE(name);
     OutputFile file(AT_FDCWD, name, true);
-    EXPECT_EQ(file.begin(), OutputFile::Status::kFailed);
-    EXPECT_EQ(file.error(), std::string("cannot replace ") + name + ": it is not a regular file");
+    const Status failed = file.begin();
+    EXPECT_EQ(failed.code(), StatusCode::kFailed);
+    EXPECT_EQ(failed.text(), std::string("cannot replace ") + name + ": it is not a regular file");
   }
   struct stat info {};
   ASSERT_EQ(::lstat("fifo", &info), 0);
@@ -216,9 +227,11 @@ TEST(OutputFile, ReplacesOnlyARegularFileOrASymbolicLink) {
   }
   {
     OutputFile file(AT_FDCWD, "link", true);
-    ASSERT_EQ(file.begin(), OutputFile::Status::kDone) << file.error();
+    const Status begun = file.begin();
+    ASSERT_TRUE(begun) << begun.text();
     write(file, "in place of the link");
-    EXPECT_EQ(file.commit(), OutputFile::Status::kDone) << file.error();
+    const Status committed = file.commit();
+    EXPECT_TRUE(committed) << committed.text();
   }
   EXPECT_EQ(readFile("link"), "in place of the link");
   ASSERT_EQ(::lstat("fifo", &info), 0);
@@ -238,7 +251,7 @@ TEST(OutputFile, AnEndingSignalRemovesTheTemporaryFile) {
       ::setrlimit(RLIMIT_CORE, &noCore);
       ::signal(signal, SIG_DFL);  // a sanitizer's own handler must not decide
       OutputFile file(AT_FDCWD, "sales.db", false);
-      if (file.begin() != OutputFile::Status::kDone) ::_exit(1);
+      if (!file.begin()) ::_exit(1);
       // Held back until it is seen to be there: an emulator (qemu) drops
       // the real-time signals it has no host signal for.
       sigset_t only;
@@ -267,9 +280,9 @@ TEST(OutputFile, AnEndingSignalRemovesTheTemporaryFile) {
   if (child == 0) {
     ::signal(SIGHUP, SIG_IGN);  // as under nohup
     OutputFile file(AT_FDCWD, "sales.db", false);
-    if (file.begin() != OutputFile::Status::kDone) ::_exit(1);
+    if (!file.begin()) ::_exit(1);
     ::raise(SIGHUP);
-    ::_exit(file.commit() == OutputFile::Status::kDone ? 0 : 3);
+    ::_exit(file.commit() ? 0 : 3);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);

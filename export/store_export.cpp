@@ -123,12 +123,7 @@ class DatabaseWriter final : public InvoiceWriter {
   // category file of the store with its items, read through `categories`
   // as the lines will read them.
   ExportResult begin(CategoryCache& categories) {
-    switch (file_.begin()) {
-      case OutputFile::Status::kDone: break;
-      case OutputFile::Status::kExists: return exists();
-      case OutputFile::Status::kProtected: return isStoreFile();
-      case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return ExportResult::kWriteFailed;
-    }
+    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
     std::string error;
     database_ = SqliteExport::open(file_.temporaryPath().c_str(), error);
     if (!database_) return databaseFailed(error);
@@ -152,30 +147,27 @@ class DatabaseWriter final : public InvoiceWriter {
       return false;
     }
     database_.reset();
-    switch (file_.commit()) {
-      case OutputFile::Status::kDone: return true;
-      case OutputFile::Status::kExists: exists(); return false;
-      case OutputFile::Status::kProtected: isStoreFile(); return false;
-      case OutputFile::Status::kFailed: sayLine(target_.error, file_.error()); return false;
-    }
-    return false;
+    const Status committed = file_.commit();
+    if (!committed) outputFailed(committed);
+    return committed.isOk();
   }
 
   bool outputExists() const { return outputExists_; }
 
  private:
-  // The database file would be written over a file of the store.
-  ExportResult isStoreFile() {
-    sayLine(target_.error, "--output " + file_.path() + " is " + file_.protectedName() + " of the store being read");
-    return ExportResult::kWriteFailed;
-  }
-
-  ExportResult exists() {
-    outputExists_ = true;
-    std::string message = file_.path();
-    message += " exists; give --force to replace it";
-    sayLine(target_.error, message);
-    return ExportResult::kOutputExists;
+  // The database file cannot be made or put in place.
+  ExportResult outputFailed(const Status& failure) {
+    switch (failure.code()) {
+      case StatusCode::kExists:
+        outputExists_ = true;
+        sayLine(target_.error, failure.message() + "; give --force to replace it");
+        return ExportResult::kOutputExists;
+      case StatusCode::kProtected:
+        // It would be written over a file of the store.
+        sayLine(target_.error, "--output " + failure.message() + " of the store being read");
+        return ExportResult::kWriteFailed;
+      default: sayLine(target_.error, failure.text()); return ExportResult::kWriteFailed;
+    }
   }
 
   ExportResult databaseFailed(const std::string& error) {
