@@ -94,9 +94,9 @@ class StoreDirectory {
   // reason is on standard error if not).
   StoreDirectory(const std::string& name, const tesselink::demo::DemoStore& store) : scratch_("tesselink-" + name) {
     const std::filesystem::path place = scratch_.path() / "store";  // writeDemoStore makes it
-    std::string error;
-    ok_ = tesselink::demo::writeDemoStore(store, place.string(), error) && chdir(place.c_str()) == 0;
-    if (!ok_) std::fprintf(stderr, "%s bench: %s\n", name.c_str(), error.c_str());
+    const tesselink::Status written = tesselink::demo::writeDemoStore(store, place.string());
+    ok_ = written && chdir(place.c_str()) == 0;
+    if (!ok_) std::fprintf(stderr, "%s bench: %s\n", name.c_str(), written.text().c_str());
   }
   ~StoreDirectory() {
     if (ok_ && chdir("/") != 0) std::perror("bench store");

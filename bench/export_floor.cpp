@@ -573,13 +573,10 @@ bool step(sqlite3_stmt* statement) {
 
 }  // namespace
 
-bool writeDatabase(const char* path, std::string& error) {
+tesselink::Status writeDatabase(const char* path) {
   Floor floor(false);
   Database d;
-  const auto failed = [&] {
-    error = d.db ? sqlite3_errmsg(d.db) : "cannot open";
-    return false;
-  };
+  const auto failed = [&] { return tesselink::Status::failure(d.db ? sqlite3_errmsg(d.db) : "cannot open"); };
   if (!floor.ok() || sqlite3_open_v2(path, &d.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return failed();
   if (sqlite3_exec(d.db, kSqliteSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(d.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
@@ -668,8 +665,7 @@ bool writeDatabase(const char* path, std::string& error) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   const bool synced = fd >= 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
-  if (!synced) error = "cannot flush";
-  return synced;
+  return synced ? tesselink::Status::ok() : tesselink::Status::failure("cannot flush");
 }
 
 }  // namespace export_floor

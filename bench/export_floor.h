@@ -17,6 +17,8 @@
 
 #include <string>
 
+#include "base/status.h"
+
 namespace export_floor {
 
 enum class Form {
@@ -30,9 +32,9 @@ enum class Form {
 bool writeExport(Form form, int fd);
 
 // Writes the same into the database file `path`, which must exist and be
-// empty, and flushes it to the disk as the export does; false, with
-// `error` set, on failure.
-bool writeDatabase(const char* path, std::string& error);
+// empty, and flushes it to the disk as the export does; SQLite's message
+// for the call that failed, or "cannot flush", on failure.
+tesselink::Status writeDatabase(const char* path);
 
 }  // namespace export_floor
 

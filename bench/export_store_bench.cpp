@@ -257,7 +257,13 @@ void exportSqlite(benchmark::State& state) {
     ::unlink(bare.c_str());
     const int fd = ::open(bare.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) ::close(fd);
-    bareWritten = fd >= 0 && export_floor::writeDatabase(bare.c_str(), error) && bareWritten;
+    if (fd < 0) {
+      bareWritten = false;
+      return;
+    }
+    const Status written = export_floor::writeDatabase(bare.c_str());
+    if (!written) error = written.text();
+    bareWritten = written.isOk() && bareWritten;
   };
   const auto measured = [&] {
     ::unlink(exported.c_str());
@@ -339,9 +345,10 @@ void exportPeakMemory(benchmark::State& state) {
   }
   const std::string full = std::filesystem::current_path().string();
   const std::string small = (scratch() / "small").string();
-  std::string error;
-  if (!demo::writeDemoStore(bench_store::fullStore(kSmallInvoices, kCategories, 0xE5B0E7ULL, 100001), small, error)) {
-    state.SkipWithError(error.c_str());
+  if (const Status written =
+          demo::writeDemoStore(bench_store::fullStore(kSmallInvoices, kCategories, 0xE5B0E7ULL, 100001), small);
+      !written) {
+    state.SkipWithError(written.text().c_str());
     return;
   }
   for (auto _ : state) {

@@ -110,17 +110,19 @@ std::string_view utf8(std::string& out, std::string_view cp437) {
 
 }  // namespace
 
-std::unique_ptr<SqliteExport> SqliteExport::open(const char* path, std::string& error) {
+Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path) {
   std::unique_ptr<SqliteExport> database(new SqliteExport);
   // The file is the caller's, made empty beforehand: the open never creates
   // one.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(path, &database->db_, flags, nullptr) != SQLITE_OK) {
-    error = database->db_ ? sqlite3_errmsg(database->db_) : "out of memory";
-    return nullptr;
+    return Status::failure(database->db_ ? sqlite3_errmsg(database->db_) : "out of memory");
   }
-  const bool ready = database->run(kSqliteSettings) && database->run("BEGIN;") && database->run(kSqliteTables) &&
-                     sqlite3_prepare_v2(database->db_, "INSERT INTO categories VALUES (?, ?, ?);", -1,
+  Status made = database->run(kSqliteSettings);
+  if (made) made = database->run("BEGIN;");
+  if (made) made = database->run(kSqliteTables);
+  if (!made) return made;
+  const bool ready = sqlite3_prepare_v2(database->db_, "INSERT INTO categories VALUES (?, ?, ?);", -1,
                                         &database->category_, nullptr) == SQLITE_OK &&
                      sqlite3_prepare_v2(database->db_, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
                                         &database->item_, nullptr) == SQLITE_OK &&
@@ -130,11 +132,7 @@ std::unique_ptr<SqliteExport> SqliteExport::open(const char* path, std::string& 
                                         -1, &database->invoice_, nullptr) == SQLITE_OK &&
                      sqlite3_prepare_v2(database->db_, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
                                         &database->line_, nullptr) == SQLITE_OK;
-  if (!ready) {
-    if (database->error_.empty()) database->failed();
-    error = database->error_;
-    return nullptr;
-  }
+  if (!ready) return database->failed();
   return database;
 }
 
@@ -143,35 +141,35 @@ SqliteExport::~SqliteExport() {
   sqlite3_close(db_);
 }
 
-bool SqliteExport::failed() {
-  error_ = sqlite3_errmsg(db_);
+Status SqliteExport::failed() const {
+  std::string message = sqlite3_errmsg(db_);
   // SQLite says "disk I/O error" for every failed write; the system's reason
   // ("File too large") tells what to do about it.
   if (const int reason = sqlite3_system_errno(db_); reason != 0) {
-    error_ += " (";
-    error_ += std::strerror(reason);
-    error_ += ')';
+    message += " (";
+    message += std::strerror(reason);
+    message += ')';
   }
-  return false;
+  return Status::failure(std::move(message));
 }
 
-bool SqliteExport::run(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || failed();
+Status SqliteExport::run(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK ? Status::ok() : failed();
 }
 
-bool SqliteExport::step(sqlite3_stmt* statement) {
+Status SqliteExport::step(sqlite3_stmt* statement) {
   const int result = sqlite3_step(statement);
   sqlite3_reset(statement);
-  return result == SQLITE_DONE || failed();
+  return result == SQLITE_DONE ? Status::ok() : failed();
 }
 
-bool SqliteExport::addCategory(std::uint16_t number, const Category& category) {
+Status SqliteExport::addCategory(std::uint16_t number, const Category& category) {
   const CategoryHeader& header = category.header;
   int bound = sqlite3_bind_int(category_, 1, number);
   bound |= bindText(category_, 2, utf8(texts_[0], withoutTrailingBlanks(fieldText(header.name))));
   bound |= sqlite3_bind_int(category_, 3, header.itemCount);
   if (bound != SQLITE_OK) return failed();
-  if (!step(category_)) return false;
+  if (Status stepped = step(category_); !stepped) return stepped;
 
   for (std::uint16_t index = 0; index < header.itemCount; ++index) {
     const CatalogItem item = itemAt(category, index);
@@ -186,12 +184,12 @@ bool SqliteExport::addCategory(std::uint16_t number, const Category& category) {
       bound |= bindText(item_, 6 + line, utf8(texts_[1 + line], exportedField(item.notes[line])));
     }
     if (bound != SQLITE_OK) return failed();
-    if (!step(item_)) return false;
+    if (Status stepped = step(item_); !stepped) return stepped;
   }
-  return true;
+  return Status::ok();
 }
 
-bool SqliteExport::addInvoice(const ExportedInvoice& invoice) {
+Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
   sqlite3_stmt* const row = invoice_;
   int bound = sqlite3_bind_int64(row, 1, invoice.position);
   bound |= sqlite3_bind_int64(row, 2, invoice.number);
@@ -216,7 +214,7 @@ bool SqliteExport::addInvoice(const ExportedInvoice& invoice) {
     bound |= bindCents(row, column++, money->cents());
   }
   if (bound != SQLITE_OK) return failed();
-  if (!step(row)) return false;
+  if (Status stepped = step(row); !stepped) return stepped;
 
   for (int i = 0; i < invoice.lineCount; ++i) {
     const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
@@ -230,13 +228,14 @@ bool SqliteExport::addInvoice(const ExportedInvoice& invoice) {
     bound |= bindText(line_, 8, line.amount.text());
     bound |= bindCents(line_, 9, line.amount.cents());
     if (bound != SQLITE_OK) return failed();
-    if (!step(line_)) return false;
+    if (Status stepped = step(line_); !stepped) return stepped;
   }
-  return true;
+  return Status::ok();
 }
 
-bool SqliteExport::finish() {
-  if (!run(kSqliteViews) || !run("COMMIT;")) return false;
+Status SqliteExport::finish() {
+  if (Status viewed = run(kSqliteViews); !viewed) return viewed;
+  if (Status committed = run("COMMIT;"); !committed) return committed;
   for (sqlite3_stmt** statement : {&category_, &item_, &invoice_, &line_}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
@@ -244,7 +243,7 @@ bool SqliteExport::finish() {
   const int closed = sqlite3_close(db_);
   if (closed != SQLITE_OK) return failed();
   db_ = nullptr;
-  return true;
+  return Status::ok();
 }
 
 }  // namespace tesselink

@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "export/invoice_export.h"
 #include "store/category.h"
 
@@ -53,32 +54,33 @@ class SqliteExport {
  public:
   // Opens the database file `path` for the export, which must exist (an
   // empty file gives an empty database), applies kSqliteSettings, begins the
-  // transaction and makes the tables. Nothing, with `error` set to SQLite's
-  // message, when any of that fails.
-  static std::unique_ptr<SqliteExport> open(const char* path, std::string& error);
+  // transaction and makes the tables. A failure with SQLite's message when
+  // any of that fails.
+  //
+  // Each failure here carries SQLite's message for the call that failed,
+  // with the system's reason in parentheses when a system call failed under
+  // it ("disk I/O error (File too large)"); its errno is 0.
+  static Result<std::unique_ptr<SqliteExport>> open(const char* path);
 
   ~SqliteExport();
   SqliteExport(const SqliteExport&) = delete;
   SqliteExport& operator=(const SqliteExport&) = delete;
 
   // Adds category `number` as a category file gave it, with its items.
-  bool addCategory(std::uint16_t number, const Category& category);
+  Status addCategory(std::uint16_t number, const Category& category);
 
   // Adds the invoice and its lines.
-  bool addInvoice(const ExportedInvoice& invoice);
+  Status addInvoice(const ExportedInvoice& invoice);
 
   // Makes the view, commits and closes the database.
-  bool finish();
-
-  // SQLite's message for the call that failed, with the system's reason
-  // when a system call failed under it.
-  const std::string& error() const { return error_; }
+  Status finish();
 
  private:
   SqliteExport() = default;
-  bool run(const char* sql);
-  bool failed();
-  bool step(sqlite3_stmt* statement);
+  Status run(const char* sql);
+  // The failure of the call that just failed.
+  Status failed() const;
+  Status step(sqlite3_stmt* statement);
 
   sqlite3* db_ = nullptr;
   sqlite3_stmt* category_ = nullptr;
@@ -87,7 +89,6 @@ class SqliteExport {
   sqlite3_stmt* line_ = nullptr;
   // The UTF-8 of an invoice's texts, bound until its row is stepped.
   std::string texts_[9];
-  std::string error_;
 };
 
 }  // namespace tesselink

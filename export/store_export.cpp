@@ -124,26 +124,28 @@ class DatabaseWriter final : public InvoiceWriter {
   // as the lines will read them.
   ExportResult begin(CategoryCache& categories) {
     if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
-    std::string error;
-    database_ = SqliteExport::open(file_.temporaryPath().c_str(), error);
-    if (!database_) return databaseFailed(error);
+    Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
+    if (!opened) return databaseFailed(opened.status());
+    database_ = std::move(opened).value();
     for (const std::uint16_t number : categoryFileNumbers()) {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
-      if (!database_->addCategory(number, categories.category(number))) return databaseFailed(database_->error());
+      if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
+        return databaseFailed(added);
+      }
     }
     return ExportResult::kWritten;
   }
 
   bool add(const ExportedInvoice& invoice) override {
-    if (database_->addInvoice(invoice)) return true;
-    databaseFailed(database_->error());
-    return false;
+    const Status added = database_->addInvoice(invoice);
+    if (!added) databaseFailed(added);
+    return added.isOk();
   }
 
   bool finish() override {
-    if (!database_->finish()) {
-      databaseFailed(database_->error());
+    if (const Status finished = database_->finish(); !finished) {
+      databaseFailed(finished);
       return false;
     }
     database_.reset();
@@ -170,11 +172,11 @@ class DatabaseWriter final : public InvoiceWriter {
     }
   }
 
-  ExportResult databaseFailed(const std::string& error) {
+  ExportResult databaseFailed(const Status& failure) {
     std::string message = "cannot write ";
     message += file_.path();
     message += ": ";
-    message += error;
+    message += failure.text();
     sayLine(target_.error, message);
     return ExportResult::kWriteFailed;
   }

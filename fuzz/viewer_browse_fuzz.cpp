@@ -358,8 +358,7 @@ std::string emptyCorpusDirectory(int argc, char** argv) {
 
 void writeSeeds(const std::string& corpus, const std::string& scratch) {
   const std::string demo = scratch + "/demo";
-  std::string why;
-  if (!tesselink::demo::writeDemoStore(tesselink::demo::buildDemoStore(), demo, why)) return;
+  if (!tesselink::demo::writeDemoStore(tesselink::demo::buildDemoStore(), demo)) return;
 
   using namespace tesselink;
   const std::uint8_t pgDn = keyByte(kKeyPgDn);

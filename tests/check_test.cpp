@@ -61,8 +61,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 // The demo store in "store" under the current directory.
 demo::DemoStore writeDemo(const std::string& directory = "store") {
   demo::DemoStore store = demo::buildDemoStore();
-  std::string error;
-  EXPECT_TRUE(demo::writeDemoStore(store, directory, error)) << error;
+  const Status written = demo::writeDemoStore(store, directory);
+  EXPECT_TRUE(written) << written.text();
   return store;
 }
 
@@ -215,8 +215,8 @@ TEST(CheckCommand, StatusSaysWhetherAnythingAboveANoticeWasFound) {
     demo::DemoStore store = demo::buildDemoStore();
     for (Invoice& invoice : store.invoices) invoice.total = DecimalNumber{};
     for (Invoice& invoice : store.invoices) invoice.lineCount = 0;
-    std::string error;
-    ASSERT_TRUE(demo::writeDemoStore(store, "store", error)) << error;
+    const Status written = demo::writeDemoStore(store, "store");
+    ASSERT_TRUE(written) << written.text();
     const ProgramRun run = statusOf({"check", "-C", "store"});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find(": notice: no-lines: "), std::string::npos);
@@ -257,8 +257,8 @@ TEST(CheckCommand, OutputThatCannotBeWrittenEndsWithStatus3AndLeavesTheStoreAlon
   demo::DemoStore damaged = demo::buildDemoStore();
   damaged.invoices.resize(3000, damaged.invoices[demo::kEmptyInvoiceIndex]);
   for (Invoice& invoice : damaged.invoices) invoice.paymentFlags = 0;  // no-payment and no-lines each
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(damaged, "store", error)) << error;
+  const Status written = demo::writeDemoStore(damaged, "store");
+  ASSERT_TRUE(written) << written.text();
   EXPECT_GT(runTesselink({"check", "-C", "store"}).output.size(), std::size_t{4} << 17);
   std::map<std::string, std::string> before;
   for (const auto& entry : std::filesystem::directory_iterator("store")) {

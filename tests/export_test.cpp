@@ -178,8 +178,8 @@ std::string centsOf(const std::string& amount) {
 // The demo store, in the current directory.
 demo::DemoStore writeDemo() {
   demo::DemoStore store = demo::buildDemoStore();
-  std::string error;
-  EXPECT_TRUE(demo::writeDemoStore(store, std::filesystem::current_path().string(), error)) << error;
+  const Status written = demo::writeDemoStore(store, std::filesystem::current_path().string());
+  EXPECT_TRUE(written) << written.text();
   return store;
 }
 
@@ -630,8 +630,8 @@ void writeLargeStore(const std::string& directory, int invoiceCount) {
   const std::vector<Invoice> demoInvoices = store.invoices;
   store.invoices.clear();
   for (int n = 0; n < invoiceCount; ++n) store.invoices.push_back(demoInvoices[n % demoInvoices.size()]);
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(store, (std::filesystem::current_path() / directory).string(), error)) << error;
+  const Status written = demo::writeDemoStore(store, (std::filesystem::current_path() / directory).string());
+  ASSERT_TRUE(written) << written.text();
 }
 
 // The names in `directory`, with each file's size and modification time;

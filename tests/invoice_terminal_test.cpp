@@ -53,8 +53,8 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
   const std::string printer = place + "/printer";
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  ASSERT_TRUE(written) << written.text();
   std::filesystem::create_directory(printer);
   std::ofstream(printer + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
                                     "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
@@ -131,8 +131,8 @@ bool windowNamesListedItem(const std::string& screen, const std::string& plainRo
 TEST(InvoiceTerminal, DownMovesTheBarAndALongListScrollsByARow) {
   testing::ScratchDirectory scratch;
   const std::string store = std::filesystem::current_path().string() + "/store";
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  ASSERT_TRUE(written) << written.text();
 
   TmuxSession tmux(store, kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
@@ -221,8 +221,8 @@ CellLooks cellLooks(const std::string& capture) {
 TEST(InvoiceTerminal, WithoutColourTheBarIsTheOneLineInReverseVideo) {
   testing::ScratchDirectory scratch;
   const std::string store = std::filesystem::current_path().string() + "/store";
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  ASSERT_TRUE(written) << written.text();
   struct Case {
     const char* name;
     const char* environment;

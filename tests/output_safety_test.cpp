@@ -33,8 +33,8 @@ using testing::TemporaryDirectory;
 // Writes the demo store into `directory`, which is made, with its files'
 // names in lower case when `lowerCase`.
 void writeDemo(const std::filesystem::path& directory, bool lowerCase = false) {
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), directory.string(), error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), directory.string());
+  ASSERT_TRUE(written) << written.text();
   if (!lowerCase) return;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     std::string name = entry.path().filename().string();

@@ -71,8 +71,8 @@ std::string pageOfF2(int index, PrintEncoding encoding) {
 class PrintCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(demo::writeDemoStore(store_, std::filesystem::current_path().string(), error)) << error;
+    const Status written = demo::writeDemoStore(store_, std::filesystem::current_path().string());
+    ASSERT_TRUE(written) << written.text();
   }
   ScratchDirectory directory_;
   const demo::DemoStore store_ = demo::buildDemoStore();

@@ -144,8 +144,8 @@ TEST_P(PrintTerminal, NoLpHoldsUpTheViewerOrTouchesItsScreen) {
   testing::ScratchDirectory scratch;
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  ASSERT_TRUE(written) << written.text();
 
   {
     SCOPED_TRACE(lp.what);
@@ -233,8 +233,8 @@ TEST(PrintTerminal, PrintEncodingChoosesHowF2WritesTheStoresTexts) {
   testing::ScratchDirectory scratch;
   const std::string place = std::filesystem::current_path().string();
   const std::string store = place + "/store";
-  std::string error;
-  ASSERT_TRUE(demo::writeDemoStore(demo::buildDemoStore(), store, error)) << error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  ASSERT_TRUE(written) << written.text();
   const std::string printer = place + "/printer";
   std::filesystem::create_directory(printer);
   std::ofstream(printer + "/lp")

@@ -71,9 +71,8 @@ bool writeStore(StoreKind kind, const std::string& directory) {
       store.invoices.push_back(invoice);
     }
   }
-  std::string error;
-  if (!demo::writeDemoStore(store, directory, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (const Status written = demo::writeDemoStore(store, directory); !written) {
+    std::fprintf(stderr, "%s\n", written.text().c_str());
     return false;
   }
   if (kind == StoreKind::kShortSales) {

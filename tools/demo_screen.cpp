@@ -38,9 +38,10 @@ int main() {
     return 1;
   }
   const std::string store = scratch + "/store";
-  std::string error;
+  const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
+  std::string error = written.text();
   bool shown = false;
-  if (demo::writeDemoStore(demo::buildDemoStore(), store, error)) {
+  if (written) {
     std::error_code ignored;
     const std::filesystem::path previous = std::filesystem::current_path(ignored);
     std::filesystem::current_path(store, ignored);

@@ -357,18 +357,14 @@ bool hasSize(const std::string& name, std::uintmax_t size) {
 
 }  // namespace
 
-bool writeDemoStore(const DemoStore& store, const std::string& directory, std::string& error) {
+Status writeDemoStore(const DemoStore& store, const std::string& directory) {
   std::error_code code;
   if (::mkdir(directory.c_str(), 0777) != 0 &&
       !(errno == EEXIST && std::filesystem::is_empty(directory, code) && !code)) {
-    error = directory + " exists and is not an empty directory, or cannot be made";
-    return false;
+    return Status::failure(directory + " exists and is not an empty directory, or cannot be made");
   }
   const std::filesystem::path previous = std::filesystem::current_path(code);
-  if (code || ::chdir(directory.c_str()) != 0) {
-    error = "cannot work in " + directory;
-    return false;
-  }
+  if (code || ::chdir(directory.c_str()) != 0) return Status::failure("cannot work in " + directory);
 
   StoreConfig config = store.config;
   config.categoryCount = 0;
@@ -391,8 +387,8 @@ bool writeDemoStore(const DemoStore& store, const std::string& directory, std::s
              hasSize(kSalesFileName, kSalesHeaderSize + sizeof(Invoice) * store.invoices.size());
 
   if (::chdir(previous.c_str()) != 0) complete = false;
-  if (!complete) error = "could not write every file of the store in " + directory;
-  return complete;
+  if (!complete) return Status::failure("could not write every file of the store in " + directory);
+  return Status::ok();
 }
 
 }  // namespace tesselink::demo

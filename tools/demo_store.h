@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "sales/invoice.h"
 #include "store/category.h"
 #include "store/store_config.h"
@@ -119,9 +120,9 @@ DemoStore buildDemoStore();
 // Writes `store` into `directory`, which is created, or must be an empty
 // directory: QZ.CNF, the category files CAT.000 onwards and QZSALES.DAT.
 // Works in the directory (the store's files are named relative to the current
-// directory) and returns to where it was. Returns true when every file is
-// written whole; otherwise false, with `error` saying why.
-bool writeDemoStore(const DemoStore& store, const std::string& directory, std::string& error);
+// directory) and returns to where it was. Ok when every file is written
+// whole; otherwise a failure saying why.
+Status writeDemoStore(const DemoStore& store, const std::string& directory);
 
 }  // namespace tesselink::demo
 

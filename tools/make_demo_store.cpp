@@ -32,9 +32,8 @@ int main(int argc, char** argv) {
   // rather than make a directory named like one (give it as ./-name).
   if (argv[1][0] == '-') return usageError(std::string("unknown option '") + argv[1] + "'");
   const tesselink::demo::DemoStore store = tesselink::demo::buildDemoStore();
-  std::string error;
-  if (!tesselink::demo::writeDemoStore(store, argv[1], error)) {
-    std::fprintf(stderr, "make_demo_store: %s\n", error.c_str());
+  if (const tesselink::Status written = tesselink::demo::writeDemoStore(store, argv[1]); !written) {
+    std::fprintf(stderr, "make_demo_store: %s\n", written.text().c_str());
     return 1;
   }
   std::size_t items = 0;
