@@ -54,14 +54,16 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
     }
     viewer.goToInvoice(*record);
   }
-  std::string why;
-  switch (viewer.showAndBrowse(&why)) {
+  const Result<Viewer::Ending> ending = viewer.showAndBrowse();
+  if (!ending) {
+    // No screen could be shown, or it was lost while browsing.
+    std::fprintf(stderr, "tesselink: %s\n", ending.status().text().c_str());
+    return kExitUsage;
+  }
+  switch (*ending) {
     case Viewer::Ending::kLeft: return kExitOk;
     case Viewer::Ending::kSalesFileMissing: return kExitSalesFileMissing;
-    case Viewer::Ending::kNoScreen:
-    case Viewer::Ending::kScreenLost: break;
   }
-  std::fprintf(stderr, "tesselink: %s\n", why.c_str());
   return kExitUsage;
 }
 

@@ -102,6 +102,9 @@ class [[nodiscard]] Result {
   T& operator*() & { return *value_; }
   const T& operator*() const& { return *value_; }
 
+  // Whether a value is held and equals `value`; a failure equals no value.
+  friend bool operator==(const Result& result, const T& value) { return result.isOk() && *result.value_ == value; }
+
  private:
   std::optional<T> value_;
   Status status_;

@@ -60,6 +60,16 @@ TEST(Result, HoldsAValueOrAFailure) {
   EXPECT_EQ(failed.status().errorNumber(), EEXIST);
 }
 
+TEST(Result, EqualsAValueOnlyWhenItHoldsThatValue) {
+  const Result<int> seven(7);
+  EXPECT_TRUE(seven == 7);
+  EXPECT_FALSE(seven == 8);
+  EXPECT_TRUE(seven != 8);
+  const Result<int> failed(Status::failure("no screen"));
+  EXPECT_FALSE(failed == 0);
+  EXPECT_TRUE(failed != 0);
+}
+
 TEST(Result, AnOkStatusWithoutAValueIsStillAFailure) {
   // A caller that passes an ok Status where a failure was meant must not
   // be able to read a value that was never made.

@@ -200,7 +200,7 @@ class SteppingBackend : public ScreenBackend {
   void present(const ScreenBuffer& screen, const CursorState& cursor) override { screen_.present(screen, cursor); }
   void dropPendingKeys() override {}
   void repaintAll() override { screen_.repaintAll(); }
-  bool usable(std::string* why) const override { return screen_.usable(why); }
+  Status usable() const override { return screen_.usable(); }
   void shutdown() override { screen_.shutdown(); }
   bool failed() const override { return screen_.failed(); }
   const std::string& failure() const override { return screen_.failure(); }

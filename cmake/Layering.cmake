@@ -7,7 +7,8 @@
 # A row is a top-level folder, a colon, and the project folders its files may
 # include. Dependencies point one way, from the program down to the files:
 #
-#   base      code page 437 text and writing whole buffers; includes nothing
+#   base      code page 437 text, writing whole buffers and the one failure
+#             value (Status) every module reports with; includes nothing
 #   date      calendar rules and date values
 #   number    DecimalNumber, Extended and the money format
 #   store     the store's files: file streams, QZ.CNF, the CAT.nnn category
@@ -51,7 +52,7 @@ set(TESSELINK_LAYERS
   "store:    store number base"
   "sales:    sales store number date base"
   "invoice:  invoice sales store number date base"
-  "screen:   screen"
+  "screen:   screen base"
   "terminal: terminal screen base"
   "picklist: picklist screen"
   "viewer:   viewer invoice sales store number date base picklist screen"

@@ -25,6 +25,7 @@ set(cases
   [[number/upward.cpp|#include "store/category.h"|refused]]
   [[screen/sideways.cpp|#include "date/calendar_date.h"|refused]]
   [[screen/upward.cpp|#include "terminal/terminal_backend.h"|refused]]
+  [[screen/status_user.cpp|#include "base/status.h"|allowed]]
   [[date/sideways.cpp|#include "store/category.h"|refused]]
   [[screen/gtest_user.cpp|#include <gtest/gtest.h>|allowed]]
   [[sales/down.cpp|#include "store/category.h"|allowed]]

@@ -416,7 +416,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   usePrinter(input.printer);
 
   BoundedBackend backend{std::span<const KeyCode>(input.keys)};
-  tesselink::Viewer::Ending ending = tesselink::Viewer::Ending::kLeft;
+  tesselink::Result<tesselink::Viewer::Ending> ending = tesselink::Viewer::Ending::kLeft;
   {
     tesselink::WindowToolkit toolkit(backend);
     tesselink::Viewer viewer(toolkit);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "screen/screen_types.h"
 
 namespace tesselink {
@@ -62,10 +63,10 @@ class ScreenBackend {
   virtual void repaintAll() = 0;
 
   // Whether the back end can show the screen and read keys at all. When it
-  // cannot: false, with a one-line reason in `*why` (when not null). Looks
-  // only: shows nothing, reads no key and changes nothing, so it may be
-  // asked before the first screen.
-  virtual bool usable(std::string* why) const = 0;
+  // cannot: a failure with a one-line reason. Looks only: shows nothing,
+  // reads no key and changes nothing, so it may be asked before the first
+  // screen.
+  virtual Status usable() const = 0;
 
   // Hands the display back in its normal state. Idempotent; a later
   // present() or readKey() takes it again.

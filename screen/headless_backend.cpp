@@ -64,10 +64,8 @@ void HeadlessBackend::dropPendingKeys() {
   typedAhead_.clear();
 }
 
-bool HeadlessBackend::usable(std::string* why) const {
-  if (unusableReason_.empty()) return true;
-  if (why != nullptr) *why = unusableReason_;
-  return false;
+Status HeadlessBackend::usable() const {
+  return unusableReason_.empty() ? Status::ok() : Status::failure(unusableReason_);
 }
 
 void HeadlessBackend::shutdown() { ++shutdownCount_; }

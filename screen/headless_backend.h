@@ -51,7 +51,7 @@ class HeadlessBackend : public ScreenBackend {
   // script, and dropPendingKeys discards them.
   void typeAhead(std::initializer_list<KeyCode> keys);
 
-  // From now on usable() is false with `why` as its reason.
+  // From now on usable() fails with `why` as its reason.
   void makeUnusable(std::string why);
   // Once the typed-ahead keys and the script are used up, the input counts
   // as ended: the read that finds none returns Esc and sets failed(), with
@@ -63,7 +63,7 @@ class HeadlessBackend : public ScreenBackend {
   std::optional<KeyCode> readKeyOrWakeUp(const WakeUp& wakeUp) override;
   void dropPendingKeys() override;
   void repaintAll() override { ++repaintCount_; }  // counts the call, changes nothing else
-  bool usable(std::string* why) const override;
+  Status usable() const override;
   void shutdown() override;  // counts the call, changes nothing else
   bool failed() const override { return !failure_.empty(); }
   const std::string& failure() const override { return failure_; }

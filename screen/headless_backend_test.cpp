@@ -59,18 +59,16 @@ TEST(HeadlessBackend, AWaitThatMayBeWokenGivesTypedAheadKeysFirstAndScriptKeysOn
 
 TEST(HeadlessBackend, IsUsableAndNeverFailsUnlessToldOtherwise) {
   HeadlessBackend backend{kKeyPgDn};
-  std::string why = "untouched";
-  EXPECT_TRUE(backend.usable(&why));
-  EXPECT_EQ(why, "untouched");
+  EXPECT_TRUE(backend.usable());
   backend.readKey();
   backend.readKey();
   EXPECT_FALSE(backend.failed());
   EXPECT_EQ(backend.failure(), "");
 
   backend.makeUnusable("no terminal");
-  EXPECT_FALSE(backend.usable(nullptr));
-  EXPECT_FALSE(backend.usable(&why));
-  EXPECT_EQ(why, "no terminal");
+  const Status unusable = backend.usable();
+  EXPECT_FALSE(unusable);
+  EXPECT_EQ(unusable.text(), "no terminal");
 }
 
 TEST(HeadlessBackend, InputThatEndsFailsOnlyOnceEveryKeyIsRead) {

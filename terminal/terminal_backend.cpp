@@ -79,9 +79,7 @@ TerminalBackend::TerminalBackend(std::initializer_list<std::uint8_t> reverseWith
 
 TerminalBackend::~TerminalBackend() { shutdown(); }
 
-bool TerminalBackend::usable(std::string* why) const {
-  return probeTerminal(kInputFd, kOutputFd, std::getenv("TERM"), why);
-}
+Status TerminalBackend::usable() const { return probeTerminal(kInputFd, kOutputFd, std::getenv("TERM")); }
 
 bool TerminalBackend::start() {
   if (started_) return true;

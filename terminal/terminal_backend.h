@@ -72,11 +72,11 @@ class TerminalBackend final : public ScreenBackend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  // True when standard input and output are terminals and TERM names a
-  // terminfo entry that can address the cursor; otherwise false with a
-  // one-line reason in `*why` (when not null). A small window is no reason:
-  // the back end shows its notice there. Looks, changes nothing.
-  bool usable(std::string* why) const override;
+  // Ok when standard input and output are terminals and TERM names a
+  // terminfo entry that can address the cursor; otherwise a failure with a
+  // one-line reason (probeTerminal's). A small window is no reason: the
+  // back end shows its notice there. Looks, changes nothing.
+  Status usable() const override;
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
 

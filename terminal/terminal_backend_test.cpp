@@ -46,10 +46,11 @@ TEST(TerminfoProbe, TellsUsableTerminalsFromUnusableOnes) {
       {pty.slave(), notTerminal[1], "xterm", false, "standard output is not a terminal"},
   };
   for (const Case& c : cases) {
-    std::string why = "unchanged";
-    EXPECT_EQ(probeTerminal(c.input, c.output, c.type, &why), c.usable) << (c.type ? c.type : "(null)");
+    const Status probed = probeTerminal(c.input, c.output, c.type);
+    const std::string why = probed.text();
+    EXPECT_EQ(probed.isOk(), c.usable) << (c.type ? c.type : "(null)");
     if (c.usable) {
-      EXPECT_EQ(why, "unchanged");
+      EXPECT_EQ(why, "");
     } else {
       EXPECT_NE(why.find(c.reasonPart), std::string::npos) << why;
       EXPECT_EQ(why.find('\n'), std::string::npos);

@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace tesselink {
 
-// `terminalType` is the value of TERM (may be null). On false, `*why` (when
-// not null) gets a one-line reason.
-bool probeTerminal(int inputFd, int outputFd, const char* terminalType, std::string* why);
+// `terminalType` is the value of TERM (may be null). When the terminal
+// cannot carry the viewer, a failure with a one-line reason ("standard
+// input is not a terminal"); no errno.
+Status probeTerminal(int inputFd, int outputFd, const char* terminalType);
 
 // A terminfo string with its padding markers ("$<50>", "$<2*/>")
 // removed. Such a delay is meant for tputs, which waits instead of writing

@@ -48,7 +48,7 @@ int main() {
     FirstScreen backend;
     WindowToolkit toolkit(backend);
     Viewer viewer(toolkit);
-    viewer.run();
+    static_cast<void>(viewer.run());  // the first screen, caught below, is all that counts
     std::filesystem::current_path(previous, ignored);
     if (backend.first) {
       std::fputs(screenCharacters(*backend.first).c_str(), stdout);

@@ -101,7 +101,7 @@ struct BrowseRun {
   }
   ViewerRun run;
   std::size_t firstWait = 0;
-  Viewer::Ending ending = Viewer::Ending::kLeft;
+  Result<Viewer::Ending> ending = Viewer::Ending::kLeft;
 };
 
 // The screen of invoice `index` with its list, as PgDn brings it.

@@ -48,27 +48,24 @@ Viewer::~Viewer() {
   printing_.letGo();
 }
 
-Viewer::Ending Viewer::run(std::string* why) {
+Result<Viewer::Ending> Viewer::run() {
   // Start-up draws nothing that is shown before the first key wait, so the
   // message of a missing sales file lands on the operator's own screen, with
   // or without a terminal.
   if (!startUp()) return Ending::kSalesFileMissing;
-  return showAndBrowse(why);
+  return showAndBrowse();
 }
 
-Viewer::Ending Viewer::showAndBrowse(std::string* why) {
+Result<Viewer::Ending> Viewer::showAndBrowse() {
   ScreenBackend& backend = toolkit_.backend();
-  if (!backend.usable(why)) return Ending::kNoScreen;
+  if (Status usable = backend.usable(); !usable) return usable;
   browseAndShutDown();
   // Nothing waits for a printout on the way out: lp goes on by itself.
   printing_.letGo();
   backend.shutdown();
   // A lost terminal (input ended, or it could not be taken) reads every key
   // as Esc, so the loop has left; say so rather than end as if asked.
-  if (backend.failed()) {
-    if (why != nullptr) *why = backend.failure();
-    return Ending::kScreenLost;
-  }
+  if (backend.failed()) return Status::failure(backend.failure());
   return Ending::kLeft;
 }
 

@@ -39,6 +39,7 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "invoice/invoice_view.h"
 #include "sales/invoice.h"
 #include "sales/invoice_lines.h"
@@ -65,12 +66,10 @@ inline constexpr std::array<KeyCode, 11> kBrowseKeys = {
 
 class Viewer {
  public:
-  // How the viewer's run ended.
+  // How the viewer's run ended, when its screen served to the end.
   enum class Ending {
     kLeft,              // the operator left with Esc
     kSalesFileMissing,  // the sales file could not be opened; its message is written
-    kNoScreen,          // the back end cannot be used: no screen was shown
-    kScreenLost,        // the back end failed while browsing; the display is handed back
   };
 
   // `toolkit` must outlive the viewer. Builds the long-lived objects in
@@ -89,16 +88,17 @@ class Viewer {
   // The whole viewer, as the program and the tests run it: startUp();
   // then, unless the sales file could not be opened, asks the toolkit's
   // back end whether it can be used; then browseAndShutDown(), hands the
-  // back end's display back and asks whether it failed meanwhile. For
-  // kNoScreen and kScreenLost, `*why` (when not null) is the back end's
-  // one-line reason.
-  Ending run(std::string* why = nullptr);
+  // back end's display back and asks whether it failed meanwhile. A failure,
+  // with the back end's one-line reason, when the back end cannot be used
+  // (no screen was shown) or failed while browsing (the display is handed
+  // back).
+  Result<Ending> run();
 
   // run() after startUp(), for a program that moves to another invoice in
   // between (goToInvoice): asks the back end whether it can be used, then
   // browseAndShutDown(), hands the display back and asks whether it failed.
   // REQUIRES: startUp() returned true.
-  Ending showAndBrowse(std::string* why = nullptr);
+  Result<Ending> showAndBrowse();
 
   // Start-up up to the first screen: empties lineTexts, creates the current
   // Category and currentInvoice, reads QZ.CNF, the invoice count and invoice

@@ -62,7 +62,7 @@ std::optional<SyscallTrace> tracePgDn(StoreAccess access) {
     OnePgDn backend;
     WindowToolkit toolkit(backend);
     Viewer viewer(toolkit, access);
-    viewer.run();
+    static_cast<void>(viewer.run());
   });
 }
 

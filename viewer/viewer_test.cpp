@@ -52,7 +52,7 @@ TEST(SalesFile, MissingFileEndsWithTheMessageAndNoWindow) {
   ScratchDirectory directory;
   ViewerRun run({});
   ::testing::internal::CaptureStderr();
-  const Viewer::Ending ending = run.viewer.run();
+  const Result<Viewer::Ending> ending = run.viewer.run();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "QZSALES.DAT file not found.");
   EXPECT_EQ(ending, Viewer::Ending::kSalesFileMissing);
   EXPECT_EQ(run.toolkit.windowCount(), 0);
@@ -104,7 +104,7 @@ TEST(SalesFile, FileThatIsNotRegularIsReportedLikeAMissingOne) {
   testing::expectWithEveryOddFile({kSalesFileName}, [] {
     ViewerRun run({kKeyEsc});
     ::testing::internal::CaptureStderr();
-    const Viewer::Ending ending = run.viewer.run();
+    const Result<Viewer::Ending> ending = run.viewer.run();
     return ::testing::internal::GetCapturedStderr() == kSalesFileMissingMessage &&
            ending == Viewer::Ending::kSalesFileMissing && run.backend.presentCount() == 0;
   });
@@ -120,7 +120,7 @@ TEST(SalesFile, ConfigurationAndCategoryThatAreNotRegularGiveTheDefaults) {
     invoice.lines[0] = InvoiceLine{0, 0, 2};
     writeFile(kSalesFileName, salesFile(1, {invoice}));
     ViewerRun run({kKeyEsc});
-    const Viewer::Ending ending = run.viewer.run();
+    const Result<Viewer::Ending> ending = run.viewer.run();
     return ending == Viewer::Ending::kLeft &&
            testing::bytesOf(run.viewer.storeConfig()) == testing::bytesOf(StoreConfig{}) &&
            testing::bytesOf(run.viewer.lineItems()[0]) == testing::bytesOf(CatalogItem{});
@@ -263,10 +263,10 @@ TEST(BrowseLoop, PageKeysThatDoNotMoveDrawNothingOfTheInvoice) {
   // that does not move must cost exactly as many cell writes.
   RecordingLp printer;
   ViewerRun printed({kKeyF2, kKeyEsc});
-  printed.viewer.run();
+  static_cast<void>(printed.viewer.run());
   for (KeyCode key : {kKeyPgUp, kKeyPgDn}) {
     ViewerRun quiet({key, kKeyEsc});
-    quiet.viewer.run();
+    static_cast<void>(quiet.viewer.run());
     EXPECT_EQ(quiet.backend.screens.size(), 2u);
     EXPECT_EQ(quiet.viewer.currentInvoiceIndex(), 0);
     EXPECT_EQ(quiet.toolkit.cellWrites(), printed.toolkit.cellWrites());
@@ -292,7 +292,7 @@ TEST(BrowseLoop, MainWindowIsTheTitledDoubleLineFrame) {
   ScratchDirectory directory;
   writeFile(kSalesFileName, salesFileOf(1));
   ViewerRun run({kKeyEsc});
-  run.viewer.run();
+  static_cast<void>(run.viewer.run());
   ASSERT_EQ(run.backend.screens.size(), 1u);
   const ScreenBuffer& screen = run.backend.screens[0];
   EXPECT_EQ(screen[0][0], (Cell{0xC9, 0x1F}));
