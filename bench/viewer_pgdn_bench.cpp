@@ -202,8 +202,7 @@ class SteppingBackend : public ScreenBackend {
   void repaintAll() override { screen_.repaintAll(); }
   Status usable() const override { return screen_.usable(); }
   void shutdown() override { screen_.shutdown(); }
-  bool failed() const override { return screen_.failed(); }
-  const std::string& failure() const override { return screen_.failure(); }
+  Status failure() const override { return screen_.failure(); }
   KeyCode readKey() override {
     const bool first = steps_ == 0;
     if (!state_.KeepRunning()) {
@@ -347,8 +346,8 @@ void viewerPgDnTerminal(benchmark::State& state, const char* terminalType, bool 
   runViewer(state, terminal, reportMemory);
   terminal.shutdown();
   const unsigned long long bytes = pty.finish();
-  if (terminal.failed()) {
-    state.SkipWithError(terminal.failure().c_str());
+  if (const Status lost = terminal.failure(); !lost) {
+    state.SkipWithError(lost.text().c_str());
     return;
   }
   // Start-up and shutdown included, so a little above what one step sends.

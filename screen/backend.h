@@ -72,11 +72,10 @@ class ScreenBackend {
   // present() or readKey() takes it again.
   virtual void shutdown() = 0;
 
-  // True once the back end has lost the operator while in use (its display
-  // could not be taken, or its input ended); every readKey() since has
-  // returned Esc. failure() is then the reason, one line; empty otherwise.
-  virtual bool failed() const = 0;
-  virtual const std::string& failure() const = 0;
+  // Ok until the back end has lost the operator while in use (its display
+  // could not be taken, or its input ended); from then on a failure with
+  // the reason, one line, and every readKey() since has returned Esc.
+  virtual Status failure() const = 0;
 };
 
 }  // namespace tesselink

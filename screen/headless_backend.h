@@ -54,8 +54,8 @@ class HeadlessBackend : public ScreenBackend {
   // From now on usable() fails with `why` as its reason.
   void makeUnusable(std::string why);
   // Once the typed-ahead keys and the script are used up, the input counts
-  // as ended: the read that finds none returns Esc and sets failed(), with
-  // `why` as the failure.
+  // as ended: the read that finds none returns Esc, and failure() fails
+  // from then on with `why` as its reason.
   void endInputAfterScript(std::string why);
 
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
@@ -65,8 +65,7 @@ class HeadlessBackend : public ScreenBackend {
   void repaintAll() override { ++repaintCount_; }  // counts the call, changes nothing else
   Status usable() const override;
   void shutdown() override;  // counts the call, changes nothing else
-  bool failed() const override { return !failure_.empty(); }
-  const std::string& failure() const override { return failure_; }
+  Status failure() const override { return failure_.empty() ? Status::ok() : Status::failure(failure_); }
 
   // How often present() was called, and what it was given last (a blank
   // 0x07 screen with the cursor at (0, 0) before the first call).

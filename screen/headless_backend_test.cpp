@@ -62,8 +62,8 @@ TEST(HeadlessBackend, IsUsableAndNeverFailsUnlessToldOtherwise) {
   EXPECT_TRUE(backend.usable());
   backend.readKey();
   backend.readKey();
-  EXPECT_FALSE(backend.failed());
-  EXPECT_EQ(backend.failure(), "");
+  EXPECT_TRUE(backend.failure());
+  EXPECT_EQ(backend.failure().text(), "");
 
   backend.makeUnusable("no terminal");
   const Status unusable = backend.usable();
@@ -77,14 +77,14 @@ TEST(HeadlessBackend, InputThatEndsFailsOnlyOnceEveryKeyIsRead) {
   backend.endInputAfterScript("input ended");
   EXPECT_EQ(backend.readKey(), kKeyF2);
   EXPECT_EQ(backend.readKey(), kKeyPgDn);
-  EXPECT_FALSE(backend.failed()) << "keys were still waiting";
+  EXPECT_TRUE(backend.failure()) << "keys were still waiting";
   EXPECT_EQ(backend.readKey(), kKeyEsc);
-  EXPECT_TRUE(backend.failed());
-  EXPECT_EQ(backend.failure(), "input ended");
+  EXPECT_FALSE(backend.failure());
+  EXPECT_EQ(backend.failure().text(), "input ended");
   backend.shutdown();
   backend.shutdown();
   EXPECT_EQ(backend.shutdownCount(), 2);
-  EXPECT_TRUE(backend.failed()) << "handing the screen back forgets no failure";
+  EXPECT_FALSE(backend.failure()) << "handing the screen back forgets no failure";
 }
 
 TEST(HeadlessBackend, KeepsTheLastPresentedScreenAndCursor) {

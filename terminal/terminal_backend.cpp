@@ -83,7 +83,7 @@ Status TerminalBackend::usable() const { return probeTerminal(kInputFd, kOutputF
 
 bool TerminalBackend::start() {
   if (started_) return true;
-  if (failed()) return false;
+  if (lost()) return false;
   if (isatty(kInputFd) != 1 || isatty(kOutputFd) != 1 || tcgetattr(kOutputFd, &shellModes_) != 0) {
     failure_ = "standard input and output are not a terminal";
     return false;
@@ -319,7 +319,7 @@ void TerminalBackend::finishScreen() { wrefresh(stdscr); }
 KeyCode TerminalBackend::readKey() {
   if (!start()) return kKeyEsc;
   while (keys_.empty()) {
-    if (failed()) return kKeyEsc;
+    if (lost()) return kKeyEsc;
     handleSignalEvents();
     readInput(nullptr, Clock::time_point::max());
   }
@@ -331,7 +331,7 @@ std::optional<KeyCode> TerminalBackend::readKeyOrWakeUp(const WakeUp& wakeUp) {
   const Clock::time_point due =
       wakeUp.timeoutMs < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(wakeUp.timeoutMs);
   while (keys_.empty()) {
-    if (failed()) return kKeyEsc;
+    if (lost()) return kKeyEsc;
     handleSignalEvents();
     if (readInput(&wakeUp, due) && keys_.empty()) return std::nullopt;
   }

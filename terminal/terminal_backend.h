@@ -81,7 +81,7 @@ class TerminalBackend final : public ScreenBackend {
   void present(const ScreenBuffer& screen, const CursorState& cursor) override;
 
   // Blocks for the next key. Returns Esc when the terminal cannot be taken
-  // or its input has ended (hang-up); failed() then tells which.
+  // or its input has ended (hang-up); failure() then tells which.
   KeyCode readKey() override;
 
   // As readKey, but returns nothing once `wakeUp` is due. The escape delay
@@ -101,10 +101,9 @@ class TerminalBackend final : public ScreenBackend {
   // present() or readKey() takes the terminal again.
   void shutdown() override;
 
-  // Set when the terminal could not be taken or its input ended; the
+  // A failure once the terminal could not be taken or its input ended; the
   // reason is one line.
-  bool failed() const override { return !failure_.empty(); }
-  const std::string& failure() const override { return failure_; }
+  Status failure() const override { return lost() ? Status::failure(failure_) : Status::ok(); }
 
  private:
   struct Glyph {
@@ -137,6 +136,7 @@ class TerminalBackend final : public ScreenBackend {
 
   bool started_ = false;
   void* screen_ = nullptr;  // ncurses SCREEN*, kept opaque to stay out of this header
+  bool lost() const { return !failure_.empty(); }
   std::string failure_;
   termios shellModes_{};
   TerminalSignals signals_;

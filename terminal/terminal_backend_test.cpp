@@ -293,7 +293,7 @@ TEST(TerminalBackend, WithoutATerminalNothingIsWrittenAndReadKeyGivesEsc) {
     dup2(output[1], STDOUT_FILENO);
     TerminalBackend backend;
     backend.present(ScreenBuffer{}, CursorState{});
-    const bool escAndFailed = backend.readKey() == kKeyEsc && backend.failed();
+    const bool escAndFailed = backend.readKey() == kKeyEsc && !backend.failure();
     backend.shutdown();
     _exit(escAndFailed ? 0 : 1);
   }

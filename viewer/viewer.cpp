@@ -65,7 +65,7 @@ Result<Viewer::Ending> Viewer::showAndBrowse() {
   backend.shutdown();
   // A lost terminal (input ended, or it could not be taken) reads every key
   // as Esc, so the loop has left; say so rather than end as if asked.
-  if (backend.failed()) return Status::failure(backend.failure());
+  if (Status lost = backend.failure(); !lost) return lost;
   return Ending::kLeft;
 }
 
