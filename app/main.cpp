@@ -75,8 +75,8 @@ void makeWriteSignalsFailedWrites() {
 
 int main(int argc, char** argv) {
   StandardStreams streams;
-  if (!openClosedStandardStreams(streams)) {
-    std::fprintf(stderr, "tesselink: cannot open /dev/null for a closed standard stream: %s\n", std::strerror(errno));
+  if (const Status opened = openClosedStandardStreams(streams); !opened) {
+    std::fprintf(stderr, "tesselink: %s\n", opened.text().c_str());
     return kExitUsage;
   }
   const CommandLine line =
