@@ -20,6 +20,8 @@
 
 #include "sales/sales_file.h"
 #include "testing/damaged_stores.h"
+#include "testing/open_count.h"
+#include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -182,6 +184,34 @@ TEST(DamagedStoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsIsToldRight)
                                "tesselink: 1 invoice with items beyond the end of their category (CAT.005), given an "
                                "empty item priced 0.00 (first: record 23, invoice 2000)"}))
         << nameOf(format);
+  }
+}
+
+// One pass, whatever the form: the directory is listed once, and each
+// store file is opened once, however often its invoices name a category
+// and whether or not its file is there.
+TEST(StoreExportPass, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
+  ScratchDirectory directory;
+  testing::writeScatteredStore();
+  const testing::TemporaryDirectory elsewhere;
+  for (const ExportFormat format : kFormats) {
+    SCOPED_TRACE(nameOf(format));
+    ExportOptions options;
+    options.format = format;
+    options.outputFile = (elsewhere.path() / (std::string(nameOf(format)) + ".db")).string();
+    ExportTarget target;
+    target.output = ::open("/dev/null", O_WRONLY);
+    target.error = target.output;
+    testing::OpenCount opens(directory.path().string());
+    ASSERT_TRUE(opens.ok());
+    EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
+    ::close(target.output);
+    EXPECT_FALSE(opens.overflowed());
+    EXPECT_FALSE(opens.overflowed());
+    EXPECT_EQ(opens.listings(), 1u);
+    EXPECT_EQ(opens.opens(kSalesFileName), 1u);
+    EXPECT_EQ(opens.opens(kConfigFileName), 1u);
+    EXPECT_EQ(opens.fileOpens(), testing::kScatteredPresent + 2u) << "every category file once";
   }
 }
 
