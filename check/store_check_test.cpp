@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -544,6 +545,30 @@ TEST(StoreCheck, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
   EXPECT_EQ(opens.opens(kSalesFileName), 1u);
   EXPECT_EQ(opens.opens(kConfigFileName), 1u);
   EXPECT_EQ(opens.fileOpens(), testing::kScatteredPresent + 2u) << "every category file once";
+}
+
+// A category file that is a link out of the store is read through it, and
+// the check names where it leads; a link within the store is no finding.
+TEST(StoreCheck, NamesEveryStoreFileThatLinksOutOfTheStore) {
+  ScratchDirectory directory;
+  const testing::TemporaryDirectory elsewhere;
+  writeStore(kSoundSales);
+  ASSERT_EQ(::rename(categoryFileName(0).c_str(), (elsewhere.path() / "hardware").c_str()), 0);
+  ASSERT_EQ(::symlink((elsewhere.path() / "hardware").c_str(), "cat.000"), 0);
+  writeCategory(2, {item("Lantern", 2150)});
+  ASSERT_EQ(::symlink("CAT.002", "CAT.001"), 0);  // within the store
+  const std::string target = std::filesystem::canonical(elsewhere.path() / "hardware").string();
+  const std::vector<std::string> findings = runCheck().findings;
+  const std::vector<std::string> links = {"cat.000: warning: link-leaves-store: it is a symbolic link to " + target +
+                                          ", outside the store's directory; it is read as CAT.000"};
+  std::vector<std::string> found;
+  for (const std::string& finding : findings) {
+    if (finding.find("link-leaves-store") != std::string::npos) found.push_back(finding);
+  }
+  EXPECT_EQ(found, links);
+  EXPECT_TRUE(std::find(findings.begin(), findings.end(),
+                        "cat.000: notice: file-name-case: the name differs from CAT.000 only in letter case") !=
+              findings.end());
 }
 
 // A store whose files are all odd is checked without waiting on any.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +184,26 @@ TEST(DamagedStoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsIsToldRight)
                                "given what is left of them (first: record 22, invoice 1021)",
                                "tesselink: 1 invoice with items beyond the end of their category (CAT.005), given an "
                                "empty item priced 0.00 (first: record 23, invoice 2000)"}))
+        << nameOf(format);
+  }
+}
+
+// A store file read through a link that leads out of the store is damage
+// the report names, with where the link leads.
+TEST(DamagedStoreExport, AStoreFileThatLinksOutOfTheStoreIsTold) {
+  ScratchDirectory directory;
+  const testing::TemporaryDirectory elsewhere;
+  testing::writeSoundStore();
+  const auto outside = elsewhere.path() / "passwd";
+  ASSERT_EQ(::rename(categoryFileName(1).c_str(), outside.c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), "cat.001"), 0);
+  const std::string target = std::filesystem::canonical(outside).string();
+  for (const ExportFormat format : kFormats) {
+    EXPECT_EQ(exportOutcome(format),
+              expectedOutcome(ExportResult::kDamaged, 3,
+                              {"tesselink: 1 store file is a symbolic link to a file outside the store's directory, "
+                               "followed: cat.001 (to " +
+                               target + ")"}))
         << nameOf(format);
   }
 }

@@ -29,9 +29,7 @@ OpenedFile openStoreFile(const StoreFiles& files, const char* name, StoreAccess 
 }  // namespace
 
 StorePass::StorePass(std::string directory, StoreAccess access)
-    : files_(listStoreFiles(std::move(directory))),
-      access_(access),
-      categories_(files_, config_, access) {
+    : files_(listStoreFiles(std::move(directory))), access_(access), categories_(files_, config_, access) {
   openConfig();
   openSales();
   damage_.emplace(sales_, invoiceCount_, categories_);

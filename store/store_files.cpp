@@ -105,8 +105,9 @@ StoreFiles StoreFiles::list(std::string directory, std::initializer_list<std::st
 }
 
 const StoreFile* StoreFiles::find(std::string_view name) const {
-  const auto found = std::lower_bound(files_.begin(), files_.end(), name,
-                                      [](const StoreFile& file, std::string_view wanted) { return file.name < wanted; });
+  const auto found =
+      std::lower_bound(files_.begin(), files_.end(), name,
+                       [](const StoreFile& file, std::string_view wanted) { return file.name < wanted; });
   return found != files_.end() && found->name == name ? &*found : nullptr;
 }
 
