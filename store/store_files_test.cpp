@@ -33,7 +33,10 @@ TEST(StoreFiles, TakesTheExactNameElseTheFirstOtherSpellingInByteOrder) {
   } cases[] = {
       {"the exact name", {"QZSALES.DAT"}, "QZSALES.DAT", {}},
       {"lower case only", {"qzsales.dat"}, "qzsales.dat", {}},
-      {"the exact name wins", {"qzsales.dat", "QZSALES.DAT", "Qzsales.dat"}, "QZSALES.DAT", {"Qzsales.dat", "qzsales.dat"}},
+      {"the exact name wins",
+       {"qzsales.dat", "QZSALES.DAT", "Qzsales.dat"},
+       "QZSALES.DAT",
+       {"Qzsales.dat", "qzsales.dat"}},
       {"the first in byte order", {"qzsales.dat", "QzSales.dat"}, "QzSales.dat", {"qzsales.dat"}},
       {"none", {"QZSALES.DAX", "notes.txt"}, "-", {}},
   };
@@ -126,8 +129,11 @@ TEST(StoreFiles, TellsTheLinksThatLeadOutOfTheStoresDirectory) {
     const char* name;
     bool link;
     bool leaves;
-  } cases[] = {{"CAT.000", false, false}, {"CAT.001", true, true},  {"CAT.002", true, false},
-               {"CAT.003", true, false},  {"CAT.004", true, false}};
+  } cases[] = {{"CAT.000", false, false},
+               {"CAT.001", true, true},
+               {"CAT.002", true, false},
+               {"CAT.003", true, false},
+               {"CAT.004", true, false}};
   for (const auto& c : cases) {
     const StoreFile* file = files.find(c.name);
     ASSERT_NE(file, nullptr) << c.name;
