@@ -174,16 +174,16 @@ TEST(DamagedStoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsIsToldRight)
   testing::addLine(last, 1099, 1, 1);
   invoices.push_back(last);
   testing::writeSales(invoices);
-  ASSERT_EQ(invoices.size(), 23u);
+  ASSERT_EQ(invoices.size(), 85u);
   for (const ExportFormat format : kFormats) {
     EXPECT_EQ(exportOutcome(format),
-              expectedOutcome(ExportResult::kDamaged, 23,
+              expectedOutcome(ExportResult::kDamaged, 85,
                               {"tesselink: 2 invoices with lines of a missing category file (CAT.1050), given an "
                                "empty item priced 0.00 (first: record 22, invoice 1021)",
                                "tesselink: 2 invoices with items where their category file is cut short (CAT.1060), "
                                "given what is left of them (first: record 22, invoice 1021)",
                                "tesselink: 1 invoice with items beyond the end of their category (CAT.005), given an "
-                               "empty item priced 0.00 (first: record 23, invoice 2000)"}))
+                               "empty item priced 0.00 (first: record 85, invoice 2000)"}))
         << nameOf(format);
   }
 }
