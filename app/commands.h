@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "sales/store_pass.h"
 #include "viewer/viewer.h"
 
 namespace tesselink {
@@ -26,12 +27,10 @@ int viewCommand(const CommandLine& line);
 // anything.
 int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice = std::nullopt);
 
-// The record that `selector` names in the sales file QZSALES.DAT of the
-// current directory, whose header counts `invoiceCount` records: the first
-// whose stored invoiceNumber is the number, or the place counted from 1.
-// Nothing when there is none, or the file cannot be opened with `access`.
-std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
-                                            StoreAccess access = StoreAccess::kReadable);
+// The record that `selector` names among the records the pass's sales file
+// counts: the first whose stored invoiceNumber is the number, or the place
+// counted from 1. Nothing when there is none, or the file did not open.
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, StorePass& pass);
 
 // What to say, in one line without its end, when the store holds no
 // invoice that `selector` names: "no invoice numbered 12345 in QZSALES.DAT",

@@ -2,27 +2,22 @@
 // output, byte for byte the page F2 hands to lp, so that an invoice can go
 // to a file, to `lp -d NAME` or through a text-to-PDF filter.
 //
-// The store is read as the viewer and the export read it: QZ.CNF with
-// readConfig, the sales file through FileStream with the viewer's mends (a
-// record cut short is completed with zero bytes), every page made by
-// makeInvoiceView from the lines resolveInvoiceLines gives, each category
-// file read once for the run (CategoryCache).
+// The store is read as the viewer and the export read it, through one
+// StorePass: QZ.CNF, the sales file with the viewer's mends (a record cut
+// short is completed with zero bytes), each category file read once for the
+// run; every page is the printout's own (viewer/printout.h).
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
 #include "base/write_all.h"
-#include "invoice/invoice_view.h"
-#include "sales/category_cache.h"
-#include "sales/invoice_lines.h"
 #include "sales/sales_file.h"
-#include "store/store_config.h"
+#include "sales/store_pass.h"
 #include "viewer/printout.h"
 
 namespace tesselink {
@@ -38,13 +33,8 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, "tesselink:
 // The pages on their way to standard output.
 class Pages {
  public:
-  explicit Pages(const StoreConfig& config, PrintEncoding encoding) : config_(config), encoding_(encoding) {}
-
-  // Appends the page of `invoice`, whose lines resolve through `categories`.
-  void add(const Invoice& invoice, CategoryCache& categories) {
-    resolveInvoiceLines(invoice, categories, *lineItems_);
-    buffer_ += invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_);
-  }
+  // Appends `page`.
+  void add(const std::string& page) { buffer_ += page; }
 
   // Writes what is buffered once it is `atLeast` bytes. False after a failed
   // write, with its message said (none for a closed pipe, whose reader has
@@ -59,9 +49,6 @@ class Pages {
   }
 
  private:
-  const StoreConfig& config_;
-  PrintEncoding encoding_;
-  const std::unique_ptr<LineItems> lineItems_ = std::make_unique<LineItems>();
   std::string buffer_;
 };
 
@@ -74,27 +61,22 @@ int printCommand(const CommandLine& line) {
   ::signal(SIGPIPE, SIG_IGN);
   sayStoreFileCaseChoices();
 
-  StoreConfig config;
-  readConfig(config, StoreAccess::kReadable);
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
+  StorePass pass(".", StoreAccess::kReadable);
+  if (!pass.salesOpened()) {
     say(kSalesFileMissingMessage);
     return kExitSalesFileMissing;
   }
-  const std::uint16_t invoiceCount = readInvoiceCount(sales);
-  CategoryCache categories(config, StoreAccess::kReadable);
-  Pages pages(config, line.printEncoding);
-  const auto invoice = std::make_unique<Invoice>();
+  const std::uint16_t invoiceCount = pass.invoiceCount();
+  Pages pages;
 
   if (line.allInvoices) {
-    SalesFileReader records(sales, invoiceCount);
-    while (records.next(*invoice)) {
-      pages.add(*invoice, categories);
-      if (!pages.flush(kFlushBytes)) return kExitWriteFailed;
-    }
-    if (!pages.flush()) return kExitWriteFailed;
-    if (records.endedEarly()) {
-      say(std::string(kSalesFileName) + " ends after " + std::to_string(records.recordsRead()) + " of its " +
+    const bool written = printEveryInvoice(pass, line.printEncoding, [&](const std::string& page) {
+      pages.add(page);
+      return pages.flush(kFlushBytes);
+    });
+    if (!written || !pages.flush()) return kExitWriteFailed;
+    if (pass.endedEarly()) {
+      say(std::string(kSalesFileName) + " ends after " + std::to_string(pass.position()) + " of its " +
           std::to_string(invoiceCount) + " invoices; the others cannot be printed");
       return kExitSalesFileMissing;
     }
@@ -104,12 +86,12 @@ int printCommand(const CommandLine& line) {
   // The record the viewer's --invoice would open on; one behind the file's
   // end is not there either.
   const InvoiceSelector chosen = line.invoice.value_or(InvoiceSelector{InvoiceSelector::Kind::kPosition, 1});
-  const std::optional<std::uint16_t> record = selectedRecord(chosen, invoiceCount, StoreAccess::kReadable);
-  if (!record || !readInvoiceRecord(sales, *record, *invoice)) {
+  const std::optional<std::uint16_t> record = selectedRecord(chosen, pass);
+  if (!record || pass.readRecord(*record) == nullptr) {
     say(noSuchInvoiceText(chosen, invoiceCount));
     return kExitNoSuchInvoice;
   }
-  pages.add(*invoice, categories);
+  pages.add(invoicePage(pass, line.printEncoding));
   return pages.flush() ? kExitOk : kExitWriteFailed;
 }
 

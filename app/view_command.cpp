@@ -7,6 +7,7 @@
 #include "invoice/invoice_search.h"
 #include "sales/invoice.h"
 #include "sales/sales_file.h"
+#include "sales/store_pass.h"
 #include "screen/toolkit.h"
 #include "store/file_stream.h"
 #include "store/name_case.h"
@@ -14,12 +15,10 @@
 
 namespace tesselink {
 
-std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
-                                            StoreAccess access) {
-  if (selector.kind == InvoiceSelector::Kind::kPosition) return recordAtPlace(selector.value, invoiceCount);
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName, access)) return std::nullopt;
-  return findInvoiceNumber(sales, invoiceCount, selector.value);
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, StorePass& pass) {
+  if (selector.kind == InvoiceSelector::Kind::kPosition) return recordAtPlace(selector.value, pass.invoiceCount());
+  if (!pass.salesOpened()) return std::nullopt;
+  return findInvoiceNumber(pass, selector.value);
 }
 
 std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount) {
@@ -36,7 +35,8 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   // the operator's own screen, with or without a terminal.
   if (!viewer.startUp()) return kExitSalesFileMissing;
   if (invoice) {
-    const std::optional<std::uint16_t> record = selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
+    StorePass pass(".", viewer.storeAccess());
+    const std::optional<std::uint16_t> record = selectedRecord(*invoice, pass);
     if (!record) {
       std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount()).c_str());
       return kExitNoSuchInvoice;

@@ -4,17 +4,13 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "invoice/invoice_summary.h"
 #include "sales/sales_file.h"
 #include "store/category.h"
-#include "store/name_case.h"
-#include "store/store_config.h"
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -132,23 +128,14 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 // empty, as do the slots a category does not fill.
 class ItemNameMatches {
  public:
-  // Categories are read with `access`, as the viewer reads them. Those with
-  // no file under any letter case give default items, whose empty names
-  // match nothing, and are known so from one look at the directory instead
-  // of a load (and a look for another spelling) each.
-  ItemNameMatches(const InvoiceTextSearch& search, StoreAccess access)
-      : search_(search), access_(access), state_(std::size_t{1} << 16, kUnread) {
-    std::vector<bool> present(std::size_t{1} << 16, false);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-      const std::string name = upperCaseName(entry.path().filename().string());
-      if (!isCategoryFileName(name)) continue;
-      const auto number = std::stoul(name.substr(4));  // "CAT." and at most five digits
-      if (number < present.size()) present[number] = true;
-    }
-    if (error) return;  // a directory that cannot be listed: every category is loaded
-    for (std::size_t number = 0; number < present.size(); ++number) {
-      if (!present[number]) state_[number] = kNoMatch;
+  // Categories are read with the pass's access, as the viewer reads them.
+  // Those without a file in the pass's listing give default items, whose
+  // empty names match nothing, and are known so without a look at the
+  // directory.
+  ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
+      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {
+    for (std::size_t number = 0; number < state_.size(); ++number) {
+      if (!files_.hasCategory(static_cast<std::uint16_t>(number))) state_[number] = kNoMatch;
     }
   }
 
@@ -227,7 +214,12 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
-    loadCategory(categoryStream_, scratchConfig_, category_, category, access_);
+    // As loadCategory makes it: every slot released, the file read afresh.
+    for (auto& slot : category_.items) slot.reset();
+    category_.header = CategoryHeader{};
+    categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_);
+    tesselink::readCategory(categoryStream_, category_);
+    categoryStream_.close();
     std::bitset<kMaxItems> table;
     // The names itemAt gives, read in place: an index at or above itemCount,
     // or an empty slot, is the default item, whose empty name matches
@@ -242,12 +234,11 @@ class ItemNameMatches {
   }
 
   const InvoiceTextSearch& search_;
+  const StoreFiles& files_;
   StoreAccess access_;
-  // Each category is loaded in turn into the one Category, read once and
-  // kept only as its matching items; the loads' currentCategory lands in
-  // scratchConfig_, not in any settings of the caller.
+  // Each category is read in turn into the one Category, once, and kept
+  // only as its matching items.
   FileStream categoryStream_;
-  StoreConfig scratchConfig_;
   Category category_;
   std::vector<std::uint8_t> state_;  // by category number
   std::unordered_map<std::uint16_t, std::bitset<kMaxItems>> matching_;
@@ -263,9 +254,8 @@ std::optional<std::uint16_t> recordAtPlace(std::uint32_t place, std::uint16_t in
   return static_cast<std::uint16_t>(place - 1);
 }
 
-std::optional<std::uint16_t> findInvoiceNumber(FileStream& salesStream, std::uint16_t invoiceCount,
-                                               std::uint32_t number, std::uint16_t start) {
-  return firstRecordWhere(salesStream, invoiceCount, start,
+std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t number, std::uint16_t start) {
+  return firstRecordWhere(pass.sales(), pass.invoiceCount(), start,
                           [number](const Invoice& invoice) { return invoice.invoiceNumber == number; });
 }
 
@@ -427,11 +417,10 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
   return paidByCard(invoice) && occursInCardNumber(invoice);
 }
 
-std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
-                                             const InvoiceTextSearch& search, std::uint16_t start, StoreAccess access) {
+std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start) {
   if (!search.matchable()) return std::nullopt;
-  ItemNameMatches items(search, access);
-  return firstRecordWhere(salesStream, invoiceCount, start, [&](const Invoice& invoice) {
+  ItemNameMatches items(search, pass);
+  return firstRecordWhere(pass.sales(), pass.invoiceCount(), start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);
   });
 }

@@ -33,7 +33,6 @@ StorePass::StorePass(std::string directory, StoreAccess access)
   openConfig();
   openSales();
   damage_.emplace(sales_, invoiceCount_, categories_);
-  reader_ = std::make_unique<SalesFileReader>(sales_, invoiceCount_);
 }
 
 void StorePass::openConfig() {
@@ -49,9 +48,16 @@ void StorePass::openSales() {
 }
 
 const Invoice* StorePass::next() {
+  if (!reader_) reader_ = std::make_unique<SalesFileReader>(sales_, invoiceCount_);
   last_ = reader_->nextRecord();
   linesResolved_ = false;
   if (last_ != nullptr) lastDamage_ = &damage_->noteRecord(*reader_, *last_);
+  return last_;
+}
+
+const Invoice* StorePass::readRecord(std::uint16_t n) {
+  linesResolved_ = false;
+  last_ = readInvoiceRecord(sales_, n, *record_) ? record_.get() : nullptr;
   return last_;
 }
 

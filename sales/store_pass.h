@@ -59,8 +59,16 @@ class StorePass {
   bool salesOpened() const { return salesFile_.state == StoreFileState::kRead; }
   std::uint16_t invoiceCount() const { return invoiceCount_; }
   CategoryCache& categories() { return categories_; }
-  // The sales file, for the reads of one record by its place.
+  StoreAccess access() const { return access_; }
+  // The sales file, for the searches that read it from a record of their
+  // own choosing. A pass serves either such reads or one loop of next(),
+  // which reads on from where the file stands at its first call.
   FileStream& sales() { return sales_; }
+
+  // Record `n` read alone (readInvoiceRecord), its lines then given by
+  // lineItems(); no damage is noted. Null when the file holds no byte of
+  // it. Valid until the next read.
+  const Invoice* readRecord(std::uint16_t n);
 
   // The next record, from record 0 on, completed with zeros where the file
   // cuts it short, its damage noted; null after the last record the file
@@ -69,17 +77,20 @@ class StorePass {
   // Of the record next() gave last: its place in the file from 1, the
   // items of its lines (resolved through the cache when first asked), and
   // its damage.
-  std::uint32_t position() const { return reader_->recordsRead(); }
+  std::uint32_t position() const { return reader_ ? reader_->recordsRead() : 0; }
   const LineItems& lineItems();
   const InvoiceDamage& invoiceDamage() const { return *lastDamage_; }
+  // The record next() or readRecord() gave last, or null.
+  const Invoice* lastRecord() const { return last_; }
 
   // Whether the file ended before the records its header counts.
-  bool endedEarly() const { return reader_->endedEarly(); }
+  bool endedEarly() const { return reader_ && reader_->endedEarly(); }
 
   // Once next() has given null: the damage of the sales file as a whole
   // (records missing, counts over records, a file that changed), and the
   // store files read through links that lead out of the store.
   void finish() {
+    if (!reader_) reader_ = std::make_unique<SalesFileReader>(sales_, invoiceCount_);
     damage_->finish(sales_, *reader_);
     damage_->noteLinksLeavingStore(files_);
   }
@@ -102,6 +113,7 @@ class StorePass {
   const Invoice* last_ = nullptr;
   const InvoiceDamage* lastDamage_ = nullptr;
   const std::unique_ptr<LineItems> lineItems_ = std::make_unique<LineItems>();
+  const std::unique_ptr<Invoice> record_ = std::make_unique<Invoice>();  // of readRecord
   bool linesResolved_ = false;
 };
 

@@ -18,8 +18,7 @@
 #include "check/store_check.h"
 #include "export/store_export.h"
 #include "invoice/invoice_search.h"
-#include "sales/sales_file.h"
-#include "store/file_stream.h"
+#include "sales/store_pass.h"
 #include "testing/file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tools/demo_store.h"
@@ -69,11 +68,9 @@ std::string exported(const fs::path& scratch) {
 // The records a find of each text stops at, from record 0 on.
 std::vector<std::optional<std::uint16_t>> found(const std::vector<std::string>& texts) {
   std::vector<std::optional<std::uint16_t>> records;
-  FileStream sales;
-  sales.openExisting(kSalesFileName, StoreAccess::kReadable);
-  const std::uint16_t count = readInvoiceCount(sales);
   for (const std::string& text : texts) {
-    records.push_back(findInvoiceText(sales, count, InvoiceTextSearch(text), 0, StoreAccess::kReadable));
+    StorePass pass(".", StoreAccess::kReadable);
+    records.push_back(findInvoiceText(pass, InvoiceTextSearch(text), 0));
   }
   return records;
 }
