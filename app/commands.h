@@ -44,7 +44,9 @@ int exportCommand(const CommandLine& line, int startDirectory);
 
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there
-// under two or more names in other letter cases (app/store_names.cpp).
+// under two or more names in other letter cases (app/store_names.cpp): of
+// the listing `files`, or of a listing of the current directory made now.
+void sayStoreFileCaseChoices(const StoreFiles& files);
 void sayStoreFileCaseChoices();
 
 // `tesselink check` (app/check_command.cpp): the findings and the summary

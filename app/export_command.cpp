@@ -7,8 +7,8 @@
 namespace tesselink {
 
 int exportCommand(const CommandLine& line, int startDirectory) {
-  sayStoreFileCaseChoices();
-  switch (exportStore(line.exportOptions, startDirectory)) {
+  const auto sayChoices = [](const StoreFiles& files) { sayStoreFileCaseChoices(files); };
+  switch (exportStore(line.exportOptions, startDirectory, sayChoices)) {
     case ExportResult::kWritten: return kExitOk;
     case ExportResult::kDamaged: return kExitDamaged;
     case ExportResult::kSalesFileMissing: return kExitSalesFileMissing;

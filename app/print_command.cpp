@@ -59,9 +59,9 @@ int printCommand(const CommandLine& line) {
   // refused a closed standard output, before any store file is opened.
   // A closed pipe is a failed write rather than the program's end.
   ::signal(SIGPIPE, SIG_IGN);
-  sayStoreFileCaseChoices();
 
   StorePass pass(".", StoreAccess::kReadable);
+  sayStoreFileCaseChoices(pass.files());
   if (!pass.salesOpened()) {
     say(kSalesFileMissingMessage);
     return kExitSalesFileMissing;

@@ -16,7 +16,6 @@
 
 #include "store/text_field.h"
 #include "testing/category_fixtures.h"
-#include "testing/open_count.h"
 #include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
@@ -540,11 +539,7 @@ TEST(StoreCheck, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
   testing::OpenCount opens(directory.path().string());
   ASSERT_TRUE(opens.ok());
   runCheck();
-  EXPECT_FALSE(opens.overflowed());
-  EXPECT_EQ(opens.listings(), 1u);
-  EXPECT_EQ(opens.opens(kSalesFileName), 1u);
-  EXPECT_EQ(opens.opens(kConfigFileName), 1u);
-  EXPECT_EQ(opens.fileOpens(), testing::kScatteredPresent + 2u) << "every category file once";
+  testing::expectOnePassOverScatteredStore(opens);
 }
 
 // A category file that is a link out of the store is read through it, and

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/progress_line.h"
@@ -180,6 +181,7 @@ RowForm rowForm(ExportFormat format) {
 
 ExportResult exportStore(const ExportOptions& options, const ExportTarget& target) {
   StorePass pass(".", StoreAccess::kReadable);
+  if (target.listed) target.listed(pass.files());
   if (!pass.salesOpened()) {
     sayLine(target.error, kSalesFileMissingMessage);
     return ExportResult::kSalesFileMissing;
@@ -220,13 +222,15 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   return report.empty() ? ExportResult::kWritten : ExportResult::kDamaged;
 }
 
-ExportResult exportStore(const ExportOptions& options, int outputDirectory) {
+ExportResult exportStore(const ExportOptions& options, int outputDirectory,
+                         std::function<void(const StoreFiles&)> listed) {
   ::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit (ulimit -f) is a failed write too, not
   // a death that would leave a database half made.
   ::signal(SIGXFSZ, SIG_IGN);
   ExportTarget target;
   target.outputDirectory = outputDirectory;
+  target.listed = std::move(listed);
   const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);

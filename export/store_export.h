@@ -55,6 +55,7 @@
 
 #include "export/export_text.h"
 #include "export/invoice_export.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
@@ -90,6 +91,9 @@ struct ExportTarget {
   // Whether the progress line may be shown at all.
   bool showProgress = false;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  // Called with the store's one listing before any store file is read,
+  // when given.
+  std::function<void(const StoreFiles&)> listed;
 };
 
 // Exports the store in the current directory as `options` say and returns
@@ -126,8 +130,10 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
 // the progress line when standard error is a terminal and standard output
 // is not (the invoices themselves show the progress on a terminal, unless
 // they go into a database). A relative database file is taken in
-// `outputDirectory`, the directory the program was started in.
-ExportResult exportStore(const ExportOptions& options, int outputDirectory);
+// `outputDirectory`, the directory the program was started in. `listed`
+// is ExportTarget::listed.
+ExportResult exportStore(const ExportOptions& options, int outputDirectory,
+                         std::function<void(const StoreFiles&)> listed = {});
 
 }  // namespace tesselink
 

@@ -21,7 +21,6 @@
 
 #include "sales/sales_file.h"
 #include "testing/damaged_stores.h"
-#include "testing/open_count.h"
 #include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
@@ -227,12 +226,7 @@ TEST(StoreExportPass, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
     ASSERT_TRUE(opens.ok());
     EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
     ::close(target.output);
-    EXPECT_FALSE(opens.overflowed());
-    EXPECT_FALSE(opens.overflowed());
-    EXPECT_EQ(opens.listings(), 1u);
-    EXPECT_EQ(opens.opens(kSalesFileName), 1u);
-    EXPECT_EQ(opens.opens(kConfigFileName), 1u);
-    EXPECT_EQ(opens.fileOpens(), testing::kScatteredPresent + 2u) << "every category file once";
+    testing::expectOnePassOverScatteredStore(opens);
   }
 }
 

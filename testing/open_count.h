@@ -16,6 +16,9 @@
 #include <map>
 #include <string>
 
+#include "store/category.h"
+#include "store/name_case.h"
+
 namespace tesselink::testing {
 
 class OpenCount {
@@ -78,6 +81,16 @@ class OpenCount {
     collect();
     std::size_t total = 0;
     for (const auto& [name, count] : files_) total += count;
+    return total;
+  }
+  // The opens of the files whose names are category files' in any letter
+  // case.
+  std::size_t categoryFileOpens() {
+    collect();
+    std::size_t total = 0;
+    for (const auto& [name, count] : files_) {
+      if (isCategoryFileName(upperCaseName(name))) total += count;
+    }
     return total;
   }
 

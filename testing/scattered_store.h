@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "testing/open_count.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink::testing {
@@ -39,6 +42,17 @@ inline std::vector<Invoice> writeScatteredStore() {
   }
   writeSales(invoices);
   return invoices;
+}
+
+// Expects of `opens`, counted over a pass over the scattered store, what
+// one pass makes: one listing of the directory, and one open of each store
+// file that is there (the opens of other files are not counted).
+inline void expectOnePassOverScatteredStore(OpenCount& opens) {
+  EXPECT_FALSE(opens.overflowed());
+  EXPECT_EQ(opens.listings(), 1u);
+  EXPECT_EQ(opens.opens(kSalesFileName), 1u);
+  EXPECT_EQ(opens.opens(kConfigFileName), 1u);
+  EXPECT_EQ(opens.categoryFileOpens(), kScatteredPresent) << "every category file once";
 }
 
 }  // namespace tesselink::testing
