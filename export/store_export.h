@@ -3,10 +3,11 @@
 // database file (export/invoice_export.h and export/sqlite_export.h give
 // the forms).
 //
-// The store is read as the viewer reads it with --read-only: QZ.CNF with
-// readConfig, the sales file and the category files through FileStream, all
-// with StoreAccess::kReadable, so a file that is missing or is not a regular
-// file counts as missing, while a file that can be read is read even where
+// The store is read as the viewer reads it with --read-only, through one
+// StorePass (sales/store_pass.h) with StoreAccess::kReadable: the directory
+// listed once, QZ.CNF, the sales file and each category file opened once.
+// A file that is missing or is not a regular file counts as missing, while
+// a file that can be read is read even where
 // it cannot be written (read-only media, an archive, another user's files).
 // Every invoice's lines resolve as the viewer's do, the default item
 // standing for a missing category or an index past its end. The sales file

@@ -214,31 +214,59 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
-    // As loadCategory makes it: every slot released, the file read afresh.
+    std::bitset<kMaxItems> table;
+    if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
+    state_[category] = table.any() ? kSomeMatch : kNoMatch;
+    if (table.any()) matching_[category] = table;
+  }
+
+  // The names of a category file that holds every item it counts whole are
+  // its records' own, so they are matched where one read of the file left
+  // them, with no item made. False, with `table` untouched, for a file cut
+  // short, whose items the load makes of what is left (matchAsLoaded).
+  bool matchWholeFile(std::uint16_t category, std::bitset<kMaxItems>& table) {
+    constexpr std::size_t kLongestFile = sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem);
+    fileImage_.resize(kLongestFile);
+    if (!categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_)) {
+      return true;  // as a load gives it: default items, whose names are empty
+    }
+    const std::size_t got = categoryStream_.read(fileImage_.data(), fileImage_.size());
+    categoryStream_.close();
+    if (got < sizeof(CategoryHeader)) return false;
+    CategoryHeader header;
+    std::memcpy(&header, fileImage_.data(), sizeof header);
+    const std::uint16_t count = header.itemCount < kMaxItems ? header.itemCount : kMaxItems;
+    if (got < sizeof(CategoryHeader) + std::size_t{count} * sizeof(CatalogItem)) return false;
+    for (std::uint16_t index = 0; index < count; ++index) {
+      const char* name = fileImage_.data() + sizeof(CategoryHeader) + std::size_t{index} * sizeof(CatalogItem);
+      table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
+    }
+    return true;
+  }
+
+  // The names itemAt gives of the category as loadCategory makes it: every
+  // slot released, the file read afresh; an index at or above itemCount, or
+  // an empty slot, is the default item, whose empty name matches nothing.
+  void matchAsLoaded(std::uint16_t category, std::bitset<kMaxItems>& table) {
     for (auto& slot : category_.items) slot.reset();
     category_.header = CategoryHeader{};
     categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_);
     tesselink::readCategory(categoryStream_, category_);
     categoryStream_.close();
-    std::bitset<kMaxItems> table;
-    // The names itemAt gives, read in place: an index at or above itemCount,
-    // or an empty slot, is the default item, whose empty name matches
-    // nothing.
     const std::uint16_t count = category_.header.itemCount < kMaxItems ? category_.header.itemCount : kMaxItems;
     for (std::uint16_t index = 0; index < count; ++index) {
       const CatalogItem* item = category_.items[index].get();
       table[index] = item != nullptr && search_.occursIn(fieldText(item->name));
     }
-    state_[category] = table.any() ? kSomeMatch : kNoMatch;
-    if (table.any()) matching_[category] = table;
   }
 
   const InvoiceTextSearch& search_;
   const StoreFiles& files_;
   StoreAccess access_;
-  // Each category is read in turn into the one Category, once, and kept
-  // only as its matching items.
+  // Each category file is read in turn, once, into the one file image (or,
+  // cut short, the one Category), and kept only as its matching items.
   FileStream categoryStream_;
+  std::vector<char> fileImage_;
   Category category_;
   std::vector<std::uint8_t> state_;  // by category number
   std::unordered_map<std::uint16_t, std::bitset<kMaxItems>> matching_;

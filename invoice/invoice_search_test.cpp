@@ -353,6 +353,21 @@ TEST(FindInvoiceText, AMatchingItemAmongTheCategoriesReadAheadIsFound) {
   EXPECT_EQ(textFrom("hammer", 1, 3), 0);
 }
 
+// A category file cut short inside an item's name gives the name the load
+// makes of it: the bytes the file holds over the item before's. A find
+// meets the name the screen shows, and not the record's bare bytes.
+TEST(FindInvoiceText, FindsTheNameALoadMakesOfAnItemCutShort) {
+  ScratchDirectory directory;
+  writeCategory(3, {testing::item("Lantern", 2150), testing::item("Tent", 11995)});
+  const std::string whole = testing::readFile(categoryFileName(3)).value_or("");
+  writeFile(categoryFileName(3), whole.substr(0, sizeof(CategoryHeader) + sizeof(CatalogItem) + 2));
+  Invoice invoice = customerInvoice(1, "Ana Lima", "PA");
+  addLine(invoice, 3, 1, 1);
+  testing::writeSales({invoice});
+  EXPECT_EQ(textFrom("tentern", 0, 1), std::optional<std::uint16_t>(0)) << "\"Te\" over \"Lantern\"";
+  EXPECT_EQ(textFrom("lantern", 0, 1), std::nullopt) << "no line names item 0";
+}
+
 TEST(FindInvoiceText, LeavesTheStoresFilesAsTheyWere) {
   ScratchDirectory directory;
   writeTextStore();
