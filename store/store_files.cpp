@@ -71,7 +71,9 @@ StoreFiles StoreFiles::list(std::string directory, std::initializer_list<std::st
   ::closedir(stream);
 
   std::optional<std::string> root;  // the store's directory resolved, once a link needs it
-  for (auto& [name, found] : spellings) {
+  for (auto& spelt : spellings) {
+    const std::string& name = spelt.first;
+    std::vector<Spelling>& found = spelt.second;
     std::sort(found.begin(), found.end(), [](const Spelling& a, const Spelling& b) { return a.entry < b.entry; });
     const auto own = std::find_if(found.begin(), found.end(), [&](const Spelling& s) { return s.entry == name; });
     const Spelling read = own != found.end() ? *own : found.front();
