@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
@@ -23,7 +24,7 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, message); }
 
 }  // namespace
 
-int checkCommand(const CommandLine& line) {
+int checkCommand(const CommandLine& line, StoreFiles files) {
   // main has put /dev/null on any standard stream that was closed, refused
   // a closed standard output or one that is a store file, and made a closed
   // pipe and the file size limit failed writes, before any store file is
@@ -49,7 +50,7 @@ int checkCommand(const CommandLine& line) {
   progress.fd = STDERR_FILENO;
   // On a terminal the findings themselves show the check going on.
   progress.shown = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
-  const std::optional<CheckSummary> summary = checkStore(write, progress);
+  const std::optional<CheckSummary> summary = checkStore(write, progress, std::move(files));
   if (!summary) return kExitWriteFailed;
   text.clear();
   if (line.checkFormat == CheckFormat::kJsonl) {

@@ -13,5 +13,4 @@ void OutputBuffer::grow(std::size_t bytes) {
   capacity_ = capacity;
 }
 
-
 }  // namespace tesselink

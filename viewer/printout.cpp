@@ -82,4 +82,18 @@ std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
   return page;
 }
 
+std::string invoicePage(StorePass& pass, PrintEncoding encoding) {
+  // The lines first: resolving them may read category files, after which
+  // the record the pass holds is still the one it gave.
+  const LineItems& lineItems = pass.lineItems();
+  return invoicePage(makeInvoiceView(*pass.lastRecord(), lineItems, pass.config()), encoding);
+}
+
+bool printEveryInvoice(StorePass& pass, PrintEncoding encoding, const std::function<bool(const std::string&)>& take) {
+  while (pass.next() != nullptr) {
+    if (!take(invoicePage(pass, encoding))) return false;
+  }
+  return true;
+}
+
 }  // namespace tesselink

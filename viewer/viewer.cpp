@@ -8,6 +8,7 @@
 #include "picklist/pick_list.h"
 #include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
+#include "sales/store_pass.h"
 #include "viewer/help_window.h"
 #include "viewer/item_window.h"
 #include "viewer/prompt_window.h"
@@ -238,19 +239,17 @@ void Viewer::browseEmptyStore() {
 }
 
 std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint16_t start) {
-  if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
-  const std::optional<std::uint16_t> found = findInvoiceNumber(salesStream_, invoiceCount_, number, start);
-  salesStream_.close();
-  return found;
+  StorePass pass(".", storeAccess_);
+  if (!pass.salesOpened()) return std::nullopt;
+  return findInvoiceNumber(pass, number, start);
 }
 
 std::optional<std::uint16_t> Viewer::findText(std::string_view text) {
-  if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
+  if (invoiceCount_ == 0) return std::nullopt;
+  StorePass pass(".", storeAccess_);
+  if (!pass.salesOpened()) return std::nullopt;
   const auto next = static_cast<std::uint16_t>((currentInvoiceIndex_ + 1) % invoiceCount_);
-  const std::optional<std::uint16_t> found =
-      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next, storeAccess_);
-  salesStream_.close();
-  return found;
+  return findInvoiceText(pass, InvoiceTextSearch(text), next);
 }
 
 std::string Viewer::positionText() const { return invoicePositionText(currentInvoiceIndex_, invoiceCount_); }
