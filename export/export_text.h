@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "invoice/card_number.h"  // the card numbers, masked as on the printed page
 #include "number/extended.h"
 #include "store/text_field.h"
 
@@ -37,14 +38,6 @@ template <std::size_t N>
 std::string_view exportedField(const char (&field)[N]) {
   return withoutTrailingBlanks(fieldText(field));
 }
-
-// How card numbers are written: by default only their last four digits.
-enum class CardNumbers { kLastFour, kFull };
-
-// `number` with every digit but the last four replaced by '*' and every other
-// byte kept, so the stored layout shows ("6011 7567 0651 1506" gives
-// "**** **** **** 1506"; a number of four digits or fewer stays whole).
-std::string maskedCardNumber(std::string_view number);
 
 // Appends `field` to `out` as one CSV field (RFC 4180): in double quotes,
 // its quotes doubled, when it holds a comma, a double quote, CR or LF.

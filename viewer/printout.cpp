@@ -45,7 +45,7 @@ std::string printedStoreText(std::string_view text, PrintEncoding encoding) {
   return bytes;
 }
 
-std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding, CardNumbers cardNumbers) {
   const Invoice& invoice = view.invoice;
   const InvoiceTotals& totals = view.totals;
   const auto stored = [encoding](std::string_view text) { return printedStoreText(text, encoding); };
@@ -62,7 +62,9 @@ std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
   addField(page, "Payment:", totals.paymentText);
   if (view.paidByCard) {
     addField(page, "Credit Card:", stored(view.cardTypeText));
-    addField(page, "Card #:", stored(fieldText(invoice.cardNumber)));
+    const std::string_view cardNumber = fieldText(invoice.cardNumber);
+    addField(page, "Card #:",
+             stored(cardNumbers == CardNumbers::kFull ? std::string(cardNumber) : maskedCardNumber(cardNumber)));
     addField(page, "Expiration Date:", totals.expirationText);
   }
   page += "\r\n\n";

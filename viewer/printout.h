@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 
+#include "invoice/card_number.h"
 #include "invoice/invoice_view.h"
 
 namespace tesselink {
@@ -41,8 +42,11 @@ enum class PrintEncoding {
 
 // The page of `view`: its fields, payment and card texts, line items and
 // totals. Item lines keep the whole item name (printLineText) and amounts
-// their whole text.
-std::string invoicePage(const InvoiceView& view, PrintEncoding encoding = PrintEncoding::kUtf8);
+// their whole text. The card number is masked as the export masks it
+// ("**** **** **** 1506", maskedCardNumber), so no whole number reaches
+// paper unless `cardNumbers` is CardNumbers::kFull.
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding = PrintEncoding::kUtf8,
+                        CardNumbers cardNumbers = CardNumbers::kLastFour);
 
 // A text from the store as the page writes it in `encoding`.
 std::string printedStoreText(std::string_view text, PrintEncoding encoding);

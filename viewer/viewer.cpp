@@ -295,6 +295,6 @@ void Viewer::drawInvoice() {
 
 void Viewer::showItemDetail(int index) { tesselink::showItemDetail(toolkit_, shown_, index); }
 
-void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_)); }
+void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_, cardNumbers_)); }
 
 }  // namespace tesselink

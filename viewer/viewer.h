@@ -161,6 +161,8 @@ class Viewer {
   // How the printouts write the store's texts: UTF-8 unless set otherwise.
   void setPrintEncoding(PrintEncoding encoding) { printEncoding_ = encoding; }
   PrintEncoding printEncoding() const { return printEncoding_; }
+  // How the printouts write card numbers: masked unless set otherwise.
+  void setCardNumbers(CardNumbers cardNumbers) { cardNumbers_ = cardNumbers; }
   // The printouts under way.
   const PrintQueue& printing() const { return printing_; }
 
@@ -219,6 +221,7 @@ class Viewer {
   InvoiceView shown_;
 
   PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
+  CardNumbers cardNumbers_ = CardNumbers::kLastFour;
   PrintQueue printing_;
 
   // The text of the last find, which the find window opens with and
