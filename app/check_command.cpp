@@ -57,14 +57,16 @@ int checkCommand(const CommandLine& line) {
   Output output;
   bool salesFileMissing = false;
   const auto write = [&](const Finding& finding) {
+    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
+                       finding.code == FindingCode::kSalesFileNotRegular ||
+                       finding.code == FindingCode::kSalesFileUnreadable;
+    // --level leaves out the findings below it; the summary counts them.
+    if (finding.level() > line.checkLevel) return true;
     if (line.checkFormat == CheckFormat::kJsonl) {
       appendFindingJson(output.buffer(), finding);
     } else {
       appendFindingText(output.buffer(), finding);
     }
-    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
-                       finding.code == FindingCode::kSalesFileNotRegular ||
-                       finding.code == FindingCode::kSalesFileUnreadable;
     return output.flushWhenFull();
   };
   CheckProgress progress;

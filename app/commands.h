@@ -48,15 +48,17 @@ int exportCommand(const CommandLine& line, int startDirectory);
 // under two or more names in other letter cases (app/store_names.cpp).
 void sayStoreFileCaseChoices();
 
-// `tesselink check` (app/check_command.cpp): the findings and the summary
-// on standard output in line.checkFormat. kExitOk when no finding is above
+// `tesselink check` (app/check_command.cpp): the findings of
+// line.checkLevel and above, then the summary of every finding, on
+// standard output in line.checkFormat. kExitOk when no finding is above
 // notice level, kExitFindings when one is, kExitWriteFailed when standard
 // output is closed or fails (a closed pipe ends it without a word).
 int checkCommand(const CommandLine& line);
 
 // `tesselink print` (app/print_command.cpp): the printout page of the
 // invoice line.invoice names, or of every invoice (line.allInvoices), in
-// line.printEncoding, on standard output. kExitOk once every page is
+// line.printEncoding with card numbers as line.cardNumbers says, on
+// standard output. kExitOk once every page is
 // written; kExitSalesFileMissing, with one line on standard error, when the
 // sales file cannot be opened, the invoice is not in it, or (--all) the file
 // ends before its count of invoices, after the pages it holds; and

@@ -38,12 +38,13 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, "tesselink:
 // The pages on their way to standard output.
 class Pages {
  public:
-  explicit Pages(const StoreConfig& config, PrintEncoding encoding) : config_(config), encoding_(encoding) {}
+  Pages(const StoreConfig& config, PrintEncoding encoding, CardNumbers cardNumbers)
+      : config_(config), encoding_(encoding), cardNumbers_(cardNumbers) {}
 
   // Appends the page of `invoice`, whose lines resolve through `categories`.
   void add(const Invoice& invoice, CategoryCache& categories) {
     resolveInvoiceLines(invoice, categories, *lineItems_);
-    buffer_ += invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_);
+    buffer_ += invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_, cardNumbers_);
   }
 
   // Writes what is buffered once it is `atLeast` bytes. False after a failed
@@ -61,6 +62,7 @@ class Pages {
  private:
   const StoreConfig& config_;
   PrintEncoding encoding_;
+  CardNumbers cardNumbers_;
   const std::unique_ptr<LineItems> lineItems_ = std::make_unique<LineItems>();
   std::string buffer_;
 };
@@ -83,7 +85,7 @@ int printCommand(const CommandLine& line) {
   }
   const std::uint16_t invoiceCount = readInvoiceCount(sales);
   CategoryCache categories(config, StoreAccess::kReadable);
-  Pages pages(config, line.printEncoding);
+  Pages pages(config, line.printEncoding, line.cardNumbers);
   const auto invoice = std::make_unique<Invoice>();
 
   if (line.allInvoices) {

@@ -221,6 +221,11 @@ TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
   EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");
   EXPECT_EQ(store.read("stderr.txt"), "");
+  // A word after --version is a usage error, as any unexpected word is.
+  EXPECT_EQ(runWithoutTerminal(store, {"--version", "extra"}), 2);
+  EXPECT_EQ(store.read("stdout.txt"), "");
+  EXPECT_EQ(store.read("stderr.txt"),
+            "tesselink: unexpected argument 'extra' after --version\nTry 'tesselink --help'.\n");
 }
 
 TEST(CommandLineRun, UnknownOptionGivesOneLineAndWhereTheHelpIsOnStandardError) {
