@@ -144,7 +144,9 @@ TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
   TmuxSession tmux(store.path(), kViewer + "; echo \" EXIT=$?\"; sleep 600");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   const std::string screen = tmux.screen();
-  EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
+  // On a terminal the message ends its line, so the shell's next words
+  // start a line of their own.
+  EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found.\n EXIT=1")) << screen;
   EXPECT_FALSE(contains(screen, "Tesselink")) << "no window is drawn:\n" << screen;
   EXPECT_FALSE(contains(screen, "═")) << screen;
 }

@@ -255,12 +255,30 @@ std::string Viewer::whereText() const {
   return positionText() + ": " + lineCountText(shown_.lineCount, kListRows);
 }
 
+std::string Viewer::salesFileMissingText() const {
+  std::string text = kSalesFileMissingMessage;
+  // The rule that reads a file it may not write as missing would hide why
+  // the store does not show; the message stands, and a line of its own
+  // tells why and what views the store.
+  const bool writeRefused = storeAccess_ == StoreAccess::kWritableRequired && readableButNotWritable(kSalesFileName);
+  // A terminal's shell writes its prompt where the message ends; elsewhere
+  // (a file, a pipe) the message is its own bytes.
+  if (writeRefused || ::isatty(STDERR_FILENO) == 1) text += '\n';
+  if (writeRefused) {
+    text += "tesselink: ";
+    text += kSalesFileName;
+    text += " is there but cannot be written; -r (--read-only) views it.\n";
+  }
+  return text;
+}
+
 bool Viewer::readInvoiceCount() {
   if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) {
     // Written past the toolkit, straight to standard error, so it lands on
     // whatever the terminal shows and stays readable after the program ends.
     toolkit_.clearScreen(0x1F);
-    const ssize_t written = ::write(STDERR_FILENO, kSalesFileMissingMessage, sizeof kSalesFileMissingMessage - 1);
+    const std::string message = salesFileMissingText();
+    const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
     (void)written;  // nothing more can be told when standard error fails
     return false;
   }

@@ -123,10 +123,17 @@ class Viewer {
 
   // Sets invoiceCount from the first two bytes of QZSALES.DAT (a shorter file
   // gives what it has over 0). False, after clearing the screen to 0x1F and
-  // writing the message to standard error, when the file cannot be opened
-  // (with storeAccess: by default a file that cannot be opened for writing
-  // cannot be opened).
+  // writing salesFileMissingText() to standard error, when the file cannot
+  // be opened (with storeAccess: by default a file that cannot be opened for
+  // writing cannot be opened).
   bool readInvoiceCount();
+
+  // What the viewer writes when the sales file cannot be opened: "QZSALES.DAT
+  // file not found.", ended by a newline when standard error is a terminal;
+  // when the default rule refused a file that is there and can be read, a
+  // newline and "tesselink: QZSALES.DAT is there but cannot be written; -r
+  // (--read-only) views it." and its newline.
+  std::string salesFileMissingText() const;
 
   // Reads record n into currentInvoice, then resolves its lines. The file is
   // opened and closed around the read. When it cannot be opened, or the
