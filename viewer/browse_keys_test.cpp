@@ -169,7 +169,27 @@ TEST(BrowseKeys, GoToANumberFromTheCurrentInvoiceOnOrAPlace) {
       {"eleven digits at most, above any number", 3, join({{kKeyF5}, typed("999999999999"), {kKeyEnter, 'x'}}), 3,
        "No invoice 99999999999."},
       {"the position shows", 4, join({{kKeyF5, kKeyEsc}}), 4, "Invoice 5 of 6"},
+      {"the window opens with the last number, which Enter takes again", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyPgDn, kKeyF5, kKeyEnter}}), 2},
+      {"a number typed replaces the last", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyF5}, typed("#5"), {kKeyEnter}}), 4},
   });
+}
+
+// F10 leaves as Esc does, as it does in mc and htop: on an invoice, in a
+// store without invoices, and with nothing left unread behind it.
+TEST(BrowseKeys, F10LeavesAsEscDoes) {
+  ScratchDirectory directory;
+  writeBrowseStore();
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "a store without invoices" : "on an invoice");
+    if (empty) testing::writeFile(kSalesFileName, testing::salesFile(0, {}));
+    ViewerRun run({kKeyF10, kKeyPgDn});
+    EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
+    EXPECT_EQ(run.backend.exhaustedReads(), 0) << "F10 ended the viewer, not the end of the keys";
+    EXPECT_EQ(run.viewer.currentInvoiceIndex(), 0) << "the key after F10 was not acted on";
+    EXPECT_EQ(run.toolkit.windowCount(), 0);
+  }
 }
 
 TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {

@@ -138,7 +138,8 @@ void Viewer::browseInvoices() {
           redraw = true;
         }
         break;
-      case kKeyEsc: return;
+      case kKeyEsc:
+      case kKeyF10: return;
       default:
         if (!isPickListLeavingKey(key, kBrowseKeys)) return;  // any key the list ended on without naming it
         redraw = actOnBrowseKey(key);
@@ -173,8 +174,9 @@ bool Viewer::moveTo(std::uint16_t index) {
 bool Viewer::goToPrompt() {
   PromptWindow window(toolkit_, kGoToPlace, positionText());
   const std::optional<std::string> typed =
-      window.readLine("Invoice #:", "", kGoToLength, FieldCharacters::kInvoiceChoice);
+      window.readLine("Invoice #:", lastGoTo_, kGoToLength, FieldCharacters::kInvoiceChoice);
   if (!typed || typed->empty() || *typed == "#") return false;
+  lastGoTo_ = *typed;
   // The field holds digits alone, after a '#' for a place: at most eleven,
   // so the value fits 64 bits; one above what a record holds names none.
   const bool place = typed->front() == '#';
@@ -221,12 +223,12 @@ bool Viewer::findAgain() {
 
 void Viewer::browseEmptyStore() {
   // Nothing to list, move to, print or find: the keys that act are those
-  // of the help, the repaint and Esc.
+  // of the help, the repaint, Esc and F10.
   drawEmptyStoreScreen(toolkit_, mainWindow_);
   toolkit_.hideTextCursor();
   for (;;) {
     const KeyCode key = toolkit_.readKey();
-    if (key == kKeyEsc) return;
+    if (key == kKeyEsc || key == kKeyF10) return;
     if (key == kKeyF1) showHelp(toolkit_, whereText());
     if (key == kKeyCtrlL) toolkit_.backend().repaintAll();
   }

@@ -19,17 +19,19 @@
 //   F5, Ctrl-G       go to: "Invoice #:", a number (the first invoice from
 //                    the current one on, wrapping, whose number it is) or
 //                    "#" and a place counted from 1; "No invoice N." when
-//                    there is none, and the invoice shown stays
+//                    there is none, and the invoice shown stays; the window
+//                    opens with the last text asked for, selected
 //   F3, Ctrl-F       find: "Find:", a text (the next invoice after the
 //                    current one, wrapping, in which it occurs, as
 //                    invoice/invoice_search.h says); the window opens with
-//                    the last text searched; "Not found: TEXT"
+//                    the last text searched, selected; "Not found: TEXT"
 //   Shift-F3         the last search again without the window, or the find
 //                    window when there was none
 //   Ctrl-Home, Ctrl-PgUp  the first invoice; Ctrl-End, Ctrl-PgDn  the last
 //   Ctrl-L           the whole screen sent to the terminal again
+//   F10              leave, as Esc does (as in mc and htop)
 // A sales file without invoices shows the empty screen
-// (drawEmptyStoreScreen) and takes only Esc, F1 and Ctrl-L.
+// (drawEmptyStoreScreen) and takes only Esc, F10, F1 and Ctrl-L.
 #ifndef TESSELINK_VIEWER_VIEWER_H_
 #define TESSELINK_VIEWER_VIEWER_H_
 
@@ -58,16 +60,16 @@ inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
 
 // The keys that leave the item list for the browse loop beside the list's
 // own (Esc, F2, PgUp, PgDn).
-inline constexpr std::array<KeyCode, 11> kBrowseKeys = {
+inline constexpr std::array<KeyCode, 12> kBrowseKeys = {
     kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,       kKeyCtrlF, kKeyShiftF3,
-    kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL,
+    kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL, kKeyF10,
 };
 
 class Viewer {
  public:
   // How the viewer's run ended.
   enum class Ending {
-    kLeft,              // the operator left with Esc
+    kLeft,              // the operator left with Esc or F10
     kSalesFileMissing,  // the sales file could not be opened; its message is written
     kNoScreen,          // the back end cannot be used: no screen was shown
     kScreenLost,        // the back end failed while browsing; the display is handed back
@@ -234,6 +236,8 @@ class Viewer {
   // The text of the last find, which the find window opens with and
   // Shift-F3 looks for again; empty before the first.
   std::string lastSearch_;
+  // The text last given to the go-to window, which it opens with.
+  std::string lastGoTo_;
 };
 
 }  // namespace tesselink
