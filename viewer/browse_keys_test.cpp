@@ -279,19 +279,30 @@ TEST(BrowseKeys, WindowsOverTheInvoiceScreen) {
     const BrowseRun browse(4, keys);
     expectScreen(browse.after(keys.size()), "go_to_window",
                  "# F5 over invoice 5 of 6 with \"#12\" typed: the position, the field in the bar's\n"
-                 "# colours and the cursor behind it.");
+                 "# colours and the cursor behind it, over the item list as it was.");
     EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 39, true}));
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF5}, typed("12345"), {kKeyEnter}});
     const BrowseRun browse(4, keys);
-    expectScreen(browse.after(keys.size()), "go_to_not_found", "# F5, 12345 and Enter: no invoice has that number.");
+    expectScreen(browse.after(keys.size()), "go_to_not_found",
+                 "# F5, 12345 and Enter: no invoice has that number; the item list stays in sight.");
     EXPECT_FALSE(browse.cursorAfter(keys.size()).visible);
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF3}, typed("Ren\x82")});
     const BrowseRun browse(0, keys);
-    expectScreen(browse.after(keys.size()), "find_window", "# F3 over invoice 1 with \"Ren\u00e9\" typed.");
+    expectScreen(browse.after(keys.size()), "find_window",
+                 "# F3 over invoice 1 with \"Ren\u00e9\" typed, over the item list as it was.");
+  }
+  {
+    // The bar on the second line, a search made, and the window again.
+    const std::vector<KeyCode> keys = join({{kKeyDown, kKeyF3}, typed("dahl"), {kKeyEnter, kKeyDown, kKeyF3}});
+    const BrowseRun browse(0, keys);
+    expectScreen(browse.after(keys.size()), "find_window_with_last_text",
+                 "# F3 again on invoice 5 of 6 with the bar on its second line: the last text shown\n"
+                 "# selected (blue on cyan), the cursor behind it, the list and its bar around.");
+    EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 13, true}));
   }
   {
     const BrowseRun browse(4, {kKeyF1});

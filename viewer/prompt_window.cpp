@@ -8,7 +8,7 @@ constexpr std::uint8_t kBorderAttr = 0x0F;    // bright white on black
 constexpr std::uint8_t kWindowAttr = 0x1F;    // bright white on blue
 constexpr std::uint8_t kFieldAttr = 0x0E;     // yellow on black, as the list's bar
 constexpr std::uint8_t kMessageAttr = 0x1E;   // yellow on blue
-constexpr std::uint8_t kSelectedAttr = 0x70;  // black on light grey
+constexpr std::uint8_t kSelectedAttr = 0x31;  // blue on cyan, as the item list: plain where the field is reversed
 
 }  // namespace
 

@@ -9,7 +9,8 @@
 //   colours, so that it reads as a field on a monochrome terminal too: as
 //   wide as its longest text and one more cell, holding the text with the
 //   text cursor where the next character goes. A text shown selected (the
-//   last one searched for, say) stands in 0x70, black on light grey.
+//   last one searched for, say) stands in 0x31, blue on cyan, the item
+//   list's colours: on a monochrome terminal, plain within the reversed field.
 #ifndef TESSELINK_VIEWER_PROMPT_WINDOW_H_
 #define TESSELINK_VIEWER_PROMPT_WINDOW_H_
 

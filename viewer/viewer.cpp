@@ -39,12 +39,59 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
-Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {
-  toolkit_.setKeyWaitTask(&printing_);
+// The item list's rows as the screen showed them at the last key wait: the
+// key that ended the list was read there, so they are what the operator
+// saw when asking for a window. Each turn hands on to `next`.
+class Viewer::ShownList final : public KeyWaitTask {
+ public:
+  explicit ShownList(KeyWaitTask& next) : next_(next) {}
+
+  WakeUp takeTurn(WindowToolkit& toolkit) override {
+    for (int row = 0; row < kListRows; ++row) rows_[row] = toolkit.screen()[kListWindow.top + row];
+    return next_.takeTurn(toolkit);
+  }
+
+  const std::array<ScreenRow, kListRows>& rows() const { return rows_; }
+
+ private:
+  KeyWaitTask& next_;
+  std::array<ScreenRow, kListRows> rows_{};
+};
+
+// A window without a border over the list's place holding the rows the
+// list last showed, for as long as the object lives; closing it gives back
+// the invoice screen beneath as it was. Nothing shows when it cannot open.
+class Viewer::ListBackdrop {
+ public:
+  ListBackdrop(WindowToolkit& toolkit, const ShownList& shown) : toolkit_(toolkit) {
+    opened_ = toolkit_.openWindow(kListWindow.top, kListWindow.left, kListWindow.bottom, kListWindow.right, kBoxNone,
+                                  kListWindow.windowAttr, kListWindow.windowAttr) != 0;
+    if (!opened_) return;
+    for (int row = 0; row < kListRows; ++row) {
+      for (int column = kListWindow.left; column <= kListWindow.right; ++column) {
+        const Cell& cell = shown.rows()[row][column];
+        toolkit_.printChar(row, column - kListWindow.left, cell.attribute, cell.character);
+      }
+    }
+  }
+  ~ListBackdrop() {
+    if (opened_) toolkit_.closeWindow();
+  }
+  ListBackdrop(const ListBackdrop&) = delete;
+  ListBackdrop& operator=(const ListBackdrop&) = delete;
+
+ private:
+  WindowToolkit& toolkit_;
+  bool opened_ = false;
+};
+
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access)
+    : toolkit_(toolkit), storeAccess_(access), shownList_(std::make_unique<ShownList>(printing_)) {
+  toolkit_.setKeyWaitTask(shownList_.get());
 }
 
 Viewer::~Viewer() {
-  if (toolkit_.keyWaitTask() == &printing_) toolkit_.setKeyWaitTask(nullptr);
+  if (toolkit_.keyWaitTask() == shownList_.get()) toolkit_.setKeyWaitTask(nullptr);
   printing_.letGo();
 }
 
@@ -172,6 +219,7 @@ bool Viewer::moveTo(std::uint16_t index) {
 }
 
 bool Viewer::goToPrompt() {
+  const ListBackdrop list(toolkit_, *shownList_);
   PromptWindow window(toolkit_, kGoToPlace, positionText());
   const std::optional<std::string> typed =
       window.readLine("Invoice #:", lastGoTo_, kGoToLength, FieldCharacters::kInvoiceChoice);
@@ -197,6 +245,7 @@ bool Viewer::goToPrompt() {
 }
 
 bool Viewer::findPrompt() {
+  const ListBackdrop list(toolkit_, *shownList_);
   PromptWindow window(toolkit_, kFindPlace);
   const std::optional<std::string> typed =
       window.readLine("Find:", lastSearch_, kFindLength, FieldCharacters::kAnyText);
@@ -214,6 +263,7 @@ bool Viewer::findPrompt() {
 bool Viewer::findAgain() {
   const std::optional<std::uint16_t> found = findText(lastSearch_);
   if (!found) {
+    const ListBackdrop list(toolkit_, *shownList_);
     PromptWindow window(toolkit_, kFindPlace);
     window.tell("Not found: " + lastSearch_);
     return false;

@@ -208,6 +208,11 @@ class Viewer {
   bool findPrompt();
   bool findAgain();
   bool moveTo(std::uint16_t index);
+  // The go-to and find windows open over the item list's rows as the
+  // operator last saw them (ShownList), so the list stays in sight around
+  // them, though the list itself has ended to let the browse loop act.
+  class ShownList;
+  class ListBackdrop;
   // The browse loop of a sales file without invoices.
   void browseEmptyStore();
 
@@ -232,6 +237,9 @@ class Viewer {
   PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
   CardNumbers cardNumbers_ = CardNumbers::kLastFour;
   PrintQueue printing_;
+  // The toolkit's key wait task: keeps the list's rows, then hands the turn
+  // to printing_.
+  std::unique_ptr<ShownList> shownList_;
 
   // The text of the last find, which the find window opens with and
   // Shift-F3 looks for again; empty before the first.
