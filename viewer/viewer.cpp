@@ -11,6 +11,7 @@
 #include "viewer/help_window.h"
 #include "viewer/item_window.h"
 #include "viewer/prompt_window.h"
+#include "viewer/unwritable_files.h"
 
 namespace tesselink {
 
@@ -125,6 +126,7 @@ bool Viewer::startUp() {
   currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
   readConfig(storeConfig_, storeAccess_);
   if (!readInvoiceCount()) return false;
+  if (storeAccess_ == StoreAccess::kWritableRequired) unwritableFiles_ = unwritableStoreFiles();
   loadInvoice(0);
   currentInvoiceIndex_ = 0;
   return true;
@@ -152,6 +154,7 @@ void Viewer::browseInvoices() {
   for (;;) {
     if (redraw) drawInvoice();
     redraw = false;
+    tellUnwritableFiles();
     toolkit_.hideTextCursor();
 
     // The list ends at the first empty slot; slot lineCount is always empty.
@@ -271,11 +274,18 @@ bool Viewer::findAgain() {
   return moveTo(*found);
 }
 
+void Viewer::tellUnwritableFiles() {
+  if (unwritableFiles_.empty()) return;
+  showUnwritableFiles(toolkit_, unwritableFiles_);
+  unwritableFiles_.clear();
+}
+
 void Viewer::browseEmptyStore() {
   // Nothing to list, move to, print or find: the keys that act are those
   // of the help, the repaint, Esc and F10.
   drawEmptyStoreScreen(toolkit_, mainWindow_);
   toolkit_.hideTextCursor();
+  tellUnwritableFiles();
   for (;;) {
     const KeyCode key = toolkit_.readKey();
     if (key == kKeyEsc || key == kKeyF10) return;

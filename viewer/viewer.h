@@ -40,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "invoice/invoice_view.h"
 #include "sales/invoice.h"
@@ -104,10 +105,12 @@ class Viewer {
 
   // Start-up up to the first screen: empties lineTexts, creates the current
   // Category and currentInvoice, reads QZ.CNF, the invoice count and invoice
-  // 0. Returns false when the sales file cannot be opened; the message has
-  // then been written and the program must end with exit code 1. The only
-  // thing shown is the message's screen, cleared to 0x1F; no window has been
-  // opened either way.
+  // 0. With kWritableRequired it also notes the settings and category files
+  // that are there but read as missing because they cannot be written
+  // (unwritableStoreFiles), which the browse loop names once, in a window
+  // over its first screen (viewer/unwritable_files.h). Returns false when the sales file cannot be opened; the message
+  // has then been written and the program must end with exit code 1. The only thing shown is the message's screen,
+  // cleared to 0x1F; no window has been opened either way.
   bool startUp();
 
   // Clears the screen to black, runs the browse loop until Esc, then closes
@@ -215,6 +218,8 @@ class Viewer {
   class ListBackdrop;
   // The browse loop of a sales file without invoices.
   void browseEmptyStore();
+  // The window naming the files read as missing, the first time only.
+  void tellUnwritableFiles();
 
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
@@ -246,6 +251,9 @@ class Viewer {
   std::string lastSearch_;
   // The text last given to the go-to window, which it opens with.
   std::string lastGoTo_;
+  // The store files read as missing though they are there, until the
+  // first screen has named them.
+  std::vector<std::string> unwritableFiles_;
 };
 
 }  // namespace tesselink
