@@ -66,8 +66,7 @@ TEST(UnwritableFiles, WindowNamesTheFilesWhyAndTheOptionThenCloses) {
   const ScreenBuffer before = toolkit.screen();
   showUnwritableFiles(toolkit, {"QZ.CNF", "CAT.000", "cat.012"});
   const ScreenBuffer shown = backend.presentedScreen();
-  EXPECT_NE(screenText(shown, 7, 4, 72).find("Files read as missing"), std::string::npos)
-      << screenText(shown, 7);
+  EXPECT_NE(screenText(shown, 7, 4, 72).find("Files read as missing"), std::string::npos) << screenText(shown, 7);
   EXPECT_EQ(screenText(shown, 8, 5, 51), " These store files are there but cannot be written:");
   EXPECT_EQ(screenText(shown, 9, 6, 25), "QZ.CNF, CAT.000, cat.012 ");
   EXPECT_EQ(shown[9][6].attribute, 0x1E);
@@ -87,8 +86,8 @@ TEST(UnwritableFiles, WindowNamesTheFilesWhyAndTheOptionThenCloses) {
 
 TEST(UnwritableFiles, NamesThatDoNotFitAreCounted) {
   std::vector<std::string> many;
-  for (int i = 0; i < 200; ++i) many.push_back("CAT." + std::string(i < 10 ? "00" : i < 100 ? "0" : "") +
-                                               std::to_string(i));
+  for (int i = 0; i < 200; ++i)
+    many.push_back("CAT." + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i));
   HeadlessBackend backend({'x'});
   WindowToolkit toolkit(backend);
   showUnwritableFiles(toolkit, many);
