@@ -12,6 +12,13 @@ namespace {
 
 CommandLine parse(const std::vector<const char*>& words) { return parseCommandLine(words); }
 
+// The command line of `words`, for the trace of a failing case.
+std::string commandText(const std::vector<const char*>& words) {
+  std::string text = "tesselink";
+  for (const char* word : words) text += std::string(" ") + word;
+  return text;
+}
+
 struct Case {
   std::vector<const char*> words;
   Command command;
@@ -47,9 +54,7 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"--invoice=#5", "-C", "shop"}, Command::kView, "shop", ExportFormat::kCsv},
   };
   for (const Case& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, c.command) << line.error;
     if (line.command == Command::kUsageError) continue;
@@ -118,9 +123,7 @@ TEST(CommandLine, CardNumbersGoWithTheViewerTheExportAndPrint) {
       {{"export", "--card-numbers", "full"}, Command::kExport, CardNumbers::kFull},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, c.command) << line.error;
     EXPECT_EQ(line.cardNumbers, c.cardNumbers);
@@ -277,9 +280,7 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
       {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     ASSERT_NE(line.command, Command::kUsageError) << line.error;
     EXPECT_EQ(line.invoice, c.invoice);
@@ -399,9 +400,7 @@ TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheEx
       {{"-rC", "shop"}, Command::kUsageError, false},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, c.command) << line.error;
     EXPECT_EQ(line.readOnly, c.readOnly);
