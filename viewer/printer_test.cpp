@@ -109,7 +109,10 @@ TEST(PrintJob, LpStartsInASessionOfItsOwnWithoutATerminal) {
       "set -- ${stat#*) }\n"  // the fields after the name: state, ppid, pgrp, session
       "echo \"$$ $3 $4\" > \"$dir/ids\"\n"
       "if ( : > /dev/tty ) 2>/dev/null; then echo tty; else echo none; fi > \"$dir/tty\"\n"
-      "grep -E '^Sig(Blk|Ign)' /proc/$$/status > \"$dir/signals\"\n"
+      // Read by the shell itself: a grep would read it while the shell
+      // forks grep, with every signal blocked around the fork.
+      "while read -r line; do case $line in SigBlk*|SigIgn*) printf '%s\\n' \"$line\";; esac; done \\\n"
+      "  < /proc/$$/status > \"$dir/signals\"\n"
       "cat > \"$dir/page0\"\n");
   const int ended = inChild([&] {
     // Whatever the viewer has set for itself, lp gets SIGPIPE at its
