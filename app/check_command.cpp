@@ -34,6 +34,11 @@ int checkCommand(const CommandLine& line, StoreFiles files) {
   // Each finding's line is made here, then added to the output.
   std::string text;
   const auto write = [&](const Finding& finding) {
+    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
+                       finding.code == FindingCode::kSalesFileNotRegular ||
+                       finding.code == FindingCode::kSalesFileUnreadable;
+    // --level leaves out the findings below it; the summary counts them.
+    if (finding.level() > line.checkLevel) return true;
     text.clear();
     if (line.checkFormat == CheckFormat::kJsonl) {
       appendFindingJson(text, finding);
@@ -41,9 +46,6 @@ int checkCommand(const CommandLine& line, StoreFiles files) {
       appendFindingText(text, finding);
     }
     output.buffer().append(text);
-    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
-                       finding.code == FindingCode::kSalesFileNotRegular ||
-                       finding.code == FindingCode::kSalesFileUnreadable;
     return output.flushWhenFull();
   };
   CheckProgress progress;

@@ -75,6 +75,15 @@ struct CommandLine {
   bool readOnly = false;
   // Only ever set by check's --format.
   CheckFormat checkFormat = CheckFormat::kText;
+  // Only ever set by check's --level: the least level of the findings the
+  // check writes (the summary counts every finding all the same).
+  FindingLevel checkLevel = FindingLevel::kNotice;
+  // --card-numbers, for the viewer's and print's pages and the export's
+  // rows alike (exportOptions.cardNumbers holds the same).
+  CardNumbers cardNumbers = CardNumbers::kLastFour;
+  // For kHelp: the command whose help is asked for, the command given before
+  // --help; kView (the whole help) when none was.
+  Command helpCommand = Command::kView;
   // --invoice: the invoice the viewer opens on instead of the first, or the
   // one print prints; print's --all: every invoice in file order. Exactly
   // one of the two is given to print.
@@ -89,8 +98,10 @@ struct CommandLine {
 // Parses the words after the program's name.
 CommandLine parseCommandLine(std::span<const char* const> words);
 
-// The usage: the command forms, the options and the exit statuses.
-const char* usageText();
+// The usage: the command forms, the options and the exit statuses. For
+// kExport, kCheck and kPrint only that command's forms and options; for
+// any other the whole help, with the viewer's keys.
+std::string usageText(Command command = Command::kView);
 
 // "tesselink VERSION\n", the version the build was made from.
 std::string versionText();

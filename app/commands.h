@@ -56,7 +56,8 @@ int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files)
 void sayStoreFileCaseChoices(const StoreFiles& files);
 void sayStoreFileCaseChoices();
 
-// `tesselink check` (app/check_command.cpp), over the listing `files`: the findings and the summary
+// `tesselink check` (app/check_command.cpp), over the listing `files`: the
+// findings of line.checkLevel and above, then the summary of every finding,
 // on standard output in line.checkFormat. kExitOk when no finding is above
 // notice level, kExitFindings when one is, kExitWriteFailed when standard
 // output is closed or fails (a closed pipe ends it without a word).
@@ -64,7 +65,8 @@ int checkCommand(const CommandLine& line, StoreFiles files);
 
 // `tesselink print` (app/print_command.cpp), over the listing `files`: the printout page of the
 // invoice line.invoice names, or of every invoice (line.allInvoices), in
-// line.printEncoding, on standard output. kExitOk once every page is
+// line.printEncoding with card numbers as line.cardNumbers says, on
+// standard output. kExitOk once every page is
 // written; kExitSalesFileMissing, with one line on standard error, when the
 // sales file cannot be opened, the invoice is not in it, or (--all) the file
 // ends before its count of invoices, after the pages it holds; and

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
   const CommandLine line =
       parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
   switch (line.command) {
-    case Command::kHelp: return writeToStandardOutput(usageText(), "the usage", streams);
+    case Command::kHelp: return writeToStandardOutput(usageText(line.helpCommand), "the usage", streams);
     case Command::kVersion: return writeToStandardOutput(versionText(), "the version", streams);
     case Command::kUsageError:
       // One line naming the fault and where the usage is, as GNU tools say it.

@@ -63,7 +63,7 @@ int printCommand(const CommandLine& line, StoreFiles files) {
   Pages pages;
 
   if (line.allInvoices) {
-    const bool written = printEveryInvoice(pass, line.printEncoding, [&](const std::string& page) {
+    const bool written = printEveryInvoice(pass, line.printEncoding, line.cardNumbers, [&](const std::string& page) {
       pages.add(page);
       return pages.flush(false);
     });
@@ -84,7 +84,7 @@ int printCommand(const CommandLine& line, StoreFiles files) {
     say(noSuchInvoiceText(chosen, invoiceCount, countedRecordsHeld(pass.sales(), invoiceCount)));
     return kExitNoSuchInvoice;
   }
-  pages.add(invoicePage(pass, line.printEncoding));
+  pages.add(invoicePage(pass, line.printEncoding, line.cardNumbers));
   return pages.flush() ? kExitOk : kExitWriteFailed;
 }
 

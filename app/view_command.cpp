@@ -75,6 +75,7 @@ int viewCommand(const CommandLine& line) {
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
   viewer.setPrintEncoding(line.printEncoding);
+  viewer.setCardNumbers(line.cardNumbers);
   return viewStore(viewer, line.invoice);
 }
 

@@ -170,7 +170,27 @@ TEST(BrowseKeys, GoToANumberFromTheCurrentInvoiceOnOrAPlace) {
       {"eleven digits at most, above any number", 3, join({{kKeyF5}, typed("999999999999"), {kKeyEnter, 'x'}}), 3,
        "No invoice 99999999999."},
       {"the position shows", 4, join({{kKeyF5, kKeyEsc}}), 4, "Invoice 5 of 6"},
+      {"the window opens with the last number, which Enter takes again", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyPgDn, kKeyF5, kKeyEnter}}), 2},
+      {"a number typed replaces the last", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyF5}, typed("#5"), {kKeyEnter}}), 4},
   });
+}
+
+// F10 leaves as Esc does, as it does in mc and htop: on an invoice, in a
+// store without invoices, and with nothing left unread behind it.
+TEST(BrowseKeys, F10LeavesAsEscDoes) {
+  ScratchDirectory directory;
+  writeBrowseStore();
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "a store without invoices" : "on an invoice");
+    if (empty) testing::writeFile(kSalesFileName, testing::salesFile(0, {}));
+    ViewerRun run({kKeyF10, kKeyPgDn});
+    EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
+    EXPECT_EQ(run.backend.exhaustedReads(), 0) << "F10 ended the viewer, not the end of the keys";
+    EXPECT_EQ(run.viewer.currentInvoiceIndex(), 0) << "the key after F10 was not acted on";
+    EXPECT_EQ(run.toolkit.windowCount(), 0);
+  }
 }
 
 TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
@@ -191,7 +211,8 @@ TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
       {"the number as shown", 0, join({{kKeyF3}, typed("9999"), {kKeyEnter}}), 5},
       {"the date as shown", 2, join({{kKeyF3}, typed("12/5/1993"), {kKeyEnter}}), 3},
       {"Backspace", 0, join({{kKeyF3}, typed("bergx"), {kKeyBackspace, kKeyEnter}}), 2},
-      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyHome}, typed("rg"), {kKeyEnter}}), 2},
+      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyUp}, typed("rg"), {kKeyEnter}}), 2},
+      {"editing in place", 0, join({{kKeyF3}, typed("brg"), {kKeyHome, kKeyRight}, typed("e"), {kKeyEnter}}), 2},
       {"Esc", 0, join({{kKeyF3}, typed("berg"), {kKeyEsc}}), 0},
       {"Enter on nothing", 4, {kKeyF3, kKeyEnter}, 4},
       {"not found", 4, join({{kKeyF3}, typed("Kowalski"), {kKeyEnter, 'x'}}), 4, "Not found: Kowalski"},
@@ -259,19 +280,30 @@ TEST(BrowseKeys, WindowsOverTheInvoiceScreen) {
     const BrowseRun browse(4, keys);
     expectScreen(browse.after(keys.size()), "go_to_window",
                  "# F5 over invoice 5 of 6 with \"#12\" typed: the position, the field in the bar's\n"
-                 "# colours and the cursor behind it.");
+                 "# colours and the cursor behind it, over the item list as it was.");
     EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 39, true}));
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF5}, typed("12345"), {kKeyEnter}});
     const BrowseRun browse(4, keys);
-    expectScreen(browse.after(keys.size()), "go_to_not_found", "# F5, 12345 and Enter: no invoice has that number.");
+    expectScreen(browse.after(keys.size()), "go_to_not_found",
+                 "# F5, 12345 and Enter: no invoice has that number; the item list stays in sight.");
     EXPECT_FALSE(browse.cursorAfter(keys.size()).visible);
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF3}, typed("Ren\x82")});
     const BrowseRun browse(0, keys);
-    expectScreen(browse.after(keys.size()), "find_window", "# F3 over invoice 1 with \"Ren\u00e9\" typed.");
+    expectScreen(browse.after(keys.size()), "find_window",
+                 "# F3 over invoice 1 with \"Ren\u00e9\" typed, over the item list as it was.");
+  }
+  {
+    // The bar on the second line, a search made, and the window again.
+    const std::vector<KeyCode> keys = join({{kKeyDown, kKeyF3}, typed("dahl"), {kKeyEnter, kKeyDown, kKeyF3}});
+    const BrowseRun browse(0, keys);
+    expectScreen(browse.after(keys.size()), "find_window_with_last_text",
+                 "# F3 again on invoice 5 of 6 with the bar on its second line: the last text shown\n"
+                 "# selected (blue on cyan), the cursor behind it, the list and its bar around.");
+    EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 13, true}));
   }
   {
     const BrowseRun browse(4, {kKeyF1});
