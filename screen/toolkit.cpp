@@ -257,7 +257,12 @@ KeyCode WindowToolkit::readKey() { return nextKey(); }
 
 std::uint8_t WindowToolkit::waitForKey() {
   backend_.dropPendingKeys();
-  return static_cast<std::uint8_t>(nextKey() & 0xFF);
+  for (;;) {
+    const KeyCode key = nextKey();
+    const std::optional<MouseEvent> mouse = mouseEventOf(key);
+    if (!mouse) return static_cast<std::uint8_t>(key & 0xFF);
+    if (mouse->kind == MouseEvent::Kind::kClick) return 0;
+  }
 }
 
 KeyCode WindowToolkit::nextKey() {
