@@ -112,6 +112,9 @@ constexpr std::optional<MouseEvent> mouseEventOf(KeyCode key) {
 
 constexpr bool isMouseKey(KeyCode key) { return mouseEventOf(key).has_value(); }
 
+// A click, not the second press of a double click.
+constexpr bool isMouseClick(KeyCode key) { return key >= kMouseClick && key < kMouseDoubleClick; }
+
 }  // namespace tesselink
 
 #endif  // TESSELINK_SCREEN_SCREEN_TYPES_H_

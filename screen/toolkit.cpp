@@ -259,9 +259,8 @@ std::uint8_t WindowToolkit::waitForKey() {
   backend_.dropPendingKeys();
   for (;;) {
     const KeyCode key = nextKey();
-    const std::optional<MouseEvent> mouse = mouseEventOf(key);
-    if (!mouse) return static_cast<std::uint8_t>(key & 0xFF);
-    if (mouse->kind == MouseEvent::Kind::kClick) return 0;
+    if (isMouseClick(key)) return 0;
+    if (!isMouseKey(key)) return static_cast<std::uint8_t>(key & 0xFF);
   }
 }
 

@@ -1,5 +1,6 @@
-// A private tmux server holding one 80x25 window, for driving the built
-// viewer in a real terminal emulator and reading its screen back.
+// A private tmux server holding one 80x25 window (or 80 by another number
+// of rows), for driving the built viewer in a real terminal emulator,
+// clicking in it, and reading its screen and modes back.
 #ifndef TESSELINK_TESTING_TMUX_SESSION_H_
 #define TESSELINK_TESTING_TMUX_SESSION_H_
 
@@ -49,10 +50,10 @@ class TmuxSession {
   // wants it sets it. The command runs under /bin/sh whatever the user: with
   // SHELL unset, tmux would take the user's login shell, and user nobody's
   // is nologin, which runs nothing.
-  TmuxSession(const std::string& directory, const std::string& command)
+  TmuxSession(const std::string& directory, const std::string& command, int rows = 25)
       : socket_("tesselink-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e", "/bin/sh", "-c",
-          "unset NO_COLOR; " + command});
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", directory, "-s", "e2e",
+          "/bin/sh", "-c", "unset NO_COLOR; TESSELINK_NO_MOUSE=; " + command});
     tmux({"set", "-s", "escape-time", "0"});
     socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
     if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
@@ -72,6 +73,31 @@ class TmuxSession {
 
   // tmux key names: Escape, PageDown, F2, Enter, C-c ...
   void sendKeys(const std::string& keys) { tmux({"send-keys", "-t", "e2e", keys}); }
+
+  // Writes `bytes` to the program as the terminal's input, exactly.
+  void sendBytes(const std::string& bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
+    for (const char byte : bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+      args.push_back(hex);
+    }
+    tmux(args);
+  }
+  // A press and release of the left button on screen cell (row, column),
+  // counted from 0, as xterm's SGR mouse reports (mode 1006) send them.
+  void click(int row, int column) {
+    const std::string cell = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+    sendBytes("\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m");
+  }
+  // Which mouse reports the program has asked the terminal for: "" when
+  // none, else "press" (mode 1000) and "sgr" (mode 1006) as asked.
+  std::string mouseModes() {
+    std::string modes =
+        tmux({"display-message", "-p", "-t", "e2e", "#{?mouse_standard_flag,press ,}#{?mouse_sgr_flag,sgr,}"});
+    while (!modes.empty() && (modes.back() == '\n' || modes.back() == ' ')) modes.pop_back();
+    return modes;
+  }
 
   // Polls the screen until `ready` holds or ten seconds pass; returns
   // whether it held.

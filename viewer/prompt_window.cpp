@@ -12,6 +12,7 @@ constexpr std::uint8_t kMessageAttr = 0x1E;  // yellow on blue
 }  // namespace
 
 bool fieldTakes(FieldCharacters characters, std::string_view text, KeyCode key) {
+  if (isMouseKey(key)) return false;
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
   if (characters == FieldCharacters::kInvoiceChoice) {
     if (character >= '0' && character <= '9') return true;
@@ -66,7 +67,7 @@ std::optional<std::string> PromptWindow::readLine(std::string_view label, std::s
     drawLine(label, text, maxLength);
     const KeyCode key = toolkit_.readKey();
     if (key == kKeyEnter) break;
-    if (key == kKeyEsc) {
+    if (key == kKeyEsc || isMouseClick(key)) {
       toolkit_.hideTextCursor();
       return std::nullopt;
     }

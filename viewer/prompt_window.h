@@ -57,8 +57,9 @@ class PromptWindow {
   // maxLength + 1 cells), then edits it with the operator's keys: the characters
   // `characters` allows are added at its end up to `maxLength`, Backspace
   // takes the last away, every other key is ignored. Enter gives the text,
-  // Esc nothing. The text cursor shows behind the text while editing and is
-  // hidden again before the call returns.
+  // Esc nothing, and so does a mouse click; the wheel and a double click's
+  // second press are ignored. The text cursor shows behind the text while
+  // editing and is hidden again before the call returns.
   std::optional<std::string> readLine(std::string_view label, std::string_view initial, std::size_t maxLength,
                                       FieldCharacters characters);
 
@@ -81,7 +82,7 @@ class PromptWindow {
 };
 
 // Whether `key` is a character that a field of `characters` takes when it
-// already holds `text`.
+// already holds `text`. A mouse code is none.
 bool fieldTakes(FieldCharacters characters, std::string_view text, KeyCode key);
 
 }  // namespace tesselink
