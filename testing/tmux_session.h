@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -129,6 +131,44 @@ class TmuxSession {
   std::string socket_;
   std::string socketPath_;  // the file of the server's socket, "" when unknown
 };
+
+// Row `row` of a tmux capture, one line per screen row.
+inline std::string captureRow(const std::string& capture, int row) {
+  std::size_t start = 0;
+  for (int i = 0; i < row && start != std::string::npos; ++i) {
+    start = capture.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  return capture.substr(start, capture.find('\n', start) - start);
+}
+
+// Whether the item window on `screen` names the item of the list row
+// `plainRow`: the list shows the name from screen column 4, the window from
+// column 16 of its "Item name:" row. At most their first 40 bytes are
+// compared, which tells the demo's items apart whatever the list cuts or pads.
+inline bool windowNamesListedItem(const std::string& screen, const std::string& plainRow) {
+  const std::string label = "Item name:     ";
+  const std::size_t at = screen.find(label);
+  if (at == std::string::npos) return false;
+  std::string shown = screen.substr(at + label.size(), 40);
+  shown.erase(shown.find_last_not_of(' ') + 1);  // an unpadded name ends before 40
+  // The row starts with the frame's double bar (three bytes in UTF-8) and
+  // the blanks of screen columns 1 to 3.
+  return plainRow.compare(6, shown.size(), shown) == 0;
+}
+
+// Writes an `lp` into `directory` (made when missing) that keeps the page
+// it reads as the file `page` there, put in place whole once read.
+inline void writeRecordingLp(const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
+                                      "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
+  std::filesystem::permissions(directory + "/lp",
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec);
+}
 
 }  // namespace tesselink::testing
 
