@@ -116,7 +116,8 @@ TEST(MouseTerminal, TheWheelClicksAndLabelsWorkTheListTheInvoicesAndTheWindows) 
   tmux.click(23, 8);
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
-  ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return !testing::readFile(place + "/after").value_or("").empty(); }));
+  ASSERT_TRUE(
+      tmux.waitFor([&](const std::string&) { return !testing::readFile(place + "/after").value_or("").empty(); }));
   EXPECT_EQ(testing::readFile(place + "/after"), testing::readFile(place + "/before"));
   EXPECT_EQ(tmux.mouseModes(), "");
 }

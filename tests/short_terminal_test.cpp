@@ -85,8 +85,7 @@ TEST(ShortTerminal, TwentyFourRowsShowTheScreenWithoutItsBottomEdgeAndEveryKeyWo
 
   // 25 rows bring the bottom edge back, 24 take it away again.
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
-  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return captureRow(s, 24).rfind("╚", 0) == 0; }))
-      << tmux.screen();
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return captureRow(s, 24).rfind("╚", 0) == 0; })) << tmux.screen();
   const std::string grown = tmux.screen();
   EXPECT_EQ(firstRows(grown, 24), second);
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "24"});
