@@ -307,7 +307,9 @@ TEST(BrowseKeys, StoreOfOneInvoice) {
 // The key help's labels as their keys, and the list's clicks, on the
 // screen's own cells: screen row 22 holds [PgUp] in columns 4 to 27, [PgDn]
 // in 30 to 49 and [F2] in 52 to 70; row 23 [ESC] in 4 to 15. The list's
-// lines are short here, so its one column stands from screen column 26.
+// lines are short here, so its one column stands in the screen's middle.
+// A click closes every window, the find and go-to windows as Esc does, and
+// no mouse code is typed into their fields.
 TEST(BrowseKeys, ClicksOnTheKeyHelpActAsItsKeysAndOtherClicksDoNothing) {
   const auto click = [](int row, int column) { return mouseClickKey(row, column); };
   testing::RecordingLp printer;
@@ -324,6 +326,12 @@ TEST(BrowseKeys, ClicksOnTheKeyHelpActAsItsKeysAndOtherClicksDoNothing) {
        4,
        "SysOp's Note:"},
       {"the wheel", 4, {kMouseWheelDown, kMouseWheelDown, kMouseWheelUp, kKeyEnter, click(0, 0)}, 4, "SysOp's Note:"},
+      {"the help window", 1, {kKeyF1, click(12, 40)}, 1, "any key closes"},
+      {"the find window", 1, {kKeyF3, 'B', 'o', click(12, 40)}, 1, "Find:"},
+      {"the go-to window", 1, {kKeyF5, '#', '3', click(0, 0)}, 1, "Invoice #:"},
+      // Its low byte is '3', which the field would take.
+      {"no mouse code typed", 0, {kKeyF5, '#', mouseClickKey(0, 0x33, true), kMouseWheelUp, kKeyEnter}, 0},
+      {"a click closes a message", 0, {kKeyF5, '9', kKeyEnter, click(0, 0)}, 0, "No invoice 9."},
   });
   EXPECT_EQ(printer.pages().size(), 1u);
 
