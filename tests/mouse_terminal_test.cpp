@@ -122,6 +122,36 @@ TEST(MouseTerminal, TheWheelClicksAndLabelsWorkTheListTheInvoicesAndTheWindows) 
   EXPECT_EQ(tmux.mouseModes(), "");
 }
 
+// Ctrl-Z hands the terminal back without mouse reports and takes them again
+// on resume: the viewer runs as a job of an interactive shell, which has
+// job control, and fg brings it back.
+TEST(MouseTerminal, CtrlZTurnsTheReportsOffUntilTheViewerResumes) {
+  testing::ScratchDirectory scratch;
+  const std::string place = std::filesystem::current_path().string();
+  writeDemoStoreAndPrinter(place);
+  TmuxSession tmux(place + "/store", "PS1='$ ' exec sh -i");
+  ASSERT_TRUE(tmux.waitForText("$")) << tmux.screen();
+  tmux.tmux({"send-keys", "-t", "e2e", "-l", kViewer});
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
+  ASSERT_EQ(tmux.mouseModes(), "press sgr");
+  tmux.sendKeys("C-z");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "INVOICE #:"); })) << tmux.screen();
+  EXPECT_EQ(tmux.mouseModes(), "") << "the shell gets no mouse reports";
+  tmux.tmux({"send-keys", "-t", "e2e", "-l", "fg"});
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10001")) << tmux.screen();
+  EXPECT_EQ(tmux.mouseModes(), "press sgr") << "the reports are taken again";
+  tmux.click(22, 35);  // [PgDn] - Next Record
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    10002")) << tmux.screen();
+  tmux.sendKeys("Escape");
+  ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "INVOICE #:"); })) << tmux.screen();
+  EXPECT_EQ(tmux.mouseModes(), "");
+  tmux.tmux({"send-keys", "-t", "e2e", "-l", "echo STATUS=$?"});
+  tmux.sendKeys("Enter");
+  EXPECT_TRUE(tmux.waitForText("STATUS=0")) << tmux.screen();
+}
+
 TEST(MouseTerminal, NoMouseAndItsEnvironmentVariableLeaveTheMouseToTheTerminal) {
   testing::ScratchDirectory scratch;
   const std::string place = std::filesystem::current_path().string();
