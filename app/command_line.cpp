@@ -94,6 +94,7 @@ class Parser {
     if (cardNumbersGiven_ && command == Command::kCheck) {
       return fail("--card-numbers belongs to the viewer, the export and the print command");
     }
+    if (line_.noMouse && command != Command::kView) return fail("--no-mouse belongs to the viewer");
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
@@ -145,6 +146,8 @@ class Parser {
       if (!line_.invoice) {
         fail("invalid invoice '" + std::string(*invoice) + "' (a number, or '#' and a position from 1 to 65535)");
       }
+    } else if (word == "--no-mouse") {
+      line_.noMouse = true;
     } else if (word == "--all") {
       line_.allInvoices = true;
     } else if (const auto encoding = value(word, "", "--print-encoding")) {
@@ -266,7 +269,7 @@ struct HelpPiece {
 constexpr HelpPiece kForms[] = {
     {kOfView,
      "tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
-     "          [--card-numbers last4|full]\n"},
+     "          [--card-numbers last4|full] [--no-mouse]\n"},
     {kOfExport,
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"
@@ -296,7 +299,11 @@ constexpr HelpPiece kParagraphs[] = {
      "  F2                    print the invoice through lp (a print that fails is\n"
      "                        told in a window)\n"
      "  F1                    the keys and options; Ctrl-L redraws the screen\n"
-     "  Esc, F10              leave\n"},
+     "  Esc, F10              leave\n"
+     "The mouse: the wheel moves the bar, a click on a line moves the bar there, a\n"
+     "click on the bar's line or a double click opens the item, a click on a\n"
+     "[KEY] label acts as the key, and a click closes a window. Shift and drag\n"
+     "still selects text in xterm, VTE terminals and tmux.\n"},
     {kOfExport,
      "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
      "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
@@ -343,6 +350,9 @@ constexpr HelpPiece kOptions[] = {
      "  --output FILE        the database file to make; made under a temporary\n"
      "                       name and put in place when complete\n"
      "  --force              replace FILE when it exists\n"},
+    {kOfView,
+     "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
+     "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},
     {kOfView | kOfPrint,
      "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
      "                       default, what spoolers such as CUPS read) or cp437\n"

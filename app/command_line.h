@@ -1,7 +1,7 @@
 // The program's command line, in the manner of Debian tools:
 //
 //   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
-//             [--print-encoding utf-8|cp437]              the viewer, opening on invoice N
+//             [--print-encoding utf-8|cp437] [--no-mouse] the viewer, opening on invoice N
 //   tesselink export [--format csv|jsonl] [--rows lines|invoices]
 //                    [--card-numbers last4|full] [-C DIR]
 //                                                         the store's invoices on standard output
@@ -89,6 +89,9 @@ struct CommandLine {
   // one of the two is given to print.
   std::optional<InvoiceSelector> invoice;
   bool allInvoices = false;
+  // --no-mouse: the viewer leaves the terminal's mouse reports off, so that
+  // the terminal's own selection works as without the viewer.
+  bool noMouse = false;
   // How the printouts of the viewer and of print write the store's texts.
   PrintEncoding printEncoding = PrintEncoding::kUtf8;
   // For kUsageError: one line without its end, naming the faulty word.

@@ -408,6 +408,27 @@ TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheEx
   EXPECT_NE(usageText().find("-r, --read-only"), std::string::npos);
 }
 
+TEST(CommandLine, NoMouseBelongsToTheViewer) {
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    bool noMouse;
+  } cases[] = {
+      {{}, Command::kView, false},
+      {{"--no-mouse"}, Command::kView, true},
+      {{"-r", "--no-mouse", "-C", "shop"}, Command::kView, true},
+      {{"--no-mouse=yes"}, Command::kUsageError, false},
+      {{"export", "--no-mouse"}, Command::kUsageError, true},
+      {{"print", "--all", "--no-mouse"}, Command::kUsageError, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    EXPECT_EQ(line.noMouse, c.noMouse);
+  }
+  EXPECT_NE(std::string(usageText()).find("--no-mouse"), std::string::npos);
+}
+
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {
   EXPECT_TRUE(std::regex_match(versionText(), std::regex("tesselink [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << versionText();
 }

@@ -1,5 +1,7 @@
 // The viewer command: the viewer over the terminal back end.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/commands.h"
@@ -72,6 +74,10 @@ int viewCommand(const CommandLine& line) {
   // Without colours the list's bar is the one line in reverse video, as a
   // bar reads on a monochrome screen.
   TerminalBackend terminal{kViewerBarAttr};
+  // The mouse is the viewer's unless the operator leaves it to the
+  // terminal, whose own selection then works without Shift.
+  const char* noMouse = std::getenv("TESSELINK_NO_MOUSE");
+  terminal.setMouseReports(!line.noMouse && (noMouse == nullptr || *noMouse == '\0' || std::strcmp(noMouse, "0") == 0));
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
   viewer.setPrintEncoding(line.printEncoding);

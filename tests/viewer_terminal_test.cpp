@@ -108,8 +108,10 @@ TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
   tmux.sendKeys("PageDown");
   EXPECT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
 
+  EXPECT_EQ(tmux.mouseModes(), "press sgr");
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  EXPECT_EQ(tmux.mouseModes(), "") << "the shell gets no mouse reports";
   const std::string after = tmux.screen();
   EXPECT_TRUE(contains(after, "EXIT=0")) << after;
   EXPECT_TRUE(contains(after, "SHELL-BEFORE")) << "the shell's screen comes back:\n" << after;
@@ -122,7 +124,7 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "20"});
-  ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x24: please make the window\nlarger (Esc leaves).")) << tmux.screen();
   EXPECT_FALSE(contains(tmux.screen(), "Tesselink by Halvik")) << tmux.screen();
 
   // Keys pressed while the notice shows are dropped. The window changes
@@ -237,6 +239,7 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
                      "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$@\"' sh " + kViewer +
                          "; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
+    EXPECT_EQ(tmux.mouseModes(), "press sgr") << c.name;
     const pid_t pid = std::stoi(store.read("pid"));
     ASSERT_EQ(::kill(pid, c.signal), 0);
     ASSERT_TRUE(tmux.waitForText("EXIT=")) << c.name << "\n" << tmux.screen();
@@ -245,6 +248,7 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
         << tmux.screen();
     ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return !store.read("after").empty(); }));
     EXPECT_EQ(store.read("after"), store.read("before")) << c.name << ": terminal modes restored";
+    EXPECT_EQ(tmux.mouseModes(), "") << c.name << ": mouse reports off";
     EXPECT_FALSE(contains(tmux.screen(), "Tesselink")) << c.name << ": shell screen back";
   }
 }

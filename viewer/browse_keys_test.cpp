@@ -356,6 +356,44 @@ TEST(BrowseKeys, APlaceBehindTheEndOfAShortSalesFileIsNoInvoice) {
   EXPECT_EQ(cut.run.viewer.currentInvoiceIndex(), 3);
 }
 
+// The key help's labels as their keys, and the list's clicks, on the
+// screen's own cells: screen row 22 holds [PgUp] in columns 4 to 27, [PgDn]
+// in 30 to 49 and [F2] in 52 to 70; row 23 [ESC] in 4 to 15. The list's
+// lines are short here, so its one column stands in the screen's middle.
+// A click closes every window, the find and go-to windows as Esc does, and
+// no mouse code is typed into their fields.
+TEST(BrowseKeys, ClicksOnTheKeyHelpActAsItsKeysAndOtherClicksDoNothing) {
+  const auto click = [](int row, int column) { return mouseClickKey(row, column); };
+  testing::RecordingLp printer;
+  expectCases({
+      {"[PgDn]", 0, {click(22, 30)}, 1},
+      {"[PgUp]", 2, {click(22, 27)}, 1},
+      {"a double click on [PgDn] moves once", 0, {click(22, 49), mouseClickKey(22, 49, true)}, 1},
+      {"the cells beside the labels", 1, {click(22, 28), click(22, 50), click(23, 16), click(24, 40)}, 1},
+      {"the title and the values", 1, {click(0, 35), click(1, 20), click(19, 70)}, 1},
+      {"[F2] prints and stays", 3, {click(22, 52)}, 3},
+      {"the item window opens on a click on the bar and closes on a click",
+       4,
+       {click(9, 30), click(3, 3)},
+       4,
+       "SysOp's Note:"},
+      {"the wheel", 4, {kMouseWheelDown, kMouseWheelDown, kMouseWheelUp, kKeyEnter, click(0, 0)}, 4, "SysOp's Note:"},
+      {"the help window", 1, {kKeyF1, click(12, 40)}, 1, "any key closes"},
+      {"the find window", 1, {kKeyF3, 'B', 'o', click(12, 40)}, 1, "Find:"},
+      {"the go-to window", 1, {kKeyF5, '#', '3', click(0, 0)}, 1, "Invoice #:"},
+      // Its low byte is '3', which the field would take.
+      {"no mouse code typed", 0, {kKeyF5, '#', mouseClickKey(0, 0x33, true), kMouseWheelUp, kKeyEnter}, 0},
+      {"a click closes a message", 0, {kKeyF5, '9', kKeyEnter, click(0, 0)}, 0, "No invoice 9."},
+  });
+  EXPECT_EQ(printer.pages().size(), 1u);
+
+  ScratchDirectory directory;
+  writeBrowseStore();
+  const BrowseRun quit(1, {click(23, 4), kKeyPgDn});
+  EXPECT_EQ(quit.run.viewer.currentInvoiceIndex(), 1) << "[ESC] left before PgDn";
+  EXPECT_EQ(quit.run.backend.pendingKeys(), 2u);
+}
+
 // A sales file without invoices: the screen's labels with no value, the
 // message in the list's place, and only Esc, F1 and Ctrl-L act.
 TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
@@ -367,9 +405,11 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
     writeBrowseStore();
     testing::writeFile(kSalesFileName, bytes);
     testing::RecordingLp printer;
-    const std::vector<KeyCode> keys = {kKeyPgDn,  kKeyPgUp,    kKeyEnter, kKeyF2, kKeyCtrlEnd,
-                                       kKeyF5,    '1',         kKeyEnter, kKeyF3, 'a',
-                                       kKeyEnter, kKeyShiftF3, kKeyDown,  'q',    kKeyCtrlL};
+    const std::vector<KeyCode> keys = {kKeyPgDn, kKeyPgUp, kKeyEnter, kKeyF2, kKeyCtrlEnd, kKeyF5, '1', kKeyEnter,
+                                       kKeyF3, 'a', kKeyEnter, kKeyShiftF3, kKeyDown, 'q', kKeyCtrlL,
+                                       // [PgDn] and [F2], the list's place, the wheel
+                                       mouseClickKey(22, 30), mouseClickKey(22, 52), mouseClickKey(9, 5),
+                                       kMouseWheelDown, mouseClickKey(23, 4, true)};
     const BrowseRun browse(0, keys);
     EXPECT_EQ(browse.ending, Viewer::Ending::kLeft);
     EXPECT_EQ(browse.run.backend.exhaustedReads(), 0) << "Esc ended the viewer, not the end of the keys";
@@ -391,6 +431,9 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
         << "the help's first line";
     EXPECT_TRUE(help.showed("Ctrl-Home, Ctrl-End"));
     EXPECT_EQ(screenPicture(help.last()), screenPicture(browse.run.backend.screens.front()));
+
+    const BrowseRun quit(0, {mouseClickKey(23, 15), kKeyF1});
+    EXPECT_EQ(quit.run.backend.pendingKeys(), 2u) << "[ESC] - Quit left at once";
   }
 }
 

@@ -13,6 +13,7 @@ constexpr std::uint8_t kSelectedAttr = 0x31;  // blue on cyan, as the item list:
 }  // namespace
 
 bool fieldTakes(FieldCharacters characters, std::string_view text, std::size_t cursor, KeyCode key) {
+  if (isMouseKey(key)) return false;
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
   if (characters == FieldCharacters::kInvoiceChoice) {
     const bool placeChosen = text.starts_with('#');
@@ -116,7 +117,7 @@ std::optional<std::string> PromptWindow::readLine(std::string_view label, std::s
     drawLine(label, field, maxLength);
     const KeyCode key = toolkit_.readKey();
     if (key == kKeyEnter) break;
-    if (key == kKeyEsc) {
+    if (key == kKeyEsc || isMouseClick(key)) {
       toolkit_.hideTextCursor();
       return std::nullopt;
     }

@@ -84,8 +84,10 @@ class PromptWindow {
   // Shows `label` and a field that starts out holding `initial`, selected
   // (selectedField; the window must have room for the label, a blank and
   // maxLength + 1 cells), then edits it with the operator's keys
-  // (editField). Enter gives the text, Esc nothing. The text cursor shows
-  // in the field while editing and is hidden again before the call returns.
+  // (editField). Enter gives the text, Esc nothing, and so does a mouse
+  // click; the wheel and a double click's second press are ignored. The
+  // text cursor shows in the field while editing and is hidden again before
+  // the call returns.
   std::optional<std::string> readLine(std::string_view label, std::string_view initial, std::size_t maxLength,
                                       FieldCharacters characters);
 
@@ -109,7 +111,8 @@ class PromptWindow {
 
 // Whether `key` is a character that a field of `characters` takes at
 // `cursor` when it already holds `text`: for an invoice choice a '#' only
-// at the start of a text without one, and no digit before its '#'.
+// at the start of a text without one, and no digit before its '#'. A mouse
+// code is none.
 bool fieldTakes(FieldCharacters characters, std::string_view text, std::size_t cursor, KeyCode key);
 
 }  // namespace tesselink

@@ -159,7 +159,9 @@ void Viewer::browseInvoices() {
     toolkit_.hideTextCursor();
 
     // The list ends at the first empty slot; slot lineCount is always empty.
-    const PickResult result = pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0, {}, kBrowseKeys);
+    // A click on a key help label acts as its key.
+    const PickResult result =
+        pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0, {}, kBrowseKeys, keyHelpLabelKey);
     if (const auto* chosen = std::get_if<PickChosen>(&result)) {
       showItemDetail(chosen->index);
       continue;
@@ -293,7 +295,10 @@ void Viewer::browseEmptyStore() {
   toolkit_.hideTextCursor();
   tellUnwritableFiles();
   for (;;) {
-    const KeyCode key = toolkit_.readKey();
+    KeyCode key = toolkit_.readKey();
+    if (const std::optional<MouseEvent> mouse = mouseEventOf(key)) {
+      key = isMouseClick(key) ? keyHelpLabelKey(mouse->row, mouse->column) : 0;
+    }
     if (key == kKeyEsc || key == kKeyF10) return;
     if (key == kKeyF1) showHelp(toolkit_, whereText());
     if (key == kKeyCtrlL) toolkit_.backend().repaintAll();

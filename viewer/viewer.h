@@ -30,8 +30,15 @@
 //   Ctrl-Home, Ctrl-PgUp  the first invoice; Ctrl-End, Ctrl-PgDn  the last
 //   Ctrl-L           the whole screen sent to the terminal again
 //   F10              leave, as Esc does (as in mc and htop)
+// The mouse, where the terminal reports it: the wheel moves the list's bar
+// as Up and Down do, a click on a list line moves the bar there, and a
+// click on the line under the bar or a double click opens the line's item
+// window (the pick list's mouse); a click on a key help label acts as its
+// key (keyHelpLabelKey). A click closes every window that a key closes,
+// the find and go-to windows as Esc does.
 // A sales file without invoices shows the empty screen
-// (drawEmptyStoreScreen) and takes only Esc, F10, F1 and Ctrl-L.
+// (drawEmptyStoreScreen) and takes only Esc, F10, F1 and Ctrl-L, and a
+// click on "[ESC] - Quit".
 #ifndef TESSELINK_VIEWER_VIEWER_H_
 #define TESSELINK_VIEWER_VIEWER_H_
 
