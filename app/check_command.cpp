@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
@@ -23,7 +24,7 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, message); }
 
 }  // namespace
 
-int checkCommand(const CommandLine& line) {
+int checkCommand(const CommandLine& line, StoreFiles files) {
   // main has put /dev/null on any standard stream that was closed, refused
   // a closed standard output or one that is a store file, and made a closed
   // pipe and the file size limit failed writes, before any store file is
@@ -33,6 +34,11 @@ int checkCommand(const CommandLine& line) {
   // Each finding's line is made here, then added to the output.
   std::string text;
   const auto write = [&](const Finding& finding) {
+    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
+                       finding.code == FindingCode::kSalesFileNotRegular ||
+                       finding.code == FindingCode::kSalesFileUnreadable;
+    // --level leaves out the findings below it; the summary counts them.
+    if (finding.level() > line.checkLevel) return true;
     text.clear();
     if (line.checkFormat == CheckFormat::kJsonl) {
       appendFindingJson(text, finding);
@@ -40,16 +46,13 @@ int checkCommand(const CommandLine& line) {
       appendFindingText(text, finding);
     }
     output.buffer().append(text);
-    salesFileMissing = salesFileMissing || finding.code == FindingCode::kSalesFileMissing ||
-                       finding.code == FindingCode::kSalesFileNotRegular ||
-                       finding.code == FindingCode::kSalesFileUnreadable;
     return output.flushWhenFull();
   };
   CheckProgress progress;
   progress.fd = STDERR_FILENO;
   // On a terminal the findings themselves show the check going on.
   progress.shown = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
-  const std::optional<CheckSummary> summary = checkStore(write, progress);
+  const std::optional<CheckSummary> summary = checkStore(write, progress, std::move(files));
   if (!summary) return kExitWriteFailed;
   text.clear();
   if (line.checkFormat == CheckFormat::kJsonl) {

@@ -42,6 +42,7 @@ class Parser {
     if (!done() && format_) takeFormat(*format_);
     if (!done()) checkOptionsBelong();
     if (!done()) checkExportOptions();
+    line_.exportOptions.cardNumbers = line_.cardNumbers;
     return line_;
   }
 
@@ -89,6 +90,11 @@ class Parser {
       return fail("--invoice belongs to the viewer and the print command");
     }
     if (line_.allInvoices && command != Command::kPrint) return fail("--all belongs to the print command");
+    if (levelGiven_ && command != Command::kCheck) return fail("--level belongs to the check command");
+    if (cardNumbersGiven_ && command == Command::kCheck) {
+      return fail("--card-numbers belongs to the viewer, the export and the print command");
+    }
+    if (line_.noMouse && command != Command::kView) return fail("--no-mouse belongs to the viewer");
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
@@ -118,8 +124,12 @@ class Parser {
 
   void option(std::string_view word) {
     if (word == "-h" || word == "--help") {
+      line_.helpCommand = line_.command;
       line_.command = Command::kHelp;
     } else if (word == "--version") {
+      // The version is the program's alone, and takes no other word after it.
+      if (next_ < words_.size())
+        return fail("unexpected argument '" + std::string(words_[next_]) + "' after --version");
       line_.command = Command::kVersion;
     } else if (word == "-r" || word == "--read-only") {
       line_.readOnly = true;
@@ -136,6 +146,8 @@ class Parser {
       if (!line_.invoice) {
         fail("invalid invoice '" + std::string(*invoice) + "' (a number, or '#' and a position from 1 to 65535)");
       }
+    } else if (word == "--no-mouse") {
+      line_.noMouse = true;
     } else if (word == "--all") {
       line_.allInvoices = true;
     } else if (const auto encoding = value(word, "", "--print-encoding")) {
@@ -159,13 +171,25 @@ class Parser {
       } else {
         fail("unknown rows '" + std::string(*rows) + "' (lines or invoices)");
       }
+    } else if (const auto level = value(word, "", "--level")) {
+      if (failed()) return;
+      levelGiven_ = true;
+      if (*level == "error") {
+        line_.checkLevel = FindingLevel::kError;
+      } else if (*level == "warning") {
+        line_.checkLevel = FindingLevel::kWarning;
+      } else if (*level == "notice") {
+        line_.checkLevel = FindingLevel::kNotice;
+      } else {
+        fail("unknown level '" + std::string(*level) + "' (error, warning or notice)");
+      }
     } else if (const auto numbers = value(word, "", "--card-numbers")) {
       if (failed()) return;
-      exportOption(word);
+      cardNumbersGiven_ = true;
       if (*numbers == "last4") {
-        line_.exportOptions.cardNumbers = CardNumbers::kLastFour;
+        line_.cardNumbers = CardNumbers::kLastFour;
       } else if (*numbers == "full") {
-        line_.exportOptions.cardNumbers = CardNumbers::kFull;
+        line_.cardNumbers = CardNumbers::kFull;
       } else {
         fail("unknown card numbers '" + std::string(*numbers) + "' (last4 or full)");
       }
@@ -207,6 +231,8 @@ class Parser {
   bool encodingGiven_ = false;
   std::string firstExportOption_;
   bool rowsGiven_ = false;
+  bool levelGiven_ = false;
+  bool cardNumbersGiven_ = false;
 };
 
 }  // namespace
@@ -229,77 +255,157 @@ std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word) {
 
 CommandLine parseCommandLine(std::span<const char* const> words) { return Parser(words).parse(); }
 
-const char* usageText() {
-  return "Usage: tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
-         "       tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
-         "                        [--card-numbers last4|full] [-C DIR]\n"
-         "       tesselink export --format sqlite --output FILE [--force]\n"
-         "                        [--card-numbers last4|full] [-C DIR]\n"
-         "       tesselink check [--format text|jsonl] [-C DIR]\n"
-         "       tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
-         "                       [--print-encoding utf-8|cp437]\n"
-         "       tesselink --help | --version\n"
-         "\n"
-         "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
-         "are in the current directory, on an 80x25 text screen. The store's files\n"
-         "are only ever read. Keys:\n"
-         "  PgDn, PgUp            the next and the previous invoice\n"
-         "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
-         "  F5, Ctrl-G            go to an invoice by its number, or #P by its position\n"
-         "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
-         "  Up, Down, Left, Right, Home, End, a letter\n"
-         "                        move the bar through the invoice's item lines\n"
-         "  Enter                 the item's name, price and note\n"
-         "  F2                    print the invoice through lp (a print that fails is\n"
-         "                        told in a window)\n"
-         "  F1                    the keys and options; Ctrl-L redraws the screen\n"
-         "  Esc                   leave\n"
-         "\n"
-         "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
-         "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
-         "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
-         "with the tables invoices, lines, items and categories. A damaged store is\n"
-         "exported as far as it can be read, mended as the viewer mends it, and each\n"
-         "kind of damage patched is told on standard error, one line each.\n"
-         "\n"
-         "check writes what is damaged or odd in the store, one finding per line\n"
-         "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
-         "man tesselink explains every code. It exits with 0 when no finding is\n"
-         "above notice level and with 1 when one is.\n"
-         "\n"
-         "print writes the printed page of the chosen invoices to standard output,\n"
-         "the bytes F2 hands to lp, each page ended by a form feed: for a file, for\n"
-         "'lp -d PRINTER', or for a text-to-PDF filter.\n"
-         "\n"
-         "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"
-         "  -r, --read-only      view a store whose files can be read but not written\n"
-         "                       (read-only media or mount, another user's files); by\n"
-         "                       default such a file counts as missing, as it does for\n"
-         "                       the store's own programs. The commands read so always.\n"
-         "  -n N, --invoice N    open on (print: print) the first invoice whose number\n"
-         "                       is N, or with '#P' the invoice at position P (from 1)\n"
-         "  --all                print every invoice, in the file's order\n"
-         "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
-         "                       text (the default) or jsonl\n"
-         "  --rows ROWS          export a row per invoice line (lines, the default) or\n"
-         "                       per invoice (invoices)\n"
-         "  --card-numbers HOW   last4 (the default: every other digit as *) or full\n"
-         "  --output FILE        the database file to make; made under a temporary\n"
-         "                       name and put in place when complete\n"
-         "  --force              replace FILE when it exists\n"
-         "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
-         "                       default, what spoolers such as CUPS read) or cp437\n"
-         "                       (the PC character set, for a raw printer queue)\n"
-         "  -h, --help           show this help and exit\n"
-         "  --version            show the version and exit\n"
-         "\n"
-         "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
-         "holds no invoice that --invoice names, or check finds more than notices;\n"
-         "2 for a usage error, a store directory that cannot be entered or no usable\n"
-         "terminal; 3 when the export, the check, print, the help or the version\n"
-         "cannot be written to standard output (closed, full, a closed pipe), or the\n"
-         "export's database cannot be made or its FILE exists; 4 when the export was\n"
-         "written but the store is damaged (what was patched is on standard error).\n";
+namespace {
+
+// The commands a piece of the help belongs to.
+enum HelpOf : unsigned { kOfView = 1, kOfExport = 2, kOfCheck = 4, kOfPrint = 8, kOfAll = 15 };
+
+struct HelpPiece {
+  unsigned of;
+  std::string_view text;
+};
+
+// Each command's forms, every line after the first indented under it.
+constexpr HelpPiece kForms[] = {
+    {kOfView,
+     "tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
+     "          [--card-numbers last4|full] [--no-mouse]\n"},
+    {kOfExport,
+     "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
+     "                 [--card-numbers last4|full] [-C DIR]\n"
+     "tesselink export --format sqlite --output FILE [--force]\n"
+     "                 [--card-numbers last4|full] [-C DIR]\n"},
+    {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
+    {kOfPrint,
+     "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
+     "                [--print-encoding utf-8|cp437]\n"
+     "                [--card-numbers last4|full]\n"},
+    {kOfView, "tesselink --help | --version\n"},
+};
+
+// What each command does, each piece one paragraph.
+constexpr HelpPiece kParagraphs[] = {
+    {kOfView,
+     "Shows the invoices of the store whose files (QZSALES.DAT, QZ.CNF, CAT.nnn)\n"
+     "are in the current directory, on an 80x25 text screen (80x24 serves too).\n"
+     "The store's files are only ever read. Keys:\n"
+     "  PgDn, PgUp            the next and the previous invoice\n"
+     "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
+     "  F5, Ctrl-G            go to an invoice by its number, or #P by its position\n"
+     "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
+     "  Up, Down, Left, Right, Home, End, a letter\n"
+     "                        move the bar through the invoice's item lines\n"
+     "  Enter                 the item's name, price and note\n"
+     "  F2                    print the invoice through lp (a print that fails is\n"
+     "                        told in a window)\n"
+     "  F1                    the keys and options; Ctrl-L redraws the screen\n"
+     "  Esc, F10              leave\n"
+     "The mouse: the wheel moves the bar, a click on a line moves the bar there, a\n"
+     "click on the bar's line or a double click opens the item, a click on a\n"
+     "[KEY] label acts as the key, and a click closes a window. Shift and drag\n"
+     "still selects text in xterm, VTE terminals and tmux.\n"},
+    {kOfExport,
+     "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
+     "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
+     "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
+     "with the tables invoices, lines, items and categories. A damaged store is\n"
+     "exported as far as it can be read, mended as the viewer mends it, and each\n"
+     "kind of damage patched is told on standard error, one line each.\n"},
+    {kOfCheck,
+     "check writes what is damaged or odd in the store, one finding per line\n"
+     "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
+     "man tesselink explains every code. It exits with 0 when no finding is\n"
+     "above notice level and with 1 when one is.\n"},
+    {kOfPrint,
+     "print writes the printed page of the chosen invoices to standard output,\n"
+     "the bytes F2 hands to lp, each page ended by a form feed: for a file, for\n"
+     "'lp -d PRINTER', or for a text-to-PDF filter.\n"},
+};
+
+constexpr HelpPiece kOptions[] = {
+    {kOfAll, "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"},
+    {kOfView,
+     "  -r, --read-only      view a store whose files can be read but not written\n"
+     "                       (read-only media or mount, another user's files); by\n"
+     "                       default such a file counts as missing, as it does for\n"
+     "                       the store's own programs. The commands read so always.\n"},
+    {kOfView | kOfPrint,
+     "  -n N, --invoice N    open on (print: print) the first invoice whose number\n"
+     "                       is N, or with '#P' the invoice at position P (from 1)\n"},
+    {kOfPrint, "  --all                print every invoice, in the file's order\n"},
+    {kOfExport | kOfCheck,
+     "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
+     "                       text (the default) or jsonl\n"},
+    {kOfCheck,
+     "  --level LEVEL        write only the findings of LEVEL and above: error,\n"
+     "                       warning or notice (the default, every finding); the\n"
+     "                       summary still counts them all\n"},
+    {kOfExport,
+     "  --rows ROWS          export a row per invoice line (lines, the default) or\n"
+     "                       per invoice (invoices)\n"},
+    {kOfView | kOfExport | kOfPrint,
+     "  --card-numbers HOW   last4 (the default: every other digit as *) or full,\n"
+     "                       in the export and on the printed page alike\n"},
+    {kOfExport,
+     "  --output FILE        the database file to make; made under a temporary\n"
+     "                       name and put in place when complete\n"
+     "  --force              replace FILE when it exists\n"},
+    {kOfView,
+     "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
+     "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},
+    {kOfView | kOfPrint,
+     "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
+     "                       default, what spoolers such as CUPS read) or cp437\n"
+     "                       (the PC character set, for a raw printer queue)\n"},
+    {kOfAll, "  -h, --help           show this help and exit (after a command, its own)\n"},
+    {kOfView, "  --version            show the version and exit\n"},
+};
+
+constexpr std::string_view kExitStatuses =
+    "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
+    "holds no invoice that --invoice names, or check finds more than notices;\n"
+    "2 for a usage error, a store directory that cannot be entered or no usable\n"
+    "terminal; 3 when the export, the check, print, the help or the version\n"
+    "cannot be written to standard output (closed, full, a closed pipe), or the\n"
+    "export's database cannot be made or its FILE exists; 4 when the export was\n"
+    "written but the store is damaged (what was patched is on standard error).\n";
+
+unsigned helpOf(Command command) {
+  switch (command) {
+    case Command::kExport: return kOfExport;
+    case Command::kCheck: return kOfCheck;
+    case Command::kPrint: return kOfPrint;
+    default: return kOfAll;
+  }
+}
+
+}  // namespace
+
+std::string usageText(Command command) {
+  const unsigned of = helpOf(command);
+  // The whole help shows every piece; a command's own help those that
+  // belong to it.
+  const auto shown = [of](const HelpPiece& piece) { return of == kOfAll || (piece.of & of) != 0; };
+  std::string text;
+  for (const HelpPiece& form : kForms) {
+    if (!shown(form)) continue;
+    for (std::size_t start = 0, end; (end = form.text.find('\n', start)) != std::string_view::npos; start = end + 1) {
+      text += text.empty() ? "Usage: " : "       ";
+      text += form.text.substr(start, end + 1 - start);
+    }
+  }
+  for (const HelpPiece& paragraph : kParagraphs) {
+    if (!shown(paragraph)) continue;
+    text += '\n';
+    text += paragraph.text;
+  }
+  text += '\n';
+  for (const HelpPiece& option : kOptions) {
+    if (shown(option)) text += option.text;
+  }
+  text += '\n';
+  text += kExitStatuses;
+  return text;
 }
 
 std::string versionText() { return std::string("tesselink ") + TESSELINK_VERSION + "\n"; }

@@ -1,7 +1,7 @@
 // The program's command line, in the manner of Debian tools:
 //
 //   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
-//             [--print-encoding utf-8|cp437]              the viewer, opening on invoice N
+//             [--print-encoding utf-8|cp437] [--no-mouse] the viewer, opening on invoice N
 //   tesselink export [--format csv|jsonl] [--rows lines|invoices]
 //                    [--card-numbers last4|full] [-C DIR]
 //                                                         the store's invoices on standard output
@@ -75,11 +75,23 @@ struct CommandLine {
   bool readOnly = false;
   // Only ever set by check's --format.
   CheckFormat checkFormat = CheckFormat::kText;
+  // Only ever set by check's --level: the least level of the findings the
+  // check writes (the summary counts every finding all the same).
+  FindingLevel checkLevel = FindingLevel::kNotice;
+  // --card-numbers, for the viewer's and print's pages and the export's
+  // rows alike (exportOptions.cardNumbers holds the same).
+  CardNumbers cardNumbers = CardNumbers::kLastFour;
+  // For kHelp: the command whose help is asked for, the command given before
+  // --help; kView (the whole help) when none was.
+  Command helpCommand = Command::kView;
   // --invoice: the invoice the viewer opens on instead of the first, or the
   // one print prints; print's --all: every invoice in file order. Exactly
   // one of the two is given to print.
   std::optional<InvoiceSelector> invoice;
   bool allInvoices = false;
+  // --no-mouse: the viewer leaves the terminal's mouse reports off, so that
+  // the terminal's own selection works as without the viewer.
+  bool noMouse = false;
   // How the printouts of the viewer and of print write the store's texts.
   PrintEncoding printEncoding = PrintEncoding::kUtf8;
   // For kUsageError: one line without its end, naming the faulty word.
@@ -89,8 +101,10 @@ struct CommandLine {
 // Parses the words after the program's name.
 CommandLine parseCommandLine(std::span<const char* const> words);
 
-// The usage: the command forms, the options and the exit statuses.
-const char* usageText();
+// The usage: the command forms, the options and the exit statuses. For
+// kExport, kCheck and kPrint only that command's forms and options; for
+// any other the whole help, with the viewer's keys.
+std::string usageText(Command command = Command::kView);
 
 // "tesselink VERSION\n", the version the build was made from.
 std::string versionText();

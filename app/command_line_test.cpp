@@ -12,6 +12,13 @@ namespace {
 
 CommandLine parse(const std::vector<const char*>& words) { return parseCommandLine(words); }
 
+// The command line of `words`, for the trace of a failing case.
+std::string commandText(const std::vector<const char*>& words) {
+  std::string text = "tesselink";
+  for (const char* word : words) text += std::string(" ") + word;
+  return text;
+}
+
 struct Case {
   std::vector<const char*> words;
   Command command;
@@ -42,14 +49,12 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"--version"}, Command::kVersion, "", ExportFormat::kCsv},
       {{"export", "--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--help", "--no-such"}, Command::kHelp, "", ExportFormat::kCsv},  // acted on when met
-      {{"--version", "--help"}, Command::kVersion, "", ExportFormat::kCsv},
+      {{"export", "--version"}, Command::kVersion, "", ExportFormat::kCsv},
       {{"-n", "1001"}, Command::kView, "", ExportFormat::kCsv},
       {{"--invoice=#5", "-C", "shop"}, Command::kView, "shop", ExportFormat::kCsv},
   };
   for (const Case& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, c.command) << line.error;
     if (line.command == Command::kUsageError) continue;
@@ -101,6 +106,91 @@ TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
   EXPECT_TRUE(database.exportOptions.replace);
 }
 
+// The viewer and print keep card numbers off paper as the export keeps
+// them out of its rows, and take the same option to print them whole.
+TEST(CommandLine, CardNumbersGoWithTheViewerTheExportAndPrint) {
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    CardNumbers cardNumbers;
+  } cases[] = {
+      {{}, Command::kView, CardNumbers::kLastFour},
+      {{"--card-numbers", "full"}, Command::kView, CardNumbers::kFull},
+      {{"-C", "x", "--card-numbers=full"}, Command::kView, CardNumbers::kFull},
+      {{"print", "--all"}, Command::kPrint, CardNumbers::kLastFour},
+      {{"print", "--all", "--card-numbers", "full"}, Command::kPrint, CardNumbers::kFull},
+      {{"--card-numbers=full", "print", "-n", "1", "--card-numbers=last4"}, Command::kPrint, CardNumbers::kLastFour},
+      {{"export", "--card-numbers", "full"}, Command::kExport, CardNumbers::kFull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commandText(c.words));
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    EXPECT_EQ(line.cardNumbers, c.cardNumbers);
+    EXPECT_EQ(line.exportOptions.cardNumbers, c.cardNumbers) << "the export reads the same choice";
+  }
+}
+
+// check --level: the findings from that level up; every level by default.
+TEST(CommandLine, CheckLevelNamesTheLeastFindingWritten) {
+  EXPECT_EQ(parse({"check"}).checkLevel, FindingLevel::kNotice);
+  const struct {
+    std::vector<const char*> words;
+    FindingLevel level;
+  } cases[] = {
+      {{"check", "--level", "warning"}, FindingLevel::kWarning},
+      {{"check", "--level=error"}, FindingLevel::kError},
+      {{"--level", "notice", "check"}, FindingLevel::kNotice},
+      {{"check", "--level", "error", "--level", "warning", "--format", "jsonl"}, FindingLevel::kWarning},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kCheck) << line.error;
+    EXPECT_EQ(line.checkLevel, c.level) << c.words.back();
+  }
+}
+
+// "tesselink export --help" is about the export: its forms and its options,
+// not the viewer's keys nor the other commands.
+TEST(CommandLine, HelpAfterACommandIsThatCommandsOwn) {
+  EXPECT_EQ(parse({"--help"}).helpCommand, Command::kView);
+  EXPECT_EQ(parse({"--help", "export"}).helpCommand, Command::kView) << "acted on when met";
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    std::vector<const char*> shown;
+    std::vector<const char*> notShown;
+  } cases[] = {
+      {{"export", "--help"},
+       Command::kExport,
+       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format sqlite --output FILE", "--rows ROWS",
+        "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
+       {"tesselink check", "tesselink print", "PgDn", "--print-encoding", "--level", "--all"}},
+      {{"-C", "shop", "check", "-h"},
+       Command::kCheck,
+       {"Usage: tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]", "--level LEVEL", "man tesselink",
+        "--format FORMAT", "Exit status:"},
+       {"tesselink export", "tesselink print", "PgDn", "--rows", "--card-numbers", "--print-encoding"}},
+      {{"print", "--help"},
+       Command::kPrint,
+       {"Usage: tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)", "--print-encoding E", "--all",
+        "--card-numbers HOW", "-n N, --invoice N", "Exit status:"},
+       {"tesselink export", "tesselink check", "PgDn", "--rows", "--level", "--format"}},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, Command::kHelp) << line.error;
+    EXPECT_EQ(line.helpCommand, c.command);
+    const std::string usage = usageText(c.command);
+    SCOPED_TRACE(usage);
+    for (const char* part : c.shown) EXPECT_NE(usage.find(part), std::string::npos) << part;
+    for (const char* part : c.notShown) EXPECT_EQ(usage.find(part), std::string::npos) << part;
+    for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
+      EXPECT_LE(end - start, 79u) << usage.substr(start, end - start);
+    }
+  }
+}
+
 TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
   const struct {
     std::vector<const char*> words;
@@ -140,7 +230,14 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
-      {{"-C", "x", "--card-numbers=full"}, "--card-numbers belongs to the export command"},
+      {{"check", "--card-numbers=full"}, "--card-numbers belongs to the viewer, the export and the print command"},
+      {{"--version", "extra"}, "unexpected argument 'extra' after --version"},
+      {{"--version", "--help"}, "unexpected argument '--help' after --version"},
+      {{"-C", "shop", "--version", "-C", "x"}, "unexpected argument '-C' after --version"},
+      {{"check", "--level", "info"}, "unknown level 'info' (error, warning or notice)"},
+      {{"check", "--level"}, "option '--level' needs a value"},
+      {{"--level", "error"}, "--level belongs to the check command"},
+      {{"export", "--level=warning"}, "--level belongs to the check command"},
       {{"check", "--output", "x.db"}, "--output belongs to the export command"},
       {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
       {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
@@ -183,9 +280,7 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
       {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     ASSERT_NE(line.command, Command::kUsageError) << line.error;
     EXPECT_EQ(line.invoice, c.invoice);
@@ -260,7 +355,7 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
                            "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
                            "tesselink export --format sqlite --output FILE [--force]",
                            "--card-numbers last4|full",
-                           "tesselink check [--format text|jsonl] [-C DIR]",
+                           "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
                            "[--print-encoding utf-8|cp437]",
                            "3 when the export, the check, print,",
@@ -278,7 +373,10 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
                            "F5, Ctrl-G",
                            "Ctrl-Home, Ctrl-End",
                            "Ctrl-PgUp",
-                           "Ctrl-L"}) {
+                           "Ctrl-L",
+                           "F10",
+                           "tesselink [-C DIR] [-r] [-n N | -n '#P'] [--print-encoding utf-8|cp437]\n"
+                           "                 [--card-numbers last4|full]"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -302,14 +400,33 @@ TEST(CommandLine, ReadOnlyIsSetByEitherSpellingForTheViewerAndLetThroughForTheEx
       {{"-rC", "shop"}, Command::kUsageError, false},
   };
   for (const auto& c : cases) {
-    std::string shown;
-    for (const char* word : c.words) shown += std::string(" ") + word;
-    SCOPED_TRACE("tesselink" + shown);
+    SCOPED_TRACE(commandText(c.words));
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, c.command) << line.error;
     EXPECT_EQ(line.readOnly, c.readOnly);
   }
-  EXPECT_NE(std::string(usageText()).find("-r, --read-only"), std::string::npos);
+  EXPECT_NE(usageText().find("-r, --read-only"), std::string::npos);
+}
+
+TEST(CommandLine, NoMouseBelongsToTheViewer) {
+  const struct {
+    std::vector<const char*> words;
+    Command command;
+    bool noMouse;
+  } cases[] = {
+      {{}, Command::kView, false},
+      {{"--no-mouse"}, Command::kView, true},
+      {{"-r", "--no-mouse", "-C", "shop"}, Command::kView, true},
+      {{"--no-mouse=yes"}, Command::kUsageError, false},
+      {{"export", "--no-mouse"}, Command::kUsageError, true},
+      {{"print", "--all", "--no-mouse"}, Command::kUsageError, true},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = parse(c.words);
+    EXPECT_EQ(line.command, c.command) << line.error;
+    EXPECT_EQ(line.noMouse, c.noMouse);
+  }
+  EXPECT_NE(std::string(usageText()).find("--no-mouse"), std::string::npos);
 }
 
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "sales/store_pass.h"
 #include "viewer/viewer.h"
 
 namespace tesselink {
@@ -26,14 +27,12 @@ int viewCommand(const CommandLine& line);
 // anything.
 int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice = std::nullopt);
 
-// The record that `selector` names in the sales file QZSALES.DAT of the
-// current directory, whose header counts `invoiceCount` records: the first
-// whose stored invoiceNumber is the number, or the place counted from 1
-// among the counted records the file holds (countedRecordsHeld: a place
-// behind the end of a file shorter than its count names none). Nothing
-// when there is none, or the file cannot be opened with `access`.
-std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
-                                            StoreAccess access = StoreAccess::kReadable);
+// The record that `selector` names among the records the pass's sales file
+// counts: the first whose stored invoiceNumber is the number, or the place
+// counted from 1 among the counted records the file holds
+// (countedRecordsHeld: a place behind the end of a file shorter than its
+// count names none). Nothing when there is none, or the file did not open.
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, StorePass& pass);
 
 // What to say, in one line without its end, when the store holds no
 // invoice that `selector` names, its header counting `invoiceCount` records
@@ -47,28 +46,33 @@ std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t inv
 // `tesselink export` (app/export_command.cpp), in the store's directory; a
 // relative --output FILE is taken in `startDirectory` (a descriptor of the
 // directory the program was started in, or AT_FDCWD).
-int exportCommand(const CommandLine& line, int startDirectory);
+// `files` is the store's listing, made once by main.
+int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files);
 
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there
-// under two or more names in other letter cases (app/store_names.cpp).
+// under two or more names in other letter cases (app/store_names.cpp): of
+// the listing `files`, or of a listing of the current directory made now.
+void sayStoreFileCaseChoices(const StoreFiles& files);
 void sayStoreFileCaseChoices();
 
-// `tesselink check` (app/check_command.cpp): the findings and the summary
+// `tesselink check` (app/check_command.cpp), over the listing `files`: the
+// findings of line.checkLevel and above, then the summary of every finding,
 // on standard output in line.checkFormat. kExitOk when no finding is above
 // notice level, kExitFindings when one is, kExitWriteFailed when standard
 // output is closed or fails (a closed pipe ends it without a word).
-int checkCommand(const CommandLine& line);
+int checkCommand(const CommandLine& line, StoreFiles files);
 
-// `tesselink print` (app/print_command.cpp): the printout page of the
+// `tesselink print` (app/print_command.cpp), over the listing `files`: the printout page of the
 // invoice line.invoice names, or of every invoice (line.allInvoices), in
-// line.printEncoding, on standard output. kExitOk once every page is
+// line.printEncoding with card numbers as line.cardNumbers says, on
+// standard output. kExitOk once every page is
 // written; kExitSalesFileMissing, with one line on standard error, when the
 // sales file cannot be opened, the invoice is not in it, or (--all) the file
 // ends before its count of invoices, after the pages it holds; and
 // kExitWriteFailed when standard output is closed or a write to it fails,
 // with one line on standard error unless the failure is a closed pipe.
-int printCommand(const CommandLine& line);
+int printCommand(const CommandLine& line, StoreFiles files);
 
 }  // namespace tesselink
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/command_line.h"
@@ -20,7 +21,7 @@
 #include "base/file_identity.h"
 #include "base/output_writer.h"
 #include "base/standard_streams.h"
-#include "sales/store_file_identities.h"
+#include "sales/store_pass.h"
 
 using namespace tesselink;
 
@@ -51,13 +52,13 @@ const char* standardOutputOf(const CommandLine& line) {
   }
 }
 
-// The store file of the current directory that standard output is, if
+// The file of the store listed in `files` that standard output is, if
 // any: what the command would write would land in the store it reads
 // (`tesselink export >> QZSALES.DAT`).
-std::optional<FileIdentity> standardOutputStoreFile() {
+std::optional<FileIdentity> standardOutputStoreFile(const StoreFiles& files) {
   struct stat output {};
   if (::fstat(STDOUT_FILENO, &output) != 0) return std::nullopt;
-  const std::vector<FileIdentity> store = storeFileIdentities();
+  const std::vector<FileIdentity> store = files.identities();
   const FileIdentity* file = findIdentity(store, output.st_dev, output.st_ino);
   return file != nullptr ? std::optional<FileIdentity>(*file) : std::nullopt;
 }
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   const CommandLine line =
       parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
   switch (line.command) {
-    case Command::kHelp: return writeToStandardOutput(usageText(), "the usage", streams);
+    case Command::kHelp: return writeToStandardOutput(usageText(line.helpCommand), "the usage", streams);
     case Command::kVersion: return writeToStandardOutput(versionText(), "the version", streams);
     case Command::kUsageError:
       // One line naming the fault and where the usage is, as GNU tools say it.
@@ -115,18 +116,20 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
+  if (line.command == Command::kView) return viewCommand(line);
+  // The store's one listing, made before anything of the store is read:
+  // the outputs are held to it first, then the command reads through it.
+  StoreFiles files = listStoreFiles(".");
   if (standardOutputOf(line) != nullptr) {
-    // Before anything of the store is read.
-    if (const std::optional<FileIdentity> file = standardOutputStoreFile()) {
+    if (const std::optional<FileIdentity> file = standardOutputStoreFile(files)) {
       std::fprintf(stderr, "tesselink: standard output is %s of the store being read\n", file->name.c_str());
       return kExitWriteFailed;
     }
   }
-  if (line.command != Command::kView) makeWriteSignalsFailedWrites();
+  makeWriteSignalsFailedWrites();
   switch (line.command) {
-    case Command::kExport: return exportCommand(line, startDirectory);
-    case Command::kCheck: return checkCommand(line);
-    case Command::kPrint: return printCommand(line);
-    default: return viewCommand(line);
+    case Command::kExport: return exportCommand(line, startDirectory, std::move(files));
+    case Command::kCheck: return checkCommand(line, std::move(files));
+    default: return printCommand(line, std::move(files));
   }
 }

@@ -2,25 +2,21 @@
 // output, byte for byte the page F2 hands to lp, so that an invoice can go
 // to a file, to `lp -d NAME` or through a text-to-PDF filter.
 //
-// The store is read as the viewer and the export read it: QZ.CNF with
-// readConfig, the sales file through FileStream with the viewer's mends (a
-// record cut short is completed with zero bytes), every page made by
-// makeInvoiceView from the lines resolveInvoiceLines gives, each category
-// file read once for the run (CategoryCache).
+// The store is read as the viewer and the export read it, through one
+// StorePass: QZ.CNF, the sales file with the viewer's mends (a record cut
+// short is completed with zero bytes), each category file read once for the
+// run; every page is the printout's own (viewer/printout.h).
 #include <unistd.h>
 
-#include <memory>
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
 #include "base/output_writer.h"
 #include "base/write_all.h"
-#include "invoice/invoice_view.h"
-#include "sales/category_cache.h"
-#include "sales/invoice_lines.h"
 #include "sales/sales_file.h"
-#include "store/store_config.h"
+#include "sales/store_pass.h"
 #include "viewer/printout.h"
 
 namespace tesselink {
@@ -36,56 +32,44 @@ void say(const std::string& message) { (void)writeAll(STDERR_FILENO, "tesselink:
 // The pages on their way to standard output.
 class Pages {
  public:
-  explicit Pages(const StoreConfig& config, PrintEncoding encoding)
-      : config_(config), encoding_(encoding), output_(STDOUT_FILENO, STDERR_FILENO, "the printout", kFlushBytes) {}
+  Pages() : output_(STDOUT_FILENO, STDERR_FILENO, "the printout", kFlushBytes) {}
 
-  // Appends the page of `invoice`, whose lines resolve through `categories`.
-  void add(const Invoice& invoice, CategoryCache& categories) {
-    resolveInvoiceLines(invoice, categories, *lineItems_);
-    output_.buffer().append(invoicePage(makeInvoiceView(invoice, *lineItems_, config_), encoding_));
-  }
+  // Appends `page`.
+  void add(const std::string& page) { output_.buffer().append(page); }
 
   // Writes what is buffered once it is kFlushBytes, or (`all`) whatever is
   // buffered. False after a failed write, told as OutputWriter tells it.
   bool flush(bool all = true) { return all ? output_.flush() : output_.flushWhenFull(); }
 
  private:
-  const StoreConfig& config_;
-  PrintEncoding encoding_;
-  const std::unique_ptr<LineItems> lineItems_ = std::make_unique<LineItems>();
   OutputWriter output_;
 };
 
 }  // namespace
 
-int printCommand(const CommandLine& line) {
+int printCommand(const CommandLine& line, StoreFiles files) {
   // main has put /dev/null on any standard stream that was closed, refused
   // a closed standard output or one that is a store file, and made a closed
   // pipe and the file size limit failed writes, before any store file is
   // opened.
-  sayStoreFileCaseChoices();
 
-  StoreConfig config;
-  readConfig(config, StoreAccess::kReadable);
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
+  StorePass pass(std::move(files), StoreAccess::kReadable);
+  sayStoreFileCaseChoices(pass.files());
+  if (!pass.salesOpened()) {
     say(kSalesFileMissingMessage);
     return kExitSalesFileMissing;
   }
-  const std::uint16_t invoiceCount = readInvoiceCount(sales);
-  CategoryCache categories(config, StoreAccess::kReadable);
-  Pages pages(config, line.printEncoding);
-  const auto invoice = std::make_unique<Invoice>();
+  const std::uint16_t invoiceCount = pass.invoiceCount();
+  Pages pages;
 
   if (line.allInvoices) {
-    SalesFileReader records(sales, invoiceCount);
-    while (records.next(*invoice)) {
-      pages.add(*invoice, categories);
-      if (!pages.flush(false)) return kExitWriteFailed;
-    }
-    if (!pages.flush()) return kExitWriteFailed;
-    if (records.endedEarly()) {
-      say(std::string(kSalesFileName) + " ends after " + std::to_string(records.recordsRead()) + " of its " +
+    const bool written = printEveryInvoice(pass, line.printEncoding, line.cardNumbers, [&](const std::string& page) {
+      pages.add(page);
+      return pages.flush(false);
+    });
+    if (!written || !pages.flush()) return kExitWriteFailed;
+    if (pass.endedEarly()) {
+      say(std::string(kSalesFileName) + " ends after " + std::to_string(pass.position()) + " of its " +
           std::to_string(invoiceCount) + " invoices; the others cannot be printed");
       return kExitSalesFileMissing;
     }
@@ -95,12 +79,12 @@ int printCommand(const CommandLine& line) {
   // The record the viewer's --invoice would open on; one behind the file's
   // end is not there either.
   const InvoiceSelector chosen = line.invoice.value_or(InvoiceSelector{InvoiceSelector::Kind::kPosition, 1});
-  const std::optional<std::uint16_t> record = selectedRecord(chosen, invoiceCount, StoreAccess::kReadable);
-  if (!record || !readInvoiceRecord(sales, *record, *invoice)) {
-    say(noSuchInvoiceText(chosen, invoiceCount, countedRecordsHeld(sales, invoiceCount)));
+  const std::optional<std::uint16_t> record = selectedRecord(chosen, pass);
+  if (!record || pass.readRecord(*record) == nullptr) {
+    say(noSuchInvoiceText(chosen, invoiceCount, countedRecordsHeld(pass.sales(), invoiceCount)));
     return kExitNoSuchInvoice;
   }
-  pages.add(*invoice, categories);
+  pages.add(invoicePage(pass, line.printEncoding, line.cardNumbers));
   return pages.flush() ? kExitOk : kExitWriteFailed;
 }
 

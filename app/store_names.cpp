@@ -1,24 +1,26 @@
 // The store's files as DOS copies may leave them: in another letter case.
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "app/commands.h"
-#include "sales/store_file_identities.h"
-#include "store/name_case.h"
+#include "sales/store_pass.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
-void sayStoreFileCaseChoices() {
-  for (const CaseChoice& choice : caseChoices(isStoreFileName)) {
+void sayStoreFileCaseChoices(const StoreFiles& files) {
+  for (const StoreFile& file : files.files()) {
+    if (file.entry == file.name || file.otherSpellings.empty()) continue;
     std::string others;
-    for (std::size_t i = 1; i < choice.spellings.size(); ++i) {
-      if (i > 1) others += ", ";
-      others += choice.spellings[i];
+    for (const std::string& other : file.otherSpellings) {
+      if (!others.empty()) others += ", ";
+      others += other;
     }
-    std::fprintf(stderr, "tesselink: using %s for %s (also found: %s)\n", choice.spellings.front().c_str(),
-                 choice.name.c_str(), others.c_str());
+    std::fprintf(stderr, "tesselink: using %s for %s (also found: %s)\n", file.entry.c_str(), file.name.c_str(),
+                 others.c_str());
   }
 }
+
+void sayStoreFileCaseChoices() { sayStoreFileCaseChoices(listStoreFiles(".")); }
 
 }  // namespace tesselink

@@ -1,5 +1,7 @@
 // The viewer command: the viewer over the terminal back end.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/commands.h"
@@ -7,6 +9,7 @@
 #include "invoice/invoice_search.h"
 #include "sales/invoice.h"
 #include "sales/sales_file.h"
+#include "sales/store_pass.h"
 #include "screen/toolkit.h"
 #include "store/file_stream.h"
 #include "store/name_case.h"
@@ -14,14 +17,12 @@
 
 namespace tesselink {
 
-std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, std::uint16_t invoiceCount,
-                                            StoreAccess access) {
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName, access)) return std::nullopt;
+std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, StorePass& pass) {
+  if (!pass.salesOpened()) return std::nullopt;
   if (selector.kind == InvoiceSelector::Kind::kPosition) {
-    return recordAtPlace(selector.value, countedRecordsHeld(sales, invoiceCount));
+    return recordAtPlace(selector.value, countedRecordsHeld(pass.sales(), pass.invoiceCount()));
   }
-  return findInvoiceNumber(sales, invoiceCount, selector.value);
+  return findInvoiceNumber(pass, selector.value);
 }
 
 std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount, std::uint16_t recordsHeld) {
@@ -44,11 +45,11 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   // the operator's own screen, with or without a terminal.
   if (!viewer.startUp()) return kExitSalesFileMissing;
   if (invoice) {
-    const std::optional<std::uint16_t> record = selectedRecord(*invoice, viewer.invoiceCount(), viewer.storeAccess());
+    StorePass pass(".", viewer.storeAccess());
+    const std::optional<std::uint16_t> record = selectedRecord(*invoice, pass);
     if (!record) {
-      FileStream sales;
-      sales.openExisting(kSalesFileName, viewer.storeAccess());  // a failed open holds no record
-      const std::uint16_t held = countedRecordsHeld(sales, viewer.invoiceCount());
+      // A sales file that did not open holds no record.
+      const std::uint16_t held = countedRecordsHeld(pass.sales(), viewer.invoiceCount());
       std::fprintf(stderr, "tesselink: %s\n", noSuchInvoiceText(*invoice, viewer.invoiceCount(), held).c_str());
       return kExitNoSuchInvoice;
     }
@@ -75,9 +76,14 @@ int viewCommand(const CommandLine& line) {
   // Without colours the list's bar is the one line in reverse video, as a
   // bar reads on a monochrome screen.
   TerminalBackend terminal{kViewerBarAttr};
+  // The mouse is the viewer's unless the operator leaves it to the
+  // terminal, whose own selection then works without Shift.
+  const char* noMouse = std::getenv("TESSELINK_NO_MOUSE");
+  terminal.setMouseReports(!line.noMouse && (noMouse == nullptr || *noMouse == '\0' || std::strcmp(noMouse, "0") == 0));
   WindowToolkit toolkit(terminal);
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
   viewer.setPrintEncoding(line.printEncoding);
+  viewer.setCardNumbers(line.cardNumbers);
   return viewStore(viewer, line.invoice);
 }
 

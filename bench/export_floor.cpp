@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -556,13 +557,24 @@ void text(sqlite3_stmt* statement, int column, std::string_view value) {
   sqlite3_bind_text(statement, column, value.data(), static_cast<int>(value.size()), SQLITE_STATIC);
 }
 
+// The amount's number, cents and text, as the export's tables take them.
 void money(sqlite3_stmt* statement, int column, const Money& value) {
-  text(statement, column, value.view());
   if (value.hasCents) {
+    sqlite3_bind_double(statement, column, static_cast<double>(value.cents) / 100);
     sqlite3_bind_int64(statement, column + 1, value.cents);
-  } else {
-    sqlite3_bind_null(statement, column + 1);
+    sqlite3_bind_null(statement, column + 2);
+    return;
   }
+  const std::string_view amount = value.view();
+  double number = 0;
+  const auto [end, error] = std::from_chars(amount.data(), amount.data() + amount.size(), number);
+  if (error == std::errc() && end == amount.data() + amount.size() && std::isfinite(number)) {
+    sqlite3_bind_double(statement, column, number);
+  } else {
+    sqlite3_bind_null(statement, column);
+  }
+  sqlite3_bind_null(statement, column + 1);
+  text(statement, column + 2, amount);
 }
 
 bool step(sqlite3_stmt* statement) {
@@ -582,12 +594,12 @@ tesselink::Status writeDatabase(const char* path) {
       sqlite3_exec(d.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(d.db, kSqliteTables, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_prepare_v2(d.db, "INSERT INTO categories VALUES (?, ?, ?);", -1, &d.category, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(d.db, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.item, nullptr) !=
+      sqlite3_prepare_v2(d.db, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.item, nullptr) !=
           SQLITE_OK ||
-      sqlite3_prepare_v2(d.db,
-                         "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
-                         -1, &d.invoice, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(d.db, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.line, nullptr) !=
+      sqlite3_prepare_v2(
+          d.db, "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+          -1, &d.invoice, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(d.db, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.line, nullptr) !=
           SQLITE_OK) {
     return failed();
   }
@@ -612,7 +624,7 @@ tesselink::Status writeDatabase(const char* path) {
       sqlite3_bind_int(d.item, 2, static_cast<int>(i));
       text(d.item, 3, d.utf8(0, trimmed(record.name, sizeof record.name)));
       money(d.item, 4, price);
-      for (int k = 0; k < kNoteLines; ++k) text(d.item, 6 + k, d.utf8(1 + k, trimmed(record.notes[k], 80)));
+      for (int k = 0; k < kNoteLines; ++k) text(d.item, 7 + k, d.utf8(1 + k, trimmed(record.notes[k], 80)));
       if (!step(d.item)) return failed();
     }
   }
@@ -642,8 +654,8 @@ tesselink::Status writeDatabase(const char* path) {
     }
     sqlite3_bind_int(d.invoice, 15, in.lines);
     money(d.invoice, 16, in.subtotal);
-    money(d.invoice, 18, in.tax);
-    money(d.invoice, 20, in.total);
+    money(d.invoice, 19, in.tax);
+    money(d.invoice, 22, in.total);
     if (!step(d.invoice)) return failed();
     for (int i = 0; i < in.lines; ++i) {
       const InvoiceLine line = invoice.lines[i];
@@ -652,8 +664,8 @@ tesselink::Status writeDatabase(const char* path) {
       sqlite3_bind_int(d.line, 3, line.category);
       sqlite3_bind_int(d.line, 4, line.item);
       money(d.line, 5, in.items[i]->priceText);
-      sqlite3_bind_int(d.line, 7, line.quantity);
-      money(d.line, 8, in.amounts[i]);
+      sqlite3_bind_int(d.line, 8, line.quantity);
+      money(d.line, 9, in.amounts[i]);
       if (!step(d.line)) return failed();
     }
   }

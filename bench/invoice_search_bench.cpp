@@ -51,13 +51,12 @@ std::vector<std::string> everyFile() {
   return names;
 }
 
-// Each search opens the sales file and reads its count, as the viewer does.
+// Each search makes its pass over the store, as the viewer does.
 template <typename Search>
 std::optional<std::uint16_t> searchStore(Search&& search) {
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName)) return std::nullopt;
-  const std::uint16_t count = readInvoiceCount(sales);
-  return search(sales, count);
+  StorePass pass(".", StoreAccess::kWritableRequired);
+  if (!pass.salesOpened()) return std::nullopt;
+  return search(pass);
 }
 
 // A text search that reads and matches every record and every category.
@@ -68,10 +67,7 @@ void findTextNowhere(benchmark::State& state, const char* text) {
   std::optional<std::uint16_t> found;
   paired_timing::timePaired(
       state, 1, [&] { readFiles(names); },
-      [&] {
-        found = searchStore(
-            [&](FileStream& sales, std::uint16_t count) { return findInvoiceText(sales, count, search, 1); });
-      });
+      [&] { found = searchStore([&](StorePass& pass) { return findInvoiceText(pass, search, 1); }); });
   if (found) state.SkipWithError("the text was found");
 }
 
@@ -87,10 +83,7 @@ void findNumberNowhere(benchmark::State& state) {
   std::optional<std::uint16_t> found;
   paired_timing::timePaired(
       state, 1, [&] { readFiles(names); },
-      [&] {
-        found =
-            searchStore([](FileStream& sales, std::uint16_t count) { return findInvoiceNumber(sales, count, 99, 1); });
-      });
+      [&] { found = searchStore([](StorePass& pass) { return findInvoiceNumber(pass, 99, 1); }); });
   if (found) state.SkipWithError("the number was found");
 }
 

@@ -8,7 +8,9 @@ repetition of the same index), the heap and resident growth over 10,000
 PgDn, the export against its floor program (min and median over the
 batches, with whether their outputs were the same) and its peak memory,
 the check of the largest store against its CSV export (min and median over
-the repetitions), the viewer's find and go-to against reading the store's
+the repetitions), the export and the check of a store of random categories
+in a crowded directory against the same store alone and against the
+largest store, the viewer's find and go-to against reading the store's
 files, the software Extended against the native one,
 formatMoney against the C library's snprintf("%9.2Lf") (min and median over
 the repetitions of their side-by-side ratio), and the bytes the terminal back
@@ -115,6 +117,24 @@ def check(benchmarks):
           f"  {len(values):4d}{flag}")
 
 
+CROWDED = [("export (CSV): with 5,000 other files / without", "crowdedExportOverPlain"),
+           ("export (CSV): crowded / 50 full categories", "crowdedExportOverFull"),
+           ("check: with 5,000 other files / without", "crowdedCheckOverPlain"),
+           ("check: crowded / 50 full categories", "crowdedCheckOverFull")]
+
+
+def crowded(benchmarks):
+    """A store of random categories among 2,000, half missing, beside 5,000 other files."""
+    rows = [(label, ratios(benchmarks, name)) for label, name in CROWDED]
+    if not any(values for _, values in rows):
+        return
+    print("Random categories among 2,000, half missing, 65,535 invoices   min   median  runs  (limit 2.00x)")
+    for label, values in rows:
+        if values:
+            flag = "  OVER" if statistics.median(values) > 2 else ""
+            print(f"  {label:<58} {min(values):5.2f}x {statistics.median(values):5.2f}x  {len(values):4d}{flag}")
+
+
 SEARCHES = [("find: a surname no invoice holds", "findNameNowhere"),
             ("find: a text every name begins with", "findCommonStartNowhere"),
             ("go to: a number no invoice has", "findNumberNowhere")]
@@ -188,7 +208,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, export, check, searches, extended, money, terminal_bytes):
+    for section in (pgdn, export, check, crowded, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

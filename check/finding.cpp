@@ -11,7 +11,7 @@ namespace {
 using enum FindingCode;
 using enum FindingLevel;
 
-constexpr std::array<FindingKind, 49> kKinds = {{
+constexpr std::array<FindingKind, 50> kKinds = {{
     {kSalesFileMissing, "sales-file-missing", kError},
     {kSalesFileNotRegular, "sales-file-not-regular", kError},
     {kSalesFileUnreadable, "sales-file-unreadable", kError},
@@ -61,13 +61,14 @@ constexpr std::array<FindingKind, 49> kKinds = {{
     {kCategoryUnused, "category-unused", kNotice},
     {kCategoryGap, "category-gap", kNotice},
     {kFileNameCase, "file-name-case", kNotice},
+    {kLinkLeavesStore, "link-leaves-store", kWarning},
 }};
 
 constexpr bool tableFollowsTheCodes() {
   for (std::size_t i = 0; i < kKinds.size(); ++i) {
     if (static_cast<std::size_t>(kKinds[i].code) != i) return false;
   }
-  return static_cast<std::size_t>(kFileNameCase) + 1 == kKinds.size();
+  return static_cast<std::size_t>(kLinkLeavesStore) + 1 == kKinds.size();
 }
 static_assert(tableFollowsTheCodes(), "kKinds holds every FindingCode, in order");
 

@@ -99,6 +99,7 @@ enum class FindingCode : std::uint8_t {
   kCategoryGap,
   // The store's file names.
   kFileNameCase,
+  kLinkLeavesStore,  // a store file that is a symbolic link resolving outside the store's directory
 };
 
 struct FindingKind {

@@ -1,7 +1,5 @@
 #include "check/store_check.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,6 +19,7 @@
 #include "sales/invoice_lines.h"
 #include "sales/sales_file.h"
 #include "sales/store_damage.h"
+#include "sales/store_pass.h"
 #include "store/category.h"
 #include "store/file_state.h"
 #include "store/store_config.h"
@@ -124,42 +123,6 @@ std::string storedDecimalText(const DecimalNumber& number) {
   return negative && digits != "0" ? "-" + digits : digits;
 }
 
-// The store file `name` in upper case, when it is the name of a category
-// file in some letter case ("cat.007" gives 7).
-std::optional<std::uint16_t> categoryNumberOf(std::string_view name) {
-  if (name.size() < 7 || name.size() > 9) return std::nullopt;
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (!upper.starts_with("CAT.")) return std::nullopt;
-  unsigned number = 0;
-  for (const char c : upper.substr(4)) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (number > UINT16_MAX || categoryFileName(static_cast<std::uint16_t>(number)) != upper) return std::nullopt;
-  return static_cast<std::uint16_t>(number);
-}
-
-bool sameLetters(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-// The entries of the current directory, in byte order.
-std::vector<std::string> directoryEntries() {
-  std::vector<std::string> names;
-  DIR* directory = ::opendir(".");
-  if (directory == nullptr) return names;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(directory);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A field of a record that holds a text, and how the findings name it.
 struct TextField {
   const char* bytes;
@@ -177,11 +140,13 @@ class StoreCheck {
   StoreCheck(const FindingSink& sink, const CheckProgress& progress)
       : sink_(sink), progress_(progress), categoryUsed_(std::size_t{UINT16_MAX} + 1) {}
 
-  std::optional<CheckSummary> run() {
-    checkConfig();
-    CategoryCache categories(config_, StoreAccess::kReadable);
-    if (!stopped_) checkSales(categories);
-    if (!stopped_) checkCategoriesAndNames(categories);
+  std::optional<CheckSummary> run(std::optional<StoreFiles> files) {
+    StorePass pass =
+        files ? StorePass(std::move(*files), StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
+    config_ = pass.config();
+    checkConfig(pass.configFile());
+    if (!stopped_) checkSales(pass);
+    if (!stopped_) checkCategoriesAndNames(pass);
     if (stopped_) return std::nullopt;
     return summary_;
   }
@@ -196,20 +161,16 @@ class StoreCheck {
 
   // ---------------------------------------------------------------- QZ.CNF
 
-  void checkConfig() {
-    FileStream probe;
-    const bool opened = probe.openExisting(kConfigFileName, StoreAccess::kReadable);
-    const std::uint64_t size = probe.size().value_or(0);
-    probe.close();
-    readConfig(config_, StoreAccess::kReadable);
+  void checkConfig(const OpenedFile& file) {
+    const std::uint64_t size = file.size;
     const auto here = [this](FindingCode code, std::string message) {
       say(code, kConfigFileName, std::nullopt, std::nullopt, std::move(message));
     };
-    if (!opened) {
+    if (file.state != StoreFileState::kRead) {
       const std::string defaults =
           ", so the defaults apply: no home state (only invoices with an empty state are taxed), a tax rate of 0 "
           "and no card names";
-      switch (unopenedFileState(kConfigFileName)) {
+      switch (file.state) {
         case StoreFileState::kNotRegular:
           return here(FindingCode::kConfigNotRegular, "it is not a regular file and is not read" + defaults);
         case StoreFileState::kUnreadable: return here(FindingCode::kConfigUnreadable, "it cannot be opened" + defaults);
@@ -293,13 +254,12 @@ class StoreCheck {
 
   // ----------------------------------------------------------- QZSALES.DAT
 
-  void checkSales(CategoryCache& categories) {
-    FileStream sales;
-    if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
+  void checkSales(StorePass& pass) {
+    if (!pass.salesOpened()) {
       const auto here = [this](FindingCode code, std::string message) {
         say(code, kSalesFileName, std::nullopt, std::nullopt, std::move(message));
       };
-      switch (unopenedFileState(kSalesFileName)) {
+      switch (pass.salesFile().state) {
         case StoreFileState::kNotRegular:
           return here(FindingCode::kSalesFileNotRegular,
                       "it is not a regular file and is not read: there are no invoices");
@@ -311,26 +271,22 @@ class StoreCheck {
       }
     }
     salesRead_ = true;
-    const std::uint16_t invoiceCount = readInvoiceCount(sales);
-    SalesPassDamage pass(sales, invoiceCount, categories);
-    checkSalesHeader(pass.layout());
+    const std::uint16_t invoiceCount = pass.invoiceCount();
+    checkSalesHeader(pass.damage().layout());
 
     ProgressLine progress(progress_.fd, progress_.shown, progress_.now, "checked", invoiceCount);
-    SalesFileReader reader(sales, invoiceCount);
-    const auto lineItems = std::make_unique<LineItems>();
-    Invoice invoice{};
     numbers_.reserve(invoiceCount);
-    while (!stopped_ && reader.next(invoice)) {
-      resolveInvoiceLines(invoice, categories, *lineItems);
-      const InvoiceDamage& damage = pass.noteRecord(reader, invoice);
-      checkRecord(reader.recordsRead(), invoice, damage, *lineItems, categories);
-      progress.update(reader.recordsRead());
+    while (!stopped_) {
+      const Invoice* invoice = pass.next();
+      if (invoice == nullptr) break;
+      checkRecord(pass.position(), *invoice, pass.invoiceDamage(), pass.lineItems(), pass.categories());
+      progress.update(pass.position());
     }
-    progress.finish(reader.recordsRead());
+    progress.finish(pass.position());
     if (stopped_) return;
-    pass.finish(sales, reader);
-    summary_.invoices = reader.recordsRead();
-    checkWholeSalesFile(pass);
+    pass.finish();
+    summary_.invoices = pass.position();
+    checkWholeSalesFile(pass.damage());
     checkNumbersReused();
   }
 
@@ -567,21 +523,16 @@ class StoreCheck {
 
   // ------------------------------------------------------ the category files
 
-  void checkCategoriesAndNames(CategoryCache& categories) {
+  void checkCategoriesAndNames(StorePass& pass) {
+    const StoreFiles& files = pass.files();
+    CategoryCache& categories = pass.categories();
     std::vector<bool> present(std::size_t{UINT16_MAX} + 1);
-    std::vector<std::string> otherCase;
     int highest = -1;
     int highestUsed = -1;
-    for (const std::string& name : directoryEntries()) {
-      const std::optional<std::uint16_t> number = categoryNumberOf(name);
-      if (number && name == categoryFileName(*number)) {
-        present[*number] = true;
-        highest = std::max<int>(highest, *number);
-        ++summary_.categoryFiles;
-      } else if (number || (sameLetters(name, kSalesFileName) && name != kSalesFileName) ||
-                 (sameLetters(name, kConfigFileName) && name != kConfigFileName)) {
-        otherCase.push_back(name);
-      }
+    for (const std::uint16_t number : files.categoryNumbers()) {
+      present[number] = true;
+      highest = std::max<int>(highest, number);
+      ++summary_.categoryFiles;
     }
     for (std::size_t n = 0; n < categoryUsed_.size(); ++n) {
       if (categoryUsed_[n]) highestUsed = static_cast<int>(n);
@@ -597,13 +548,40 @@ class StoreCheck {
       }
       if (present[number] || categoryUsed_[number]) checkCategory(number, present[number], categories);
     }
-    for (const std::string& name : otherCase) {
-      const std::optional<std::uint16_t> number = categoryNumberOf(name);
-      const std::string own = number                              ? categoryFileName(*number)
-                              : sameLetters(name, kSalesFileName) ? std::string(kSalesFileName)
-                                                                  : std::string(kConfigFileName);
-      const bool ownThere = number ? present[*number] : unopenedFileState(own.c_str()) != StoreFileState::kMissing;
-      say(FindingCode::kFileNameCase, name, std::nullopt, std::nullopt,
+    checkLinksLeavingStore(files);
+    checkNameCase(files);
+  }
+
+  // Every store file whose entry is a symbolic link that leads out of the
+  // store's directory: the commands follow it, so what it names is read as
+  // part of the store.
+  void checkLinksLeavingStore(const StoreFiles& files) {
+    for (const StoreFile& file : files.files()) {
+      if (!file.linkLeavesStore) continue;
+      say(FindingCode::kLinkLeavesStore, file.entry, std::nullopt, std::nullopt,
+          "it is a symbolic link to " + file.linkTarget + ", outside the store's directory; it is read as " +
+              file.name);
+    }
+  }
+
+  // Every entry that spells a store file's name in another letter case, in
+  // byte order of the entries.
+  void checkNameCase(const StoreFiles& files) {
+    struct OtherCase {
+      std::string entry;
+      const StoreFile* file;
+    };
+    std::vector<OtherCase> otherCase;
+    for (const StoreFile& file : files.files()) {
+      if (file.entry != file.name) otherCase.push_back({file.entry, &file});
+      for (const std::string& other : file.otherSpellings) otherCase.push_back({other, &file});
+    }
+    std::sort(otherCase.begin(), otherCase.end(),
+              [](const OtherCase& a, const OtherCase& b) { return a.entry < b.entry; });
+    for (const OtherCase& other : otherCase) {
+      const std::string& own = other.file->name;
+      const bool ownThere = other.file->entry == own;
+      say(FindingCode::kFileNameCase, other.entry, std::nullopt, std::nullopt,
           "the name differs from " + own + " only in letter case" +
               (ownThere ? "; " + own + " is there too" : std::string()));
     }
@@ -732,8 +710,9 @@ class StoreCheck {
 
 }  // namespace
 
-std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress) {
-  return StoreCheck(sink, progress).run();
+std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress,
+                                       std::optional<StoreFiles> files) {
+  return StoreCheck(sink, progress).run(std::move(files));
 }
 
 }  // namespace tesselink

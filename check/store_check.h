@@ -1,10 +1,11 @@
 // The check of a store: everything damaged or odd in the files of the store
 // in the current directory, as findings (check/finding.h).
 //
-// The store is read once, the way the viewer reads it and with its mends:
-// QZ.CNF with readConfig, the sales file in large blocks with
-// SalesFileReader, each category file once through CategoryCache, every
-// invoice's lines resolved and its totals made with computeInvoiceTotals,
+// The store is read once, the way the viewer reads it and with its mends,
+// through one StorePass (sales/store_pass.h): its directory listed once,
+// QZ.CNF and the sales file opened once, the records in large blocks, each
+// category file once, every invoice's lines resolved and its totals made
+// with computeInvoiceTotals,
 // so that a finding gives the figures the screen shows, not what a
 // record's bytes might be taken for. The damage the export patches is
 // found with the export's own detectors (sales/store_damage.h). Nothing is
@@ -13,8 +14,10 @@
 //
 // The findings come in the order of the files: QZ.CNF; QZSALES.DAT (its
 // header, each record by its position, then what the whole file shows);
-// the category files by number; and last the names that differ from the
-// store's only in letter case.
+// the category files by number, those of the listing in any letter case;
+// the store files that are symbolic links leading out of the store's
+// directory; and last the names that differ from the store's only in
+// letter case.
 #ifndef TESSELINK_CHECK_STORE_CHECK_H_
 #define TESSELINK_CHECK_STORE_CHECK_H_
 
@@ -23,6 +26,7 @@
 #include <optional>
 
 #include "check/finding.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
@@ -44,7 +48,10 @@ struct CheckProgress {
 // stopped the check. A sales file that cannot be opened is a finding
 // (sales-file-missing, -not-regular or -unreadable) and the rest of the
 // store is still checked.
-std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress = {});
+// `files`: the store's listing when the caller has made it already; else
+// the check lists the current directory itself.
+std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress = {},
+                                       std::optional<StoreFiles> files = std::nullopt);
 
 }  // namespace tesselink
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "store/text_field.h"
 #include "testing/category_fixtures.h"
+#include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -495,7 +497,7 @@ TEST(StoreCheck, TheCategoryFilesAndTheirItems) {
         "screen's list; the item window and the printout show it whole",
         "CAT.001: notice: category-unused: no invoice names this category"},
        true},
-      {"a gap in the numbering, and a file of another letter case",
+      {"a gap in the numbering, and a file of another letter case, read and checked as the category",
        [] {
          writeStore(kSoundSales);
          writeCategory(3, {item("Lantern", 2150)});
@@ -506,11 +508,13 @@ TEST(StoreCheck, TheCategoryFilesAndTheirItems) {
        {"CAT.001: notice: category-gap: CAT.001 to CAT.002 are missing below CAT.003 in the numbering of the category "
         "files",
         "CAT.003: notice: category-unused: no invoice names this category",
-        "CAT.004: notice: category-gap: CAT.004 is missing below CAT.005 in the numbering of the category files",
+        "CAT.004: error: category-header-cut-short: the file holds 0 bytes, less than its 352-byte header; it is read "
+        "as 0 items",
+        "CAT.004: notice: category-unused: no invoice names this category",
         "CAT.005: notice: category-unused: no invoice names this category",
         "cat.004: notice: file-name-case: the name differs from CAT.004 only in letter case",
         "qz.cnf: notice: file-name-case: the name differs from QZ.CNF only in letter case; QZ.CNF is there too"},
-       false},
+       true},
   };
   for (const StoreCase& store : cases) expectFindings(store);
   ScratchDirectory directory;
@@ -541,10 +545,51 @@ TEST(StoreCheck, CategoryFileThatCannotBeOpened) {
   TESSELINK_EXPECT_UNPRIVILEGED(check);
 }
 
+// The check is one pass: the directory is listed once and each store file
+// opened once, however often the invoices name a category, present or
+// missing.
+TEST(StoreCheck, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
+  ScratchDirectory directory;
+  testing::writeScatteredStore();
+  testing::OpenCount opens(directory.path().string());
+  ASSERT_TRUE(opens.ok());
+  runCheck();
+  testing::expectOnePassOverScatteredStore(opens);
+}
+
+// A category file that is a link out of the store is read through it, and
+// the check names where it leads; a link within the store is no finding.
+TEST(StoreCheck, NamesEveryStoreFileThatLinksOutOfTheStore) {
+  ScratchDirectory directory;
+  const testing::TemporaryDirectory elsewhere;
+  writeStore(kSoundSales);
+  ASSERT_EQ(::rename(categoryFileName(0).c_str(), (elsewhere.path() / "hardware").c_str()), 0);
+  ASSERT_EQ(::symlink((elsewhere.path() / "hardware").c_str(), "cat.000"), 0);
+  writeCategory(2, {item("Lantern", 2150)});
+  ASSERT_EQ(::symlink("CAT.002", "CAT.001"), 0);  // within the store
+  const std::string target = std::filesystem::canonical(elsewhere.path() / "hardware").string();
+  const std::vector<std::string> findings = runCheck().findings;
+  const std::vector<std::string> links = {"cat.000: warning: link-leaves-store: it is a symbolic link to " + target +
+                                          ", outside the store's directory; it is read as CAT.000"};
+  std::vector<std::string> found;
+  for (const std::string& finding : findings) {
+    if (finding.find("link-leaves-store") != std::string::npos) found.push_back(finding);
+  }
+  EXPECT_EQ(found, links);
+  EXPECT_TRUE(std::find(findings.begin(), findings.end(),
+                        "cat.000: notice: file-name-case: the name differs from CAT.000 only in letter case") !=
+              findings.end());
+}
+
 // A store whose files are all odd is checked without waiting on any.
 TEST(StoreCheck, NeverWaitsOnAFileThatIsNotRegular) {
   testing::expectWithEveryOddFile({kSalesFileName, kConfigFileName, "CAT.000"}, [] {
-    const CheckRun run = runCheck();
+    CheckRun run = runCheck();
+    // The odd files that are links to devices lead out of the store, which
+    // is a finding of its own.
+    std::erase_if(run.findings, [](const std::string& finding) {
+      return finding.find(": link-leaves-store: ") != std::string::npos;
+    });
     return run.findings.size() == 3 && run.findings[0].starts_with("QZ.CNF: warning: config-not-regular: ") &&
            run.findings[1].starts_with("QZSALES.DAT: error: sales-file-not-regular: ") &&
            run.findings[2].starts_with("CAT.000: error: category-file-not-regular: ");

@@ -47,13 +47,15 @@ struct CategoryTexts {
 // end, a missing file or one cut short give default items whatever was
 // loaded before), and a missing file has an empty name. The cache keeps the
 // facts of each file it read for the pass, as the reports of a store's
-// damage take them. At most kMaxKeptCategories categories are kept, so that
-// a store naming thousands of categories cannot exhaust memory;
-// beginInvoice empties a full catalogue, and only it does, so the texts of
-// every line of an invoice stay in place until the next.
+// damage take them. At most kMaxKeptCategories categories are kept (as
+// many as the cache holds, each at most 100 items' texts of a few hundred
+// bytes), so that a store naming tens of thousands of categories cannot
+// exhaust memory, while one naming a few thousand, present or missing, has
+// each made once; beginInvoice empties a full catalogue, and only it does,
+// so the texts of every line of an invoice stay in place until the next.
 class ExportCatalog {
  public:
-  static constexpr std::size_t kMaxKeptCategories = 1024;
+  static constexpr std::size_t kMaxKeptCategories = CategoryCache::kMaxHeldCategories;
 
   // Reads the categories through `categories`, which must outlive the
   // catalogue.

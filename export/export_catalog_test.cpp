@@ -59,7 +59,7 @@ TEST(ExportCatalog, GivesTheViewersItemsAndReadsEachCategoryOnce) {
     EXPECT_EQ(item.row, row);
   }
   EXPECT_EQ(catalog.loads(), 5u);
-  EXPECT_EQ(cache.loads(), 5u);
+  EXPECT_EQ(cache.loads(), 4u) << "every file once; the missing one never";
   EXPECT_EQ(config.currentCategory, 1) << "as the last load, of category 1, leaves it";
   EXPECT_EQ(catalog.category(0).items[1].row, ",\"Paint, \"\"brush\"\"\",2.50,250");
   EXPECT_EQ(catalog.category(0).items[0].row, ",Claw hammer,10.00,1000");
@@ -121,7 +121,7 @@ TEST(ExportCatalog, KeepsEveryCategoryOfAnInvoiceAndEmptiesOnlyBetweenInvoices) 
 // catalogue reads again once it was emptied.
 TEST(ExportCatalog, NotingARecordsDamageReadsNoCategoryFile) {
   ScratchDirectory directory;
-  constexpr int kCategories = static_cast<int>(CategoryCache::kMaxCachedCategories) + 200;
+  constexpr int kCategories = static_cast<int>(CategoryCache::kMaxHeldCategories) + 200;
   for (int number = 0; number < kCategories; ++number) {
     if (number % 7 != 3) writeOneItemCategory(static_cast<std::uint16_t>(number));  // every seventh missing
   }

@@ -13,20 +13,6 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string maskedCardNumber(std::string_view number) {
-  std::string masked(number);
-  int digitsKept = 0;
-  for (std::size_t i = masked.size(); i-- > 0;) {
-    if (!isDigit(masked[i])) continue;
-    if (digitsKept < 4) {
-      ++digitsKept;
-    } else {
-      masked[i] = '*';
-    }
-  }
-  return masked;
-}
-
 char* writeCsvField(char* at, std::string_view field) {
   if (field.find_first_of(",\"\r\n") == std::string_view::npos) return writeBytes(at, field);
   *at++ = '"';

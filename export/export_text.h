@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "base/output_buffer.h"
+#include "invoice/card_number.h"  // the card numbers, masked as on the printed page
 #include "number/extended.h"
 #include "store/text_field.h"
 
@@ -41,14 +42,6 @@ template <std::size_t N>
 std::string_view exportedField(const char (&field)[N]) {
   return withoutTrailingBlanks(fieldText(field));
 }
-
-// How card numbers are written: by default only their last four digits.
-enum class CardNumbers { kLastFour, kFull };
-
-// `number` with every digit but the last four replaced by '*' and every other
-// byte kept, so the stored layout shows ("6011 7567 0651 1506" gives
-// "**** **** **** 1506"; a number of four digits or fewer stays whole).
-std::string maskedCardNumber(std::string_view number);
 
 // Appends to `out` what `write` writes at the pointer it is given, at most
 // `bound` bytes: the writers below on a std::string. `write` takes a char*

@@ -1,5 +1,5 @@
-// The export's texts and amounts: trailing blanks, masked card numbers, CSV
-// fields of code page texts, and each amount's cents.
+// The export's texts and amounts: trailing blanks, CSV fields of code page
+// texts, and each amount's cents.
 #include "export/export_text.h"
 
 #include <string>
@@ -27,28 +27,6 @@ TEST(ExportText, LosesTheBlanksAtItsEndOnly) {
   EXPECT_EQ(exportedField(field), "A");  // up to the NUL, then trimmed
   const char full[4] = {'A', 'B', ' ', ' '};
   EXPECT_EQ(exportedField(full), "AB");  // no NUL: to the width
-}
-
-TEST(ExportText, CardNumbersKeepTheirLastFourDigitsAndTheirLayout) {
-  struct Case {
-    std::string_view number;
-    std::string_view masked;
-  };
-  const Case cases[] = {
-      {"6011 7567 0651 1506", "**** **** **** 1506"},
-      {"6011756706511506", "************1506"},
-      {"3782-822463-10005", "****-******-*0005"},
-      {"1506", "1506"},
-      {"506", "506"},
-      {"", ""},
-      {"VISA 4111 1111 1111 1111 X", "VISA **** **** **** 1111 X"},
-      {"12 34 5", "*2 34 5"},
-      {"\x80"
-       "1234567",
-       "\x80"
-       "***4567"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(maskedCardNumber(c.number), c.masked) << c.number;
 }
 
 TEST(ExportText, CodePageTextsAreQuotedOnlyForACommaOrAQuote) {

@@ -8,6 +8,7 @@
 #include "date/julian_day.h"
 #include "export/json_writer.h"
 #include "invoice/invoice_summary.h"
+#include "invoice/invoice_view.h"
 
 namespace tesselink {
 
@@ -107,19 +108,6 @@ void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, cons
   exported.state = exportedField(invoice.state);
   exported.zip = exportedField(invoice.zip);
   exported.phone = exportedField(invoice.phone);
-  exported.paidByCard = paidByCard(invoice);
-  if (exported.paidByCard) {
-    exported.cardType = withoutTrailingBlanks(cardTypeName(invoice, config));
-    const std::string_view number = exportedField(invoice.cardNumber);
-    if (cardNumbers == CardNumbers::kFull) {
-      exported.cardNumber.assign(number);
-    } else {
-      exported.cardNumber = maskedCardNumber(number);
-    }
-  } else {
-    exported.cardType = {};
-    exported.cardNumber.clear();
-  }
 
   catalog.beginInvoice();
   exported.lineCount = usedLineCount(invoice);
@@ -134,16 +122,30 @@ void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, cons
     out.itemTexts = &catalog.item(*out.categoryTexts, line.item);
     prices[static_cast<std::size_t>(i)] = out.itemTexts->price;
   }
+  // The screen's and the printout's own figures and texts.
   LineValues amounts;
-  const InvoiceTotals totals = computeInvoiceTotals(invoice, prices, config, &amounts);
+  const InvoiceFigures figures = invoiceFigures(invoice, prices, config, &amounts);
   for (int i = 0; i < exported.lineCount; ++i) {
     exported.lines[static_cast<std::size_t>(i)].amount.set(amounts[static_cast<std::size_t>(i)]);
   }
-  exported.payment = totals.paymentText;
-  exported.expiration.assign(withoutBlanks(totals.expirationText));
-  exported.subtotal.set(totals.subtotalValue);
-  exported.tax.set(totals.taxValue);
-  exported.total.set(totals.totalValue);
+  exported.paidByCard = figures.paidByCard;
+  if (exported.paidByCard) {
+    exported.cardType = withoutTrailingBlanks(figures.cardTypeText);
+    const std::string_view number = exportedField(invoice.cardNumber);
+    if (cardNumbers == CardNumbers::kFull) {
+      exported.cardNumber.assign(number);
+    } else {
+      exported.cardNumber = maskedCardNumber(number);
+    }
+  } else {
+    exported.cardType = {};
+    exported.cardNumber.clear();
+  }
+  exported.payment = figures.totals.paymentText;
+  exported.expiration.assign(withoutBlanks(figures.totals.expirationText));
+  exported.subtotal.set(figures.totals.subtotalValue);
+  exported.tax.set(figures.totals.taxValue);
+  exported.total.set(figures.totals.totalValue);
 }
 
 void CsvWriter::appendHeader(std::string& out) const {

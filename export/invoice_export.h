@@ -1,6 +1,7 @@
 // One invoice as the export writes it: its values, taken from the record,
-// its lines' items and the totals the invoice screen shows (computed by
-// invoice/invoice_summary.h), and their forms as CSV rows and as a JSON line.
+// its lines' items and the figures every view of the invoice shows (the
+// totals, the payment, expiration and card texts of invoiceFigures,
+// invoice/invoice_view.h), and their forms as CSV rows and as a JSON line.
 // Texts and amounts are written as export/export_text.h says.
 //
 // An invoice gives these columns, in this order (a JSON object has them as
@@ -117,8 +118,8 @@ struct ExportedInvoice {
 
 // Makes `exported` the invoice at `position` (from 1), `invoice`, in a store
 // with `config`: begins an invoice in `catalog` (ExportCatalog::beginInvoice)
-// and looks up each line's category and item there, then computes the totals
-// from the items' prices (computeInvoiceTotals), with each line's amount.
+// and looks up each line's category and item there, then takes the figures
+// from the items' prices (invoiceFigures), with each line's amount.
 // `exported` is reused from invoice to invoice, so its texts keep their room.
 void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, const Invoice& invoice,
                          ExportCatalog& catalog, const StoreConfig& config, CardNumbers cardNumbers);

@@ -548,11 +548,16 @@ TEST(StoreExport, SalesFileThatCannotBeOpenedEndsWithItsMessage) {
            odd.output.empty();
   });
   // The other files, odd, count as missing: the defaults, the default item.
+  // (The odd files that are links to devices also lead out of the store,
+  // which the report tells on a line of its own, first.)
   testing::expectWithEveryOddFile({kConfigFileName, "CAT.000"}, [] {
     Invoice invoice = customerInvoice(5, "Ana Lima", "PA");
     addLine(invoice, 0, 0, 2);
     writeSales({invoice});
-    const ExportRun odd = runExport(ExportFormat::kCsv);
+    ExportRun odd = runExport(ExportFormat::kCsv);
+    if (odd.errors.find("outside the store's directory, followed") != std::string::npos) {
+      odd.errors.erase(0, odd.errors.find('\n') + 1);
+    }
     return odd.status == ExportResult::kDamaged &&
            odd.errors ==
                "tesselink: 1 invoice with lines of a category file that is not a regular file (CAT.000), "
@@ -642,10 +647,10 @@ TEST(CategoryCache, GivesTheViewersItemsAndReadsEachCategoryOnce) {
     EXPECT_EQ(bytesOf(cache.item(number, index)), bytesOf(itemAt(viewerCategory, index)))
         << "category " << number << " item " << index;
   }
-  EXPECT_EQ(cache.loads(), 5u);
+  EXPECT_EQ(cache.loads(), 4u) << "every file once; the missing one never";
 
-  // A cache that fills up starts afresh and still gives the same items.
-  for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxCachedCategories; ++number) {
+  // Thousands of categories without files take nothing from what it holds.
+  for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxHeldCategories; ++number) {
     EXPECT_EQ(bytesOf(cache.item(number, 0)), bytesOf(CatalogItem{}));
   }
   EXPECT_EQ(fieldText(cache.item(0, 1).name), "Paint brush");

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "base/cp437.h"
@@ -25,8 +27,9 @@ const char* const kSqliteTables =
     " category INTEGER NOT NULL REFERENCES categories (category),"
     " item INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
-    " price TEXT NOT NULL,"
+    " price REAL,"
     " price_cents INTEGER,"
+    " price_text TEXT,"
     " note1 TEXT NOT NULL,"
     " note2 TEXT NOT NULL,"
     " note3 TEXT NOT NULL,"
@@ -49,23 +52,28 @@ const char* const kSqliteTables =
     " card_number TEXT,"
     " expiration TEXT,"
     " line_count INTEGER NOT NULL,"
-    " subtotal TEXT NOT NULL,"
+    " subtotal REAL,"
     " subtotal_cents INTEGER,"
-    " tax TEXT NOT NULL,"
+    " subtotal_text TEXT,"
+    " tax REAL,"
     " tax_cents INTEGER,"
-    " total TEXT NOT NULL,"
-    " total_cents INTEGER"
+    " tax_text TEXT,"
+    " total REAL,"
+    " total_cents INTEGER,"
+    " total_text TEXT"
     ") STRICT;"
     "CREATE TABLE lines ("
     " position INTEGER NOT NULL REFERENCES invoices (position),"
     " line INTEGER NOT NULL,"
     " category INTEGER NOT NULL,"
     " item INTEGER NOT NULL,"
-    " unit_price TEXT NOT NULL,"
+    " unit_price REAL,"
     " unit_price_cents INTEGER,"
+    " unit_price_text TEXT,"
     " quantity INTEGER NOT NULL,"
-    " line_amount TEXT NOT NULL,"
+    " line_amount REAL,"
     " line_amount_cents INTEGER,"
+    " line_amount_text TEXT,"
     " PRIMARY KEY (position, line)"
     ") STRICT, WITHOUT ROWID;"
     "CREATE INDEX invoices_by_number ON invoices (invoice_number);"
@@ -97,8 +105,28 @@ int bindText(sqlite3_stmt* statement, int column, std::string_view text) {
   return sqlite3_bind_text(statement, column, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-int bindCents(sqlite3_stmt* statement, int column, const std::optional<std::int64_t>& cents) {
-  return cents ? sqlite3_bind_int64(statement, column, *cents) : sqlite3_bind_null(statement, column);
+// Binds an amount to its three columns from `column` on: the number, the
+// cents and the text (see the header).
+int bindAmount(sqlite3_stmt* statement, int column, std::string_view text, const std::optional<std::int64_t>& cents) {
+  if (cents) {
+    // Below 2^53 in magnitude the cents are a double exactly, so the one
+    // rounding of the division gives the double nearest the amount's text.
+    return sqlite3_bind_double(statement, column, static_cast<double>(*cents) / 100) |
+           sqlite3_bind_int64(statement, column + 1, *cents) | sqlite3_bind_null(statement, column + 2);
+  }
+  // The text's digits read as the nearest double; "inf", "-inf" and "nan"
+  // are no amount of money, and an amount past a double's range has no
+  // number either.
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  const bool isNumber = error == std::errc() && end == text.data() + text.size() && std::isfinite(number);
+  int bound = isNumber ? sqlite3_bind_double(statement, column, number) : sqlite3_bind_null(statement, column);
+  bound |= sqlite3_bind_null(statement, column + 1);
+  return bound | bindText(statement, column + 2, text);
+}
+
+int bindAmount(sqlite3_stmt* statement, int column, const MoneyText& money) {
+  return bindAmount(statement, column, money.text(), money.cents());
 }
 
 // `out` made the UTF-8 of the code page 437 text `cp437`.
@@ -124,14 +152,14 @@ Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path) {
   if (!made) return made;
   const bool ready = sqlite3_prepare_v2(database->db_, "INSERT INTO categories VALUES (?, ?, ?);", -1,
                                         &database->category_, nullptr) == SQLITE_OK &&
-                     sqlite3_prepare_v2(database->db_, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
+                     sqlite3_prepare_v2(database->db_, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
                                         &database->item_, nullptr) == SQLITE_OK &&
                      sqlite3_prepare_v2(database->db_,
                                         "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                        "?, ?, ?, ?, ?);",
+                                        "?, ?, ?, ?, ?, ?, ?, ?);",
                                         -1, &database->invoice_, nullptr) == SQLITE_OK &&
-                     sqlite3_prepare_v2(database->db_, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
-                                        &database->line_, nullptr) == SQLITE_OK;
+                     sqlite3_prepare_v2(database->db_, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                                        -1, &database->line_, nullptr) == SQLITE_OK;
   if (!ready) return database->failed();
   return database;
 }
@@ -178,10 +206,9 @@ Status SqliteExport::addCategory(std::uint16_t number, const Category& category)
     bound = sqlite3_bind_int(item_, 1, number);
     bound |= sqlite3_bind_int(item_, 2, index);
     bound |= bindText(item_, 3, utf8(texts_[0], exportedField(item.name)));
-    bound |= bindText(item_, 4, price.text());
-    bound |= bindCents(item_, 5, price.cents());
+    bound |= bindAmount(item_, 4, price);
     for (int line = 0; line < kNoteLines; ++line) {
-      bound |= bindText(item_, 6 + line, utf8(texts_[1 + line], exportedField(item.notes[line])));
+      bound |= bindText(item_, 7 + line, utf8(texts_[1 + line], exportedField(item.notes[line])));
     }
     if (bound != SQLITE_OK) return failed();
     if (Status stepped = step(item_); !stepped) return stepped;
@@ -210,8 +237,8 @@ Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
   bound |= sqlite3_bind_int(row, 15, invoice.lineCount);
   int column = 16;
   for (const MoneyText* money : {&invoice.subtotal, &invoice.tax, &invoice.total}) {
-    bound |= bindText(row, column++, money->text());
-    bound |= bindCents(row, column++, money->cents());
+    bound |= bindAmount(row, column, *money);
+    column += 3;
   }
   if (bound != SQLITE_OK) return failed();
   if (Status stepped = step(row); !stepped) return stepped;
@@ -222,11 +249,9 @@ Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
     bound |= sqlite3_bind_int(line_, 2, i + 1);
     bound |= sqlite3_bind_int(line_, 3, line.category);
     bound |= sqlite3_bind_int(line_, 4, line.item);
-    bound |= bindText(line_, 5, line.itemTexts->priceText);
-    bound |= bindCents(line_, 6, line.itemTexts->priceCents);
-    bound |= sqlite3_bind_int(line_, 7, line.quantity);
-    bound |= bindText(line_, 8, line.amount.text());
-    bound |= bindCents(line_, 9, line.amount.cents());
+    bound |= bindAmount(line_, 5, line.itemTexts->priceText, line.itemTexts->priceCents);
+    bound |= sqlite3_bind_int(line_, 8, line.quantity);
+    bound |= bindAmount(line_, 9, line.amount);
     if (bound != SQLITE_OK) return failed();
     if (Status stepped = step(line_); !stepped) return stepped;
   }

@@ -4,25 +4,34 @@
 //   categories  category INTEGER (key), name TEXT, item_count INTEGER:
 //               every category file of the store
 //   items       category INTEGER (-> categories), item INTEGER, name TEXT,
-//               price TEXT, price_cents INTEGER, note1 .. note4 TEXT: every
-//               item of every category file; key (category, item)
+//               price, note1 .. note4 TEXT: every item of every category
+//               file; key (category, item)
 //   invoices    the columns of export/invoice_export.h's invoice rows, one
-//               row per invoice; position is the key
+//               row per invoice, each amount as below; position is the key
 //   lines       position INTEGER (-> invoices), line INTEGER, category
-//               INTEGER, item INTEGER, unit_price TEXT, unit_price_cents
-//               INTEGER, quantity INTEGER, line_amount TEXT,
-//               line_amount_cents INTEGER; key (position, line)
+//               INTEGER, item INTEGER, unit_price, quantity INTEGER,
+//               line_amount; key (position, line)
 //   sales_by_month  a view: per month of the dated invoices, their count
 //               and the sums of their cents and, exactly, as amounts
 //
+// An amount (price, subtotal, tax, total, unit_price, line_amount) is three
+// columns, so that amounts compare, sort and add in SQL as numbers:
+//
+//   NAME        REAL: the amount rounded to the cent as the screen shows it
+//               (the double nearest its text); NULL for "inf", "-inf",
+//               "nan" and an amount past a double's range
+//   NAME_cents  INTEGER: its cents, exact, as the CSV gives them; NULL when
+//               the CSV's are empty (2^53 cents and more, inf, nan)
+//   NAME_text   TEXT: the amount exactly as the screen writes it, when its
+//               cents are NULL; NULL otherwise, the cents saying it all
+//
 // Every table is STRICT, so each column holds the type it names: integers
-// for counts, indexes and cents, texts for the exact amounts (as the screen
-// writes them) and for ISO 8601 dates. What a JSON line gives as null (an
-// invalid date, the card fields of an invoice not paid by card, the cents of
-// an amount without them) is NULL. A line keeps its category and item
-// numbers even when no category file or item stands behind them, so lines
-// join items with a LEFT JOIN to keep those lines (whose default item
-// shows no name at 0.00).
+// for counts, indexes and cents, reals for amounts, texts for ISO 8601
+// dates. What a JSON line gives as null (an invalid date, the card fields
+// of an invoice not paid by card, the cents of an amount without them) is
+// NULL. A line keeps its category and item numbers even when no category
+// file or item stands behind them, so lines join items with a LEFT JOIN to
+// keep those lines (whose default item shows no name at 0.00).
 #ifndef TESSELINK_EXPORT_SQLITE_EXPORT_H_
 #define TESSELINK_EXPORT_SQLITE_EXPORT_H_
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "export/store_export.h"
+#include "number/money_format.h"
 #include "testing/csv_table.h"
 #include "testing/viewer_fixtures.h"
 
@@ -30,8 +32,14 @@ constexpr char kInvoiceStoreDamage[] =
     "tesselink: 1 invoice with items beyond the end of their category (CAT.000), given an empty item priced 0.00 "
     "(first: record 1, invoice 10001)\n";
 
-// A row as SQLite gives it: each column's text, and NULL as "NULL".
+// A row as SQLite gives it: each column's text, a REAL as the shortest text
+// that reads back as the same double ("10", "0.13"), and NULL as "NULL".
 using Row = std::vector<std::string>;
+
+std::string realText(double value) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
 
 class Database {
  public:
@@ -47,8 +55,13 @@ class Database {
     while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
       Row& row = rows.emplace_back();
       for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        row.push_back(sqlite3_column_type(statement, column) == SQLITE_NULL ? "NULL" : text);
+        const int type = sqlite3_column_type(statement, column);
+        if (type == SQLITE_FLOAT) {
+          row.push_back(realText(sqlite3_column_double(statement, column)));
+        } else {
+          const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+          row.push_back(type == SQLITE_NULL ? "NULL" : text);
+        }
       }
     }
     sqlite3_finalize(statement);
@@ -97,8 +110,12 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
   EXPECT_EQ(errors, kInvoiceStoreDamage);
   Database db("sales.db");
 
+  // The CSV's amount read as the number the database holds.
+  const auto number = [](const std::string& amount) { return realText(std::stod(amount)); };
   const auto invoiceRows = testing::csvRecords(csvOf(ExportRows::kInvoices));
-  const std::vector<Row> invoices = db.query("SELECT * FROM invoices ORDER BY position");
+  std::string columns;
+  for (const std::string_view column : kInvoiceColumns) columns += (columns.empty() ? "" : ", ") + std::string(column);
+  const std::vector<Row> invoices = db.query("SELECT " + columns + " FROM invoices ORDER BY position");
   ASSERT_EQ(invoices.size(), invoiceRows.size());
   for (std::size_t i = 0; i < invoices.size(); ++i) {
     ASSERT_EQ(invoices[i].size(), std::size(kInvoiceColumns));
@@ -107,9 +124,16 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
       const std::string_view column = kInvoiceColumns[c];
       const bool emptyIsNull =
           column == "date" || column.starts_with("card_") || column == "expiration" || column.ends_with("_cents");
-      EXPECT_EQ(invoices[i][c], csv.empty() && emptyIsNull ? "NULL" : csv) << kInvoiceColumns[c] << " of " << i;
+      const bool amount = column == "subtotal" || column == "tax" || column == "total";
+      EXPECT_EQ(invoices[i][c], csv.empty() && emptyIsNull ? "NULL"
+                                : amount                   ? number(csv)
+                                                           : csv)
+          << kInvoiceColumns[c] << " of " << i;
     }
   }
+  EXPECT_EQ(db.query("SELECT count(*) FROM invoices WHERE subtotal_text IS NOT NULL OR tax_text IS NOT NULL OR "
+                     "total_text IS NOT NULL"),
+            (std::vector<Row>{{"0"}}));
 
   const auto lineRows = testing::csvRecords(csvOf(ExportRows::kLines));
   const std::vector<Row> lines = db.query(
@@ -120,20 +144,30 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
   for (const auto& row : lineRows) {
     if (row.at("line").empty()) continue;  // an invoice without lines has none
     ASSERT_LT(next, lines.size());
-    const Row expected = {
-        row.at("position"), row.at("line"),        row.at("category"),         row.at("category_name"),
-        row.at("item"),     row.at("item_name"),   row.at("unit_price"),       row.at("unit_price_cents"),
-        row.at("quantity"), row.at("line_amount"), row.at("line_amount_cents")};
+    const Row expected = {row.at("position"),
+                          row.at("line"),
+                          row.at("category"),
+                          row.at("category_name"),
+                          row.at("item"),
+                          row.at("item_name"),
+                          number(row.at("unit_price")),
+                          row.at("unit_price_cents"),
+                          row.at("quantity"),
+                          number(row.at("line_amount")),
+                          row.at("line_amount_cents")};
     EXPECT_EQ(lines[next++], expected);
   }
   EXPECT_EQ(next, lines.size());
 
-  // Each column holds the type it names, and the texts their exact amounts.
+  // Each column holds the type it names: the amounts numbers, their cents
+  // integers, and no text where the cents give the amount.
   EXPECT_EQ(db.query("SELECT typeof(position), typeof(invoice_number), typeof(date), typeof(subtotal), "
-                     "typeof(subtotal_cents), typeof(card_type) FROM invoices WHERE position = 2"),
-            (std::vector<Row>{{"integer", "integer", "text", "text", "integer", "null"}}));
-  EXPECT_EQ(db.query("SELECT typeof(unit_price), typeof(unit_price_cents), typeof(quantity) FROM lines LIMIT 1"),
-            (std::vector<Row>{{"text", "integer", "integer"}}));
+                     "typeof(subtotal_cents), typeof(subtotal_text), typeof(card_type) FROM invoices "
+                     "WHERE position = 2"),
+            (std::vector<Row>{{"integer", "integer", "text", "real", "integer", "null", "null"}}));
+  EXPECT_EQ(db.query("SELECT typeof(unit_price), typeof(unit_price_cents), typeof(unit_price_text), "
+                     "typeof(quantity), typeof(line_amount) FROM lines LIMIT 1"),
+            (std::vector<Row>{{"real", "integer", "null", "integer", "real"}}));
   EXPECT_EQ(db.query("SELECT count(*) FROM pragma_table_list WHERE strict AND schema = 'main'"),
             (std::vector<Row>{{"4"}}));
 }
@@ -154,7 +188,7 @@ TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {
   EXPECT_EQ(db.query("SELECT * FROM categories"),
             (std::vector<Row>{{"0", "Category 0", "4"}, {"1", "Category 1", "2"}, {"2", "x", "0"}}));
   EXPECT_EQ(db.query("SELECT * FROM items WHERE category = 0 AND item = 0"),
-            (std::vector<Row>{{"0", "0", "Claw hammer, 16 oz, fibreglass handle", "10.00", "1000",
+            (std::vector<Row>{{"0", "0", "Claw hammer, 16 oz, fibreglass handle", "10", "1000", "NULL",
                                "Forged steel head, anti-vibration grip.", "Good seller with the nail assortment.",
                                "Stock number 1000-1.", ""}}));
   EXPECT_EQ(db.query("SELECT count(*) FROM items"), (std::vector<Row>{{"6"}}));
@@ -221,6 +255,86 @@ TEST(SqliteExport, MonthlyAmountsAreWrittenExactlyFromTheirCents) {
                               {"1993-04", "2", "180143985094819.82", "18014398509481982"}}));
   EXPECT_EQ(db.query("SELECT date, stored_date FROM invoices WHERE position = 6"),
             (std::vector<Row>{{"NULL", "0/0/0"}}));
+}
+
+// Every amount is the number the screen shows, rounded to the cent, beside
+// its exact cents; where the cents cannot say it (2^53 cents and more, the
+// infinities, not-a-number) they are NULL and the text keeps the amount,
+// the number too where a double holds it. So amounts compare, sort and add
+// as numbers, whatever their sign or size.
+TEST(SqliteExport, AmountsAreNumbersBesideTheirCentsAndTheirTextWhereCentsCannotSayIt) {
+  const auto decimal = [](std::int64_t mantissa, int code) {
+    DecimalNumber number;
+    number.mantissa = mantissa;
+    number.exponentCode = static_cast<std::uint16_t>(code);
+    return number;
+  };
+  // 9.2e120 cents: past 64 bits, yet below 2^419, from where a computed
+  // amount is stored as infinity.
+  const DecimalNumber huge = decimal(INT64_MAX, 247);
+  const std::string hugeText = formatMoney(huge.toExtended(), 0);
+  struct Case {
+    const char* what;
+    DecimalNumber amount;
+    Row expected;  // the number, its cents and its text
+  };
+  const Case cases[] = {
+      {"20778.55", testing::cents(2077855), {"20778.55", "2077855", "NULL"}},
+      {"720.96", testing::cents(72096), {"720.96", "72096", "NULL"}},
+      {"99.13", testing::cents(9913), {"99.13", "9913", "NULL"}},
+      {"rounded to the cent", decimal(126, 144), {"0.13", "13", "NULL"}},
+      {"negative", testing::cents(-250), {"-2.5", "-250", "NULL"}},
+      {"2^53 cents", testing::cents(kExactCentsLimit), {"90071992547409.92", "NULL", "90071992547409.92"}},
+      {"cents past 64 bits", huge, {realText(std::stod(hugeText)), "NULL", hugeText}},
+      {"infinity", decimal(1, kCodeInfinity), {"NULL", "NULL", "inf"}},
+      {"minus infinity", decimal(-1, kCodeInfinity), {"NULL", "NULL", "-inf"}},
+      {"not a number", decimal(0, kCodeNotANumber), {"NULL", "NULL", "nan"}},
+  };
+  ScratchDirectory directory;
+  testing::writeSettings(testing::storeSettings());
+  // Item k of CAT.000 is priced case k's amount, and invoice k sells one of
+  // it out of state (no tax) for a stored total of the same amount.
+  std::vector<CatalogItem> items;
+  std::vector<Invoice> invoices;
+  for (const Case& c : cases) {
+    items.push_back(makeCatalogItem(c.what, {}, c.amount));
+    Invoice invoice = testing::customerInvoice(static_cast<std::uint32_t>(10001 + invoices.size()), "A", "NY");
+    testing::addLine(invoice, 0, static_cast<std::uint16_t>(invoices.size()), 1);
+    invoice.total = c.amount;
+    invoices.push_back(invoice);
+  }
+  testing::writeCategory(0, items);
+  testing::writeSales(invoices);
+  ASSERT_EQ(exportDatabase("sales.db"), ExportResult::kWritten);
+  Database db("sales.db");
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    const std::string position = std::to_string(k + 1);
+    const std::string item = std::to_string(k);
+    const Row& want = c.expected;
+    EXPECT_EQ(db.query("SELECT subtotal, subtotal_cents, subtotal_text, total, total_cents, total_text FROM "
+                       "invoices WHERE position = " +
+                       position),
+              (std::vector<Row>{{want[0], want[1], want[2], want[0], want[1], want[2]}}));
+    EXPECT_EQ(db.query("SELECT unit_price, unit_price_cents, unit_price_text, line_amount, line_amount_cents, "
+                       "line_amount_text FROM lines WHERE position = " +
+                       position),
+              (std::vector<Row>{{want[0], want[1], want[2], want[0], want[1], want[2]}}));
+    EXPECT_EQ(db.query("SELECT price, price_cents, price_text FROM items WHERE item = " + item),
+              (std::vector<Row>{want}));
+  }
+  // The bookkeeper's questions, answered in numbers; the amounts without a
+  // number come last.
+  EXPECT_EQ(db.query("SELECT max(total) FROM invoices"), (std::vector<Row>{{cases[6].expected[0]}}));
+  EXPECT_EQ(db.query("SELECT group_concat(position) FROM (SELECT position FROM invoices ORDER BY total DESC, "
+                     "position)"),
+            (std::vector<Row>{{"7,6,1,2,3,4,5,8,9,10"}}));
+  EXPECT_EQ(db.query("SELECT group_concat(position) FROM (SELECT position FROM invoices WHERE total > 10000 AND "
+                     "total < 1e9 ORDER BY position)"),
+            (std::vector<Row>{{"1"}}));
+  EXPECT_EQ(db.query("SELECT sum(total_cents), typeof(sum(total)) FROM invoices WHERE total_cents IS NOT NULL"),
+            (std::vector<Row>{{"2159627", "real"}}));
 }
 
 // No invoice gives empty tables of invoices and lines, the catalogue all the

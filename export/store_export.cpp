@@ -1,6 +1,5 @@
 #include "export/store_export.h"
 
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/output_writer.h"
@@ -22,7 +22,7 @@
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
 #include "sales/store_damage.h"
-#include "sales/store_file_identities.h"
+#include "sales/store_pass.h"
 #include "store/category.h"
 #include "store/store_config.h"
 
@@ -83,51 +83,24 @@ class StreamWriter final : public InvoiceWriter {
   OutputWriter output_;
 };
 
-// The numbers of the category files in the current directory, in order:
-// every name that categoryFileName gives for its number, in any letter case
-// (FileStream takes a store file so named when its own name is missing).
-std::vector<std::uint16_t> categoryFileNumbers() {
-  std::vector<std::uint16_t> numbers;
-  DIR* directory = ::opendir(".");
-  if (directory == nullptr) return numbers;
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() < 7 || name.size() > 9 || (name[0] | 0x20) != 'c' || (name[1] | 0x20) != 'a' ||
-        (name[2] | 0x20) != 't' || name[3] != '.') {
-      continue;
-    }
-    unsigned number = 0;
-    bool digits = true;
-    for (const char c : name.substr(4)) {
-      digits = digits && c >= '0' && c <= '9';
-      number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (digits && number <= UINT16_MAX &&
-        categoryFileName(static_cast<std::uint16_t>(number)).substr(4) == name.substr(4)) {
-      numbers.push_back(static_cast<std::uint16_t>(number));
-    }
-  }
-  ::closedir(directory);
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  return numbers;
-}
-
 // The database, made under a temporary name and put in place when complete.
 class DatabaseWriter final : public InvoiceWriter {
  public:
-  DatabaseWriter(const ExportOptions& options, const ExportTarget& target)
-      : file_(target.outputDirectory, options.outputFile, options.replace, storeFileIdentities()), target_(target) {}
+  // `storeFiles`: every file of the store being read, which the database
+  // must never be.
+  DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
+      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)), target_(target) {}
 
   // Makes the temporary file and the database's tables, and adds every
-  // category file of the store with its items, read through `categories`
-  // as the lines will read them.
-  ExportResult begin(CategoryCache& categories) {
+  // category file of the store as the pass's listing has them, with its
+  // items, read through the pass's cache as the lines will read them.
+  ExportResult begin(StorePass& pass) {
+    CategoryCache& categories = pass.categories();
     if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
     Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
     if (!opened) return databaseFailed(opened.status());
     database_ = std::move(opened).value();
-    for (const std::uint16_t number : categoryFileNumbers()) {
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
       if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
@@ -190,24 +163,20 @@ class DatabaseWriter final : public InvoiceWriter {
 }  // namespace
 
 ExportResult exportStore(const ExportOptions& options, const ExportTarget& target) {
-  StoreConfig config;
-  readConfig(config, StoreAccess::kReadable);
-  FileStream sales;
-  if (!sales.openExisting(kSalesFileName, StoreAccess::kReadable)) {
+  StorePass pass =
+      target.files ? StorePass(*target.files, StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
+  if (target.listed) target.listed(pass.files());
+  if (!pass.salesOpened()) {
     sayLine(target.error, kSalesFileMissingMessage);
     return ExportResult::kSalesFileMissing;
   }
-  const std::uint16_t invoiceCount = readInvoiceCount(sales);
-  CategoryCache categories(config, StoreAccess::kReadable);
-  // The sales file's size is taken now, before anything else is done, so
-  // that a file that changes at any time after counts as changed.
-  SalesPassDamage damage(sales, invoiceCount, categories);
+  const std::uint16_t invoiceCount = pass.invoiceCount();
 
   std::unique_ptr<InvoiceWriter> writer;
   DatabaseWriter* database = nullptr;
   if (options.format == ExportFormat::kSqlite) {
-    auto made = std::make_unique<DatabaseWriter>(options, target);
-    const ExportResult begun = made->begin(categories);
+    auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
+    const ExportResult begun = made->begin(pass);
     if (begun != ExportResult::kWritten) return begun;
     database = made.get();
     writer = std::move(made);
@@ -215,38 +184,38 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
     writer = std::make_unique<StreamWriter>(options, target);
   }
 
-  ExportCatalog catalog(categories, options.format);
+  ExportCatalog catalog(pass.categories(), options.format);
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
-  SalesFileReader records(sales, invoiceCount);
-  const auto invoice = std::make_unique<Invoice>();
   const auto exported = std::make_unique<ExportedInvoice>();
   const auto failed = [&] {
-    progress.finish(records.recordsRead());
+    progress.finish(pass.position());
     return database != nullptr && database->outputExists() ? ExportResult::kOutputExists : ExportResult::kWriteFailed;
   };
-  while (records.next(*invoice)) {
-    fillExportedInvoice(*exported, records.recordsRead(), *invoice, catalog, config, options.cardNumbers);
-    // After the catalogue has read the invoice's categories: their facts
-    // are then the cache's, and no file is read again for them.
-    damage.noteRecord(records, *invoice);
+  while (const Invoice* invoice = pass.next()) {
+    // The record's damage is noted, and the catalogue reads its categories
+    // through the same cache: no file is read twice.
+    fillExportedInvoice(*exported, pass.position(), *invoice, catalog, pass.config(), options.cardNumbers);
     if (!writer->add(*exported)) return failed();
-    progress.update(records.recordsRead());
+    progress.update(pass.position());
   }
-  damage.finish(sales, records);
+  pass.finish();
   if (!writer->finish()) return failed();
-  progress.finish(records.recordsRead());
-  const std::vector<std::string> report = damageReport(damage.damage());
+  progress.finish(pass.position());
+  const std::vector<std::string> report = damageReport(pass.damage().damage());
   for (const std::string& line : report) sayLine(target.error, line);
   return report.empty() ? ExportResult::kWritten : ExportResult::kDamaged;
 }
 
-ExportResult exportStore(const ExportOptions& options, int outputDirectory) {
+ExportResult exportStore(const ExportOptions& options, int outputDirectory,
+                         std::function<void(const StoreFiles&)> listed, std::optional<StoreFiles> files) {
   ::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit (ulimit -f) is a failed write too, not
   // a death that would leave a database half made.
   ::signal(SIGXFSZ, SIG_IGN);
   ExportTarget target;
   target.outputDirectory = outputDirectory;
+  target.listed = std::move(listed);
+  target.files = std::move(files);
   const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);

@@ -3,10 +3,11 @@
 // database file (export/invoice_export.h and export/sqlite_export.h give
 // the forms).
 //
-// The store is read as the viewer reads it with --read-only: QZ.CNF with
-// readConfig, the sales file and the category files through FileStream, all
-// with StoreAccess::kReadable, so a file that is missing or is not a regular
-// file counts as missing, while a file that can be read is read even where
+// The store is read as the viewer reads it with --read-only, through one
+// StorePass (sales/store_pass.h) with StoreAccess::kReadable: the directory
+// listed once, QZ.CNF, the sales file and each category file opened once.
+// A file that is missing or is not a regular file counts as missing, while
+// a file that can be read is read even where
 // it cannot be written (read-only media, an archive, another user's files).
 // Every invoice's lines resolve as the viewer's do, the default item
 // standing for a missing category or an index past its end. The sales file
@@ -51,11 +52,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "export/export_format.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
@@ -88,6 +91,12 @@ struct ExportTarget {
   // Whether the progress line may be shown at all.
   bool showProgress = false;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
+  // Called with the store's one listing before any store file is read,
+  // when given.
+  std::function<void(const StoreFiles&)> listed;
+  // The store's listing when the caller has made it already; else the
+  // export lists the current directory itself.
+  std::optional<StoreFiles> files;
 };
 
 // Exports the store in the current directory as `options` say and returns
@@ -110,7 +119,7 @@ struct ExportTarget {
 //    database not complete is removed. Since the store was not read to
 //    its end, no damage is told: a failed write wins over damage. So too,
 //    before anything is written, when the database file is a file of the
-//    store in the current directory under any name (storeFileIdentities),
+//    store in the current directory under any name (StoreFiles::identities),
 //    with or without options.replace ("tesselink: --output FILE is
 //    QZSALES.DAT of the store being read"), or when options.replace meets
 //    a FIFO, a device or a directory under its name ("tesselink: cannot
@@ -130,8 +139,11 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
 // the progress line when standard error is a terminal and standard output
 // is not (the invoices themselves show the progress on a terminal, unless
 // they go into a database). A relative database file is taken in
-// `outputDirectory`, the directory the program was started in.
-ExportResult exportStore(const ExportOptions& options, int outputDirectory);
+// `outputDirectory`, the directory the program was started in. `listed`
+// and `files` are ExportTarget's.
+ExportResult exportStore(const ExportOptions& options, int outputDirectory,
+                         std::function<void(const StoreFiles&)> listed = {},
+                         std::optional<StoreFiles> files = std::nullopt);
 
 }  // namespace tesselink
 

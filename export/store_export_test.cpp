@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 #include "sales/sales_file.h"
 #include "testing/damaged_stores.h"
+#include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -171,17 +173,60 @@ TEST(DamagedStoreExport, AStoreOfMoreCategoriesThanTheCatalogueKeepsIsToldRight)
   testing::addLine(last, 1099, 1, 1);
   invoices.push_back(last);
   testing::writeSales(invoices);
-  ASSERT_EQ(invoices.size(), 23u);
+  ASSERT_EQ(invoices.size(), 85u);
   for (const ExportFormat format : kFormats) {
     EXPECT_EQ(exportOutcome(format),
-              expectedOutcome(ExportResult::kDamaged, 23,
+              expectedOutcome(ExportResult::kDamaged, 85,
                               {"tesselink: 2 invoices with lines of a missing category file (CAT.1050), given an "
                                "empty item priced 0.00 (first: record 22, invoice 1021)",
                                "tesselink: 2 invoices with items where their category file is cut short (CAT.1060), "
                                "given what is left of them (first: record 22, invoice 1021)",
                                "tesselink: 1 invoice with items beyond the end of their category (CAT.005), given an "
-                               "empty item priced 0.00 (first: record 23, invoice 2000)"}))
+                               "empty item priced 0.00 (first: record 85, invoice 2000)"}))
         << nameOf(format);
+  }
+}
+
+// A store file read through a link that leads out of the store is damage
+// the report names, with where the link leads.
+TEST(DamagedStoreExport, AStoreFileThatLinksOutOfTheStoreIsTold) {
+  ScratchDirectory directory;
+  const testing::TemporaryDirectory elsewhere;
+  testing::writeSoundStore();
+  const auto outside = elsewhere.path() / "passwd";
+  ASSERT_EQ(::rename(categoryFileName(1).c_str(), outside.c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), "cat.001"), 0);
+  const std::string target = std::filesystem::canonical(outside).string();
+  for (const ExportFormat format : kFormats) {
+    EXPECT_EQ(exportOutcome(format),
+              expectedOutcome(ExportResult::kDamaged, 3,
+                              {"tesselink: 1 store file is a symbolic link to a file outside the store's directory, "
+                               "followed: cat.001 (to " +
+                               target + ")"}))
+        << nameOf(format);
+  }
+}
+
+// One pass, whatever the form: the directory is listed once, and each
+// store file is opened once, however often its invoices name a category
+// and whether or not its file is there.
+TEST(StoreExportPass, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
+  ScratchDirectory directory;
+  testing::writeScatteredStore();
+  const testing::TemporaryDirectory elsewhere;
+  for (const ExportFormat format : kFormats) {
+    SCOPED_TRACE(nameOf(format));
+    ExportOptions options;
+    options.format = format;
+    options.outputFile = (elsewhere.path() / (std::string(nameOf(format)) + ".db")).string();
+    ExportTarget target;
+    target.output = ::open("/dev/null", O_WRONLY);
+    target.error = target.output;
+    testing::OpenCount opens(directory.path().string());
+    ASSERT_TRUE(opens.ok());
+    EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
+    ::close(target.output);
+    testing::expectOnePassOverScatteredStore(opens);
   }
 }
 

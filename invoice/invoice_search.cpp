@@ -4,17 +4,13 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "invoice/invoice_summary.h"
 #include "sales/sales_file.h"
 #include "store/category.h"
-#include "store/name_case.h"
-#include "store/store_config.h"
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -132,23 +128,14 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 // empty, as do the slots a category does not fill.
 class ItemNameMatches {
  public:
-  // Categories are read with `access`, as the viewer reads them. Those with
-  // no file under any letter case give default items, whose empty names
-  // match nothing, and are known so from one look at the directory instead
-  // of a load (and a look for another spelling) each.
-  ItemNameMatches(const InvoiceTextSearch& search, StoreAccess access)
-      : search_(search), access_(access), state_(std::size_t{1} << 16, kUnread) {
-    std::vector<bool> present(std::size_t{1} << 16, false);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
-      const std::string name = upperCaseName(entry.path().filename().string());
-      if (!isCategoryFileName(name)) continue;
-      const auto number = std::stoul(name.substr(4));  // "CAT." and at most five digits
-      if (number < present.size()) present[number] = true;
-    }
-    if (error) return;  // a directory that cannot be listed: every category is loaded
-    for (std::size_t number = 0; number < present.size(); ++number) {
-      if (!present[number]) state_[number] = kNoMatch;
+  // Categories are read with the pass's access, as the viewer reads them.
+  // Those without a file in the pass's listing give default items, whose
+  // empty names match nothing, and are known so without a look at the
+  // directory.
+  ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
+      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {
+    for (std::size_t number = 0; number < state_.size(); ++number) {
+      if (!files_.hasCategory(static_cast<std::uint16_t>(number))) state_[number] = kNoMatch;
     }
   }
 
@@ -227,27 +214,59 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
-    loadCategory(categoryStream_, scratchConfig_, category_, category, access_);
     std::bitset<kMaxItems> table;
-    // The names itemAt gives, read in place: an index at or above itemCount,
-    // or an empty slot, is the default item, whose empty name matches
-    // nothing.
+    if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
+    state_[category] = table.any() ? kSomeMatch : kNoMatch;
+    if (table.any()) matching_[category] = table;
+  }
+
+  // The names of a category file that holds every item it counts whole are
+  // its records' own, so they are matched where one read of the file left
+  // them, with no item made. False, with `table` untouched, for a file cut
+  // short, whose items the load makes of what is left (matchAsLoaded).
+  bool matchWholeFile(std::uint16_t category, std::bitset<kMaxItems>& table) {
+    constexpr std::size_t kLongestFile = sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem);
+    fileImage_.resize(kLongestFile);
+    if (!categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_)) {
+      return true;  // as a load gives it: default items, whose names are empty
+    }
+    const std::size_t got = categoryStream_.read(fileImage_.data(), fileImage_.size());
+    categoryStream_.close();
+    if (got < sizeof(CategoryHeader)) return false;
+    CategoryHeader header;
+    std::memcpy(&header, fileImage_.data(), sizeof header);
+    const std::uint16_t count = header.itemCount < kMaxItems ? header.itemCount : kMaxItems;
+    if (got < sizeof(CategoryHeader) + std::size_t{count} * sizeof(CatalogItem)) return false;
+    for (std::uint16_t index = 0; index < count; ++index) {
+      const char* name = fileImage_.data() + sizeof(CategoryHeader) + std::size_t{index} * sizeof(CatalogItem);
+      table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
+    }
+    return true;
+  }
+
+  // The names itemAt gives of the category as loadCategory makes it: every
+  // slot released, the file read afresh; an index at or above itemCount, or
+  // an empty slot, is the default item, whose empty name matches nothing.
+  void matchAsLoaded(std::uint16_t category, std::bitset<kMaxItems>& table) {
+    for (auto& slot : category_.items) slot.reset();
+    category_.header = CategoryHeader{};
+    categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_);
+    tesselink::readCategory(categoryStream_, category_);
+    categoryStream_.close();
     const std::uint16_t count = category_.header.itemCount < kMaxItems ? category_.header.itemCount : kMaxItems;
     for (std::uint16_t index = 0; index < count; ++index) {
       const CatalogItem* item = category_.items[index].get();
       table[index] = item != nullptr && search_.occursIn(fieldText(item->name));
     }
-    state_[category] = table.any() ? kSomeMatch : kNoMatch;
-    if (table.any()) matching_[category] = table;
   }
 
   const InvoiceTextSearch& search_;
+  const StoreFiles& files_;
   StoreAccess access_;
-  // Each category is loaded in turn into the one Category, read once and
-  // kept only as its matching items; the loads' currentCategory lands in
-  // scratchConfig_, not in any settings of the caller.
+  // Each category file is read in turn, once, into the one file image (or,
+  // cut short, the one Category), and kept only as its matching items.
   FileStream categoryStream_;
-  StoreConfig scratchConfig_;
+  std::vector<char> fileImage_;
   Category category_;
   std::vector<std::uint8_t> state_;  // by category number
   std::unordered_map<std::uint16_t, std::bitset<kMaxItems>> matching_;
@@ -263,9 +282,8 @@ std::optional<std::uint16_t> recordAtPlace(std::uint32_t place, std::uint16_t in
   return static_cast<std::uint16_t>(place - 1);
 }
 
-std::optional<std::uint16_t> findInvoiceNumber(FileStream& salesStream, std::uint16_t invoiceCount,
-                                               std::uint32_t number, std::uint16_t start) {
-  return firstRecordWhere(salesStream, invoiceCount, start,
+std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t number, std::uint16_t start) {
+  return firstRecordWhere(pass.sales(), pass.invoiceCount(), start,
                           [number](const Invoice& invoice) { return invoice.invoiceNumber == number; });
 }
 
@@ -427,11 +445,10 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
   return paidByCard(invoice) && occursInCardNumber(invoice);
 }
 
-std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
-                                             const InvoiceTextSearch& search, std::uint16_t start, StoreAccess access) {
+std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start) {
   if (!search.matchable()) return std::nullopt;
-  ItemNameMatches items(search, access);
-  return firstRecordWhere(salesStream, invoiceCount, start, [&](const Invoice& invoice) {
+  ItemNameMatches items(search, pass);
+  return firstRecordWhere(pass.sales(), pass.invoiceCount(), start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);
   });
 }

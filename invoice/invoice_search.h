@@ -3,7 +3,9 @@
 // go-to and find keys, the command line's --invoice and the commands that
 // name one invoice all search through these, so each finds the same one.
 //
-// A search is one pass over the records in large blocks (SalesFileReader):
+// A search reads the store through a StorePass (sales/store_pass.h): its
+// sales file, its count and its one listing of the store's files. It goes
+// over the records in large blocks (SalesFileReader):
 // from a starting record to the last, then on from record 0 up to the one
 // before the start, so that it wraps round and meets every record once. A
 // text search also reads each category file that its invoices name, once
@@ -19,6 +21,7 @@
 #include <string_view>
 
 #include "sales/invoice.h"
+#include "sales/store_pass.h"
 #include "store/file_stream.h"
 
 namespace tesselink {
@@ -28,13 +31,12 @@ namespace tesselink {
 std::optional<std::uint16_t> recordAtPlace(std::uint32_t place, std::uint16_t invoiceCount);
 
 // The first record from `start` on, wrapping round, whose stored
-// invoiceNumber is `number`, in the sales file open on `salesStream` whose
-// header counts `invoiceCount` records. A `start` at or above invoiceCount
-// starts at record 0. Nothing when no record has the number (always for an
-// invoiceCount of 0). Reads the records only, no category file. The
-// stream's position is left anywhere; it stays open.
-std::optional<std::uint16_t> findInvoiceNumber(FileStream& salesStream, std::uint16_t invoiceCount,
-                                               std::uint32_t number, std::uint16_t start = 0);
+// invoiceNumber is `number`, among the invoiceCount records of the pass's
+// sales file. A `start` at or above invoiceCount starts at record 0.
+// Nothing when no record has the number (always for an invoiceCount of 0).
+// Reads the records only, no category file. The sales file's position is
+// left anywhere.
+std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t number, std::uint16_t start = 0);
 
 // A code page 437 byte with its case ignored: the ASCII capitals and the
 // capitals of code page 437 that have a small partner give that partner
@@ -100,22 +102,19 @@ class InvoiceTextSearch {
 };
 
 // The first record from `start` on, wrapping round, in which `search`
-// occurs, in the sales file open on `salesStream` whose header counts
-// `invoiceCount` records. The items of its lines are those the viewer's own
-// load gives (loadCategory, itemAt), from the category files in the current
-// directory, each read at most once for the whole pass. So that most
+// occurs, among the invoiceCount records of the pass's sales file. The
+// items of its lines are those the viewer's own load gives (readCategory,
+// itemAt), from the category files of the pass's listing, each read at
+// most once for the whole search. So that most
 // records are passed over at one test of their lines, the categories below
 // the power of two above the largest number met are read as soon as it is
 // met, up to category 1,023, whether or not a line names them. A `start`
 // at or above invoiceCount starts at record 0. Nothing when the text occurs
-// in no record, or can occur nowhere. The category files are read with
-// `access`, as the viewer that searches reads them; a category with no
-// file under any letter case is known from one listing of the directory
-// to hold default items only. The stream's position is left anywhere; it
-// stays open.
-std::optional<std::uint16_t> findInvoiceText(FileStream& salesStream, std::uint16_t invoiceCount,
-                                             const InvoiceTextSearch& search, std::uint16_t start = 0,
-                                             StoreAccess access = StoreAccess::kWritableRequired);
+// in no record, or can occur nowhere. The category files are read with the
+// pass's access, as the viewer that searches reads them; a category with no
+// file under any letter case is known from the listing to hold default
+// items only. The sales file's position is left anywhere.
+std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start = 0);
 
 }  // namespace tesselink
 

@@ -50,10 +50,21 @@ void writeNumbers(const std::vector<std::uint32_t>& numbers, std::uint16_t count
   writeFile(kSalesFileName, testing::salesFile(count, invoices));
 }
 
+// Makes the sales file's header count `count` records, whatever it holds.
+void setInvoiceCount(std::uint16_t count) {
+  std::string bytes = testing::readFile(kSalesFileName).value_or("");
+  ASSERT_GE(bytes.size(), 2u);
+  bytes[0] = static_cast<char>(count & 0xFF);
+  bytes[1] = static_cast<char>(count >> 8);
+  writeFile(kSalesFileName, bytes);
+}
+
 std::optional<std::uint16_t> numberFrom(std::uint16_t count, std::uint32_t number, std::uint16_t start) {
-  FileStream sales;
-  EXPECT_TRUE(sales.openExisting(kSalesFileName));
-  return findInvoiceNumber(sales, count, number, start);
+  setInvoiceCount(count);
+  StorePass pass(".", StoreAccess::kWritableRequired);
+  EXPECT_TRUE(pass.salesOpened());
+  EXPECT_EQ(pass.invoiceCount(), count);
+  return findInvoiceNumber(pass, number, start);
 }
 
 TEST(FindInvoiceNumber, FindsTheFirstFromTheStartOnAndWrapsRound) {
@@ -255,9 +266,11 @@ void writeTextStore() {
 }
 
 std::optional<std::uint16_t> textFrom(std::string_view text, std::uint16_t start, std::uint16_t count = 5) {
-  FileStream sales;
-  EXPECT_TRUE(sales.openExisting(kSalesFileName));
-  return findInvoiceText(sales, count, InvoiceTextSearch(text), start);
+  setInvoiceCount(count);
+  StorePass pass(".", StoreAccess::kWritableRequired);
+  EXPECT_TRUE(pass.salesOpened());
+  EXPECT_EQ(pass.invoiceCount(), count);
+  return findInvoiceText(pass, InvoiceTextSearch(text), start);
 }
 
 TEST(FindInvoiceText, FindsTheFirstFromTheStartOnInFieldsAndItemNames) {
@@ -340,6 +353,21 @@ TEST(FindInvoiceText, AMatchingItemAmongTheCategoriesReadAheadIsFound) {
   EXPECT_EQ(textFrom("hammer", 1, 3), 0);
 }
 
+// A category file cut short inside an item's name gives the name the load
+// makes of it: the bytes the file holds over the item before's. A find
+// meets the name the screen shows, and not the record's bare bytes.
+TEST(FindInvoiceText, FindsTheNameALoadMakesOfAnItemCutShort) {
+  ScratchDirectory directory;
+  writeCategory(3, {testing::item("Lantern", 2150), testing::item("Tent", 11995)});
+  const std::string whole = testing::readFile(categoryFileName(3)).value_or("");
+  writeFile(categoryFileName(3), whole.substr(0, sizeof(CategoryHeader) + sizeof(CatalogItem) + 2));
+  Invoice invoice = customerInvoice(1, "Ana Lima", "PA");
+  addLine(invoice, 3, 1, 1);
+  testing::writeSales({invoice});
+  EXPECT_EQ(textFrom("tentern", 0, 1), std::optional<std::uint16_t>(0)) << "\"Te\" over \"Lantern\"";
+  EXPECT_EQ(textFrom("lantern", 0, 1), std::nullopt) << "no line names item 0";
+}
+
 TEST(FindInvoiceText, LeavesTheStoresFilesAsTheyWere) {
   ScratchDirectory directory;
   writeTextStore();
@@ -371,20 +399,14 @@ TEST(FindInvoiceNumber, GivesTheFirstRecordThatHoldsTheNumberWithinTheCountAndTh
     std::optional<std::uint16_t> position;
   };
   const Case cases[] = {{10001, 0}, {10002, 1}, {0, 2}, {10005, std::nullopt}, {99, std::nullopt}};
-  for (const Case& c : cases) {
-    FileStream sales;
-    ASSERT_TRUE(sales.openExisting(kSalesFileName));
-    EXPECT_EQ(findInvoiceNumber(sales, 4, c.number), c.position) << c.number;
-  }
+  for (const Case& c : cases) EXPECT_EQ(numberFrom(4, c.number, 0), c.position) << c.number;
   // A count beyond the file, whose last record is cut short: that record
   // counts, those behind the end are absent.
+  bytes = salesFileBytes(9, records);
   bytes.resize(bytes.size() - 100);
   testing::writeFile(kSalesFileName, bytes);
-  FileStream sales;
-  ASSERT_TRUE(sales.openExisting(kSalesFileName));
-  EXPECT_EQ(findInvoiceNumber(sales, 9, 10005), std::optional<std::uint16_t>(4));
-  ASSERT_TRUE(sales.openExisting(kSalesFileName));
-  EXPECT_EQ(findInvoiceNumber(sales, 9, 99), std::nullopt);
+  EXPECT_EQ(numberFrom(9, 10005, 0), std::optional<std::uint16_t>(4));
+  EXPECT_EQ(numberFrom(9, 99, 0), std::nullopt);
 }
 
 }  // namespace

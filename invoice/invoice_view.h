@@ -17,6 +17,23 @@
 
 namespace tesselink {
 
+// What every view of an invoice makes of it besides its items' own texts:
+// the totals with the payment and expiration texts, and the card's name.
+// The invoice screen, the printout and the export each take these from
+// here, so they give the same figures and texts.
+struct InvoiceFigures {
+  InvoiceTotals totals;  // computeInvoiceTotals, with the payment and expiration texts
+  bool paidByCard = false;
+  std::string_view cardTypeText;  // cardTypeName for a card invoice, into the settings; else empty
+};
+
+// The figures of `invoice` whose lines' items have `unitPrices` (slots 0 to
+// usedLineCount - 1 are read), in a store with `config`, which must outlive
+// them. When `lineAmounts` is given, slot i receives line i's amount, as
+// computeInvoiceTotals gives it. Reads no file.
+InvoiceFigures invoiceFigures(const Invoice& invoice, const LineValues& unitPrices, const StoreConfig& config,
+                              LineValues* lineAmounts = nullptr);
+
 struct InvoiceView {
   Invoice invoice{};
   // Slot i is the item of line i, for i below lineCount; the slots from
@@ -36,7 +53,8 @@ struct InvoiceView {
 };
 
 // The view of `invoice`, whose lines resolve to `lineItems` (slots 0 to
-// usedLineCount - 1 are read), in a store with `config`. Reads no file.
+// usedLineCount - 1 are read), in a store with `config`: its figures
+// (invoiceFigures of the items' prices) and its texts. Reads no file.
 InvoiceView makeInvoiceView(const Invoice& invoice, const LineItems& lineItems, const StoreConfig& config);
 
 }  // namespace tesselink

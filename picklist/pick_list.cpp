@@ -1,6 +1,7 @@
 #include "picklist/pick_list.h"
 
 #include <cstring>
+#include <optional>
 
 #include "picklist/pick_list_state.h"
 
@@ -226,6 +227,43 @@ void actOnKey(PickList& list, const Canvas& canvas, KeyCode key) {
   }
 }
 
+// Where the open window lies on the screen, for the mouse: its rectangle
+// and its interior's top-left cell.
+struct WindowPlace {
+  int top, left, bottom, right;
+  int interiorTop, interiorLeft;
+
+  bool holds(const MouseEvent& mouse) const {
+    return mouse.row >= top && mouse.row <= bottom && mouse.column >= left && mouse.column <= right;
+  }
+};
+
+// The key a mouse code stands for in the list: Up or Down for the wheel,
+// Enter for the entry chosen by a click on the bar or by a double click
+// (after moving the bar there), the caller's key for a click outside the
+// window; 0 when it does nothing.
+KeyCode keyForMouse(PickList& list, const Canvas& canvas, const WindowPlace& place, bool canMove,
+                    const MouseEvent& mouse, const std::function<KeyCode(int, int)>& keyForClick) {
+  switch (mouse.kind) {
+    case MouseEvent::Kind::kWheelUp: return kKeyUp;
+    case MouseEvent::Kind::kWheelDown: return kKeyDown;
+    case MouseEvent::Kind::kClick:
+    case MouseEvent::Kind::kDoubleClick: break;
+  }
+  const bool doubleClick = mouse.kind == MouseEvent::Kind::kDoubleClick;
+  if (!place.holds(mouse)) {
+    if (doubleClick || !keyForClick) return 0;
+    const KeyCode key = keyForClick(mouse.row, mouse.column);
+    return isMouseKey(key) ? 0 : key;
+  }
+  const int entry =
+      canMove ? picklist::entryAt(list, mouse.row - place.interiorTop, mouse.column - place.interiorLeft) : -1;
+  if (entry < 0) return 0;
+  if (entry == list.current) return kKeyEnter;
+  selectEntry(list, canvas, toInt16(entry));
+  return doubleClick ? kKeyEnter : 0;
+}
+
 // Walks the list up to its null pointer: count, last and entryWidth.
 void measureItems(PickList& list, const char* const* items) {
   int count = 0;
@@ -245,7 +283,8 @@ void measureItems(PickList& list, const char* const* items) {
 std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top, std::int16_t left,
                       std::int16_t bottom, std::int16_t right, std::int16_t boxType, std::int16_t borderAttr,
                       std::int16_t windowAttr, std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen, std::span<const KeyCode> extraLeavingKeys) {
+                      const std::function<void()>& onOpen, std::span<const KeyCode> extraLeavingKeys,
+                      const std::function<KeyCode(int row, int column)>& keyForClick) {
   PickList list;
   measureItems(list, items);
   list.normalAttr = windowAttr;
@@ -278,8 +317,13 @@ std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top
   // Without an entry, or without a cell to show one in, there is nothing to
   // move to: only the ending keys act.
   const bool canMove = list.count > 0 && list.rows > 0 && list.innerWidth > 0;
+  const WindowPlace place{top, left, bottom, right, top + border, left + border};
   for (;;) {
-    const KeyCode key = toolkit.readKey();
+    KeyCode key = toolkit.readKey();
+    if (const std::optional<MouseEvent> mouse = mouseEventOf(key)) {
+      key = keyForMouse(list, canvas, place, canMove, *mouse, keyForClick);
+      if (key == 0) continue;
+    }
     if (key == kKeyEnter) {
       toolkit.closeWindow();
       toolkit.setToolkitError(kToolkitOk);

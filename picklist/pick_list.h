@@ -3,7 +3,13 @@
 // The list opens its own window, lays the texts out in as many columns as
 // fit, marks the selected entry with a bar in its own attribute and moves
 // the bar with the keys below, scrolling one row at a time when the bar
-// leaves the shown part of the list. It is worked from the keyboard alone.
+// leaves the shown part of the list. It is worked from the keyboard and the
+// mouse.
+//
+// The mouse reaches the list as the toolkit's mouse key codes
+// (screen_types.h), read with the keys: the list needs no event type of its
+// own, and a caller that knows no mouse gets no new key, as every mouse code
+// is taken by the list itself or turned into the key the caller names.
 #ifndef TESSELINK_PICKLIST_PICK_LIST_H_
 #define TESSELINK_PICKLIST_PICK_LIST_H_
 
@@ -86,6 +92,19 @@ constexpr bool isPickListLeavingKey(KeyCode key, std::span<const KeyCode> extraL
 //                 whose first character (upper-cased the same way) equals
 //                 it. A key without a character, or one that only the
 //                 current entry matches, does nothing.
+// Mouse (the toolkit's mouse codes, screen coordinates):
+//   the wheel     Up and Down, wherever the pointer is.
+//   click         on an entry: the bar moves there, as a jump does; on the
+//                 entry under the bar: Enter. On the list's window but no
+//                 entry (a blank, a border): nothing. Outside the window:
+//                 the key `keyForClick` gives for the cell, as if typed
+//                 (a leaving key leaves), and nothing when it gives 0 or
+//                 there is no keyForClick.
+//   double click  (its second press) on an entry: Enter on that entry;
+//                 anywhere else nothing, so a double click on the caller's
+//                 cell gives its key once, from the first press.
+// The list never acts on a mouse code as a key: no first-letter search.
+//
 // A bar move writes two entries, a one-row scroll moves the interior with
 // scrollWindow and writes one row, and a page is written only on a jump.
 //
@@ -108,7 +127,8 @@ constexpr bool isPickListLeavingKey(KeyCode key, std::span<const KeyCode> extraL
 std::int16_t pickList(WindowToolkit& toolkit, KeyCode& lastKey, std::int16_t top, std::int16_t left,
                       std::int16_t bottom, std::int16_t right, std::int16_t boxType, std::int16_t borderAttr,
                       std::int16_t windowAttr, std::int16_t barAttr, const char* const* items, std::int16_t initial,
-                      const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {});
+                      const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {},
+                      const std::function<KeyCode(int row, int column)>& keyForClick = {});
 
 }  // namespace tesselink
 

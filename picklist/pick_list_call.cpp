@@ -29,7 +29,8 @@ std::size_t listedEntries(std::span<const std::string> entries) {
 
 PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWindow& window,
                      std::span<const std::string> entries, std::int16_t initial, const std::function<void()>& onOpen,
-                     std::span<const KeyCode> extraLeavingKeys) {
+                     std::span<const KeyCode> extraLeavingKeys,
+                     const std::function<KeyCode(int row, int column)>& keyForClick) {
   // pickList's list: a pointer to each text, then the null pointer.
   const std::size_t count = listedEntries(entries);
   std::array<const char*, kEntriesOnStack> onStack;
@@ -51,7 +52,7 @@ PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWin
   };
   const std::int16_t result = pickList(toolkit, lastKey, window.top, window.left, window.bottom, window.right,
                                        window.boxType, window.borderAttr, window.windowAttr, window.barAttr,
-                                       items.data(), initial, openedThen, extraLeavingKeys);
+                                       items.data(), initial, openedThen, extraLeavingKeys, keyForClick);
   if (result >= 0) return PickChosen{result};
   if (opened) return PickLeft{lastKey};
   return PickNotOpened{toolkit.toolkitError()};

@@ -55,9 +55,10 @@ using PickResult = std::variant<PickChosen, PickLeft, PickNotOpened>;
 // pickList ends it. The caller keeps the strings alive and unchanged for the
 // call; they are not copied, only pointed to.
 //
-// `initial`, `onOpen` and `extraLeavingKeys` are pickList's: the entry
-// selected first, a function run once when the window is open, and further
-// keys that leave the list as F2 does.
+// `initial`, `onOpen`, `extraLeavingKeys` and `keyForClick` are
+// pickList's: the entry selected first, a function run once when the window
+// is open, further keys that leave the list as F2 does, and the key a click
+// outside the list's window stands for (screen row and column; 0 for none).
 //
 // Results, with what pickList leaves in lastKey and toolkitError:
 //   PickChosen{current}   Enter; toolkitError 0, lastKey unchanged.
@@ -70,7 +71,8 @@ using PickResult = std::variant<PickChosen, PickLeft, PickNotOpened>;
 //                         unchanged. toolkitError holds the same code.
 PickResult pickEntry(WindowToolkit& toolkit, KeyCode& lastKey, const PickListWindow& window,
                      std::span<const std::string> entries, std::int16_t initial,
-                     const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {});
+                     const std::function<void()>& onOpen = {}, std::span<const KeyCode> extraLeavingKeys = {},
+                     const std::function<KeyCode(int row, int column)>& keyForClick = {});
 
 }  // namespace tesselink
 

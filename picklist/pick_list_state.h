@@ -111,6 +111,20 @@ constexpr std::int16_t pageTopFor(const PickList& list, std::int16_t l) {
   return toInt16(top < 0 ? 0 : top);
 }
 
+// The entry shown at interior cell (row, column) of the open window, or -1
+// where none is: a blank between or beside the entries, a row past the
+// list's end, a cell outside the interior.
+constexpr int entryAt(const PickList& list, int row, int column) {
+  if (row < 0 || row >= list.rows || column < 0 || column >= list.innerWidth || list.entryWidth == 0) return -1;
+  const int fromFirst = column - list.margin - list.gap;  // [-80, 79]
+  if (fromFirst < 0) return -1;
+  const int stride = list.entryWidth + list.gap;  // [1, 80]
+  const int slot = fromFirst / stride;            // [0, 79]
+  if (slot >= list.columns || fromFirst - slot * stride >= list.entryWidth) return -1;
+  const int entry = list.firstShown + row * list.columns + slot;
+  return entry <= list.lastShown ? entry : -1;
+}
+
 }  // namespace tesselink::picklist
 
 #endif  // TESSELINK_PICKLIST_PICK_LIST_STATE_H_

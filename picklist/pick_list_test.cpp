@@ -531,6 +531,95 @@ const Layout kControlByteList{2, 3, 10, -1, kBoxNone, 6, 9, 6, {0}};  // all 7 s
 
 // A named key ends the call as F2 does, on a list and on an empty one, even
 // where it would have moved the bar or found an entry.
+TEST(PickListLayout, EntryAtTellsTheEntryUnderACellAndNoneBetween) {
+  PickList list;  // 20 entries of 20 in three columns at 4, 27 and 50, rows from entry 3 shown
+  list.count = 20;
+  list.last = 19;
+  list.innerWidth = 75;
+  list.entryWidth = 20;
+  list.rows = 3;
+  picklist::arrangeColumns(list);
+  list.firstShown = 3;
+  list.lastShown = 11;
+  const struct {
+    int row, column, entry;
+  } cases[] = {
+      {0, 4, 3},  {0, 23, 3}, {0, 24, -1}, {0, 26, -1}, {0, 27, 4}, {0, 50, 5},  {0, 69, 5},  {0, 70, -1}, {0, 74, -1},
+      {0, 3, -1}, {0, 0, -1}, {2, 4, 9},   {2, 69, 11}, {3, 4, -1}, {-1, 4, -1}, {0, 75, -1}, {0, -1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(picklist::entryAt(list, c.row, c.column), c.entry) << c.row << ", " << c.column;
+  list.lastShown = 4;  // the list ends within the row
+  EXPECT_EQ(picklist::entryAt(list, 0, 50), -1);
+  list.entryWidth = 0;  // empty texts: nothing to click
+  picklist::arrangeColumns(list);
+  EXPECT_EQ(picklist::entryAt(list, 0, 1), -1);
+}
+
+TEST_F(PickListTest, TheMouseMovesTheBarChoosesAndGivesTheCallersKeys) {
+  // kThreeColumns on the screen: interior from row 9, column 3, so entry 0
+  // lies in row 9 at columns 7 to 26, entry 1 at 30 to 49, entry 4 in row 10
+  // at 30 to 49. The caller's key: PgDn for the cell (22, 30).
+  const auto click = [](int row, int column) { return mouseClickKey(row, column); };
+  const auto twice = [](int row, int column) { return mouseClickKey(row, column, true); };
+  const auto callersKey = [](int row, int column) -> KeyCode { return row == 22 && column == 30 ? kKeyPgDn : 0; };
+  struct Case {
+    const char* what;
+    std::vector<KeyCode> keys;
+    bool withCallersKeys;
+    std::int16_t result;
+    KeyCode lastKey;
+    int screensBeforeTheEnd;  // screens shown before the last key was read
+    int barShownLast;         // the entry under the bar on the last of them
+  };
+  constexpr KeyCode kEarlier = 0x1E61;
+  const Case cases[] = {
+      {"a click moves the bar, a second click chooses", {click(10, 30), click(10, 49)}, false, 4, kEarlier, 2, 4},
+      {"a click on the bar chooses", {click(9, 7)}, false, 0, kEarlier, 1, 0},
+      {"a double click chooses", {click(10, 31), twice(10, 31)}, false, 4, kEarlier, 2, 4},
+      {"a double click's second press alone", {twice(11, 60)}, false, 8, kEarlier, 1, 0},
+      {"the wheel is Down and Up",
+       {kMouseWheelDown, kMouseWheelDown, kMouseWheelUp, kKeyEnter},
+       false,
+       3,
+       kEarlier,
+       4,
+       3},
+      {"blanks between entries do nothing",
+       {click(9, 27), click(9, 5), click(9, 3), kKeyEnter},
+       false,
+       0,
+       kEarlier,
+       4,
+       0},
+      {"outside without the caller's keys", {click(22, 30), kKeyEnter}, false, 0, kEarlier, 2, 0},
+      {"the caller's key leaves", {kKeyDown, click(22, 30)}, true, -1, kKeyPgDn, 2, 3},
+      {"a cell the caller gives no key", {click(22, 29), kKeyEnter}, true, 0, kEarlier, 2, 0},
+      {"a double click outside does nothing", {twice(22, 30), kKeyEnter}, true, 0, kEarlier, 2, 0},
+      // The low byte of this click is 'E', which every entry begins with.
+      {"no first-letter search", {click(0, 0x45), kKeyEnter}, false, 0, kEarlier, 2, 0},
+  };
+  const Items items = Items::numbered(20, 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lastKey = kEarlier;
+    const Outcome outcome = givesTheScreenBack(c.keys, [&] {
+      const Layout& layout = kThreeColumns;
+      return pickList(toolkit, lastKey, layout.top, layout.left, layout.bottom, layout.right, layout.boxType, kBorder,
+                      kNormal, kBar, items.data(), 0, {}, {},
+                      c.withCallersKeys ? std::function<KeyCode(int, int)>(callersKey) : nullptr);
+    });
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.lastKey, c.lastKey);
+    EXPECT_EQ(static_cast<int>(backend.screens.size()), c.screensBeforeTheEnd) << "a key was left unread";
+    expectPage(backend.screens.back(), kThreeColumns, items, 0, c.barShownLast);
+  }
+  // An empty list: a click in it does nothing.
+  const Items empty({});
+  const Outcome onEmpty = run(empty, kThreeColumns, 0, {click(9, 7), kKeyEnter});
+  EXPECT_EQ(onEmpty.result, 0);
+  EXPECT_EQ(backend.screens.size(), 2u);
+}
+
 TEST_F(PickListTest, NamedKeysLeaveTheListAsF2Does) {
   struct Case {
     const char* what;

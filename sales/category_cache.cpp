@@ -24,19 +24,46 @@ CategoryFacts categoryFacts(const CategoryFileRead& fileRead, std::uint16_t item
   return facts;
 }
 
-Category& CategoryCache::held(std::uint16_t number) {
-  const auto found = categories_.find(number);
-  if (found != categories_.end()) return *found->second;
-  if (categories_.size() >= kMaxCachedCategories) categories_.clear();
+CategoryCache::CategoryCache(const StoreFiles& files, StoreConfig& config, StoreAccess access)
+    : files_(files), config_(config), access_(access) {}
+
+CategoryCache::CategoryCache(StoreConfig& config, StoreAccess access)
+    : ownFiles_(StoreFiles::list(".", {})), files_(*ownFiles_), config_(config), access_(access) {}
+
+Category& CategoryCache::read(std::uint16_t number) {
+  if (categories_.size() >= kMaxHeldCategories) {
+    categories_.erase(heldOrder_.front());
+    heldOrder_.pop_front();
+  }
   auto category = std::make_unique<Category>();
-  loadCategory(stream_, config_, *category, number, access_);
+  const std::string path = *files_.categoryPath(number);
+  category->fileRead.opened = stream_.openExisting(path.c_str(), access_);
+  category->fileRead.fileSize = stream_.size().value_or(0);
+  readCategory(stream_, *category);
+  stream_.close();
   ++loads_;
-  if (factsIndex_.empty()) factsIndex_.resize(std::size_t{UINT16_MAX} + 1);
+  heldOrder_.push_back(number);
   if (factsIndex_[number] == 0) {
-    facts_.push_back(categoryFacts(category->fileRead, category->header.itemCount, categoryFileName(number).c_str()));
+    facts_.push_back(categoryFacts(category->fileRead, category->header.itemCount, path.c_str()));
     factsIndex_[number] = static_cast<std::uint32_t>(facts_.size());
   }
   return *categories_.emplace(number, std::move(category)).first->second;
+}
+
+const Category& CategoryCache::held(std::uint16_t number) {
+  if (factsIndex_.empty()) factsIndex_.resize(std::size_t{UINT16_MAX} + 1);
+  if (!files_.hasCategory(number)) {
+    if (factsIndex_[number] == 0) {
+      config_.currentCategory = number;
+      facts_.push_back(CategoryFacts{});  // missing, no items
+      factsIndex_[number] = static_cast<std::uint32_t>(facts_.size());
+    }
+    return missing_;
+  }
+  const auto found = categories_.find(number);
+  if (found != categories_.end()) return *found->second;
+  config_.currentCategory = number;
+  return read(number);
 }
 
 CatalogItem CategoryCache::item(std::uint16_t number, std::uint16_t index) { return itemAt(held(number), index); }

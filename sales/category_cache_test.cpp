@@ -28,15 +28,16 @@ TEST(CategoryCache, ReadsEachCategoryOnceAndGivesTheViewersItems) {
   EXPECT_EQ(bytesOf(cache.item(3, 0)), bytesOf(taggedItem("item of 3")));
   EXPECT_EQ(bytesOf(cache.item(3, 5)), bytesOf(CatalogItem{})) << "an index past the category's end";
   EXPECT_EQ(bytesOf(cache.item(9, 0)), bytesOf(CatalogItem{})) << "a missing category file";
-  EXPECT_EQ(cache.loads(), 2u);
+  EXPECT_EQ(cache.loads(), 1u) << "a missing category file is known from the listing, never opened";
   EXPECT_EQ(config.currentCategory, 9) << "as loadCategory leaves it";
 }
 
-// A store naming more categories than the cache keeps: it is emptied when
-// full, so memory stays bounded, and every item still comes out right.
+// A store naming more categories than the cache holds: the longest-held is
+// let go for each one past the bound, so memory stays bounded, and every
+// item still comes out right.
 TEST(CategoryCache, KeepsAtMostItsLimitAndStillGivesEveryItem) {
   testing::ScratchDirectory directory;
-  constexpr auto kLimit = static_cast<std::uint16_t>(CategoryCache::kMaxCachedCategories);
+  constexpr auto kLimit = static_cast<std::uint16_t>(CategoryCache::kMaxHeldCategories);
   for (std::uint16_t number = 0; number <= kLimit; ++number) writeOneItemCategory(number);
   StoreConfig config;
   CategoryCache cache(config);
@@ -45,7 +46,9 @@ TEST(CategoryCache, KeepsAtMostItsLimitAndStillGivesEveryItem) {
   EXPECT_EQ(cache.loads(), std::size_t{kLimit}) << "a full cache keeps what it holds";
   EXPECT_EQ(bytesOf(cache.item(kLimit, 0)), bytesOf(taggedItem("item of " + std::to_string(kLimit))));
   EXPECT_EQ(bytesOf(cache.item(0, 0)), bytesOf(taggedItem("item of 0")));
-  EXPECT_EQ(cache.loads(), std::size_t{kLimit} + 2) << "one category past the limit empties the cache";
+  EXPECT_EQ(cache.loads(), std::size_t{kLimit} + 2) << "one category past the limit lets the first go";
+  cache.item(5, 0);
+  EXPECT_EQ(cache.loads(), std::size_t{kLimit} + 2) << "only the longest-held went";
 }
 
 // The facts of a category's first load stay for the whole pass: asking
@@ -67,12 +70,14 @@ TEST(CategoryCache, KeepsTheFactsOfEachFirstLoad) {
   EXPECT_EQ(cut.itemCount, 3);
   EXPECT_TRUE(cut.cutShort());
   EXPECT_EQ(cache.facts(5).state, StoreFileState::kMissing);
-  EXPECT_EQ(cache.loads(), 3u);
-  for (std::uint16_t number = 100; number < 100 + CategoryCache::kMaxCachedCategories; ++number) cache.item(number, 0);
-  const std::size_t loads = cache.loads();
-  EXPECT_EQ(cache.facts(2).wholeItems, 1);
-  EXPECT_EQ(cache.facts(0).fileSize, 352u + 395u);
-  EXPECT_EQ(cache.loads(), loads) << "facts are kept across an emptied cache";
+  EXPECT_EQ(cache.loads(), 2u);
+  for (std::uint16_t number = 3; number < 3 + CategoryCache::kMaxHeldCategories; ++number) writeOneItemCategory(number);
+  CategoryCache full(config);
+  full.facts(0);
+  for (std::uint16_t number = 3; number < 3 + CategoryCache::kMaxHeldCategories; ++number) full.item(number, 0);
+  const std::size_t loads = full.loads();
+  EXPECT_EQ(full.facts(0).fileSize, 352u + 395u);
+  EXPECT_EQ(full.loads(), loads) << "facts are kept for a category let go";
 }
 
 }  // namespace

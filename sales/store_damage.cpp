@@ -85,6 +85,12 @@ void StoreDamage::add(DamageKind kind, std::uint32_t count, std::uint32_t record
   tally.count += count;
 }
 
+void StoreDamage::addLinkLeavingStore(const std::string& entry, const std::string& target) {
+  DamageTally& tally = tallies_[static_cast<std::size_t>(DamageKind::kLinkLeavesStore)];
+  ++tally.count;
+  tally.links.push_back(entry + " (to " + target + ")");
+}
+
 void StoreDamage::addInvoice(const InvoiceDamage& damage, const Invoice& invoice, std::uint32_t record) {
   if (!damage.any()) return;
   const std::optional<std::uint32_t> number =
@@ -137,6 +143,12 @@ void SalesPassDamage::finish(const FileStream& sales, const SalesFileReader& rea
   }
   if (sizeAtEnd_ != layout_.fileSize || given != layout_.recordsGiven()) {
     damage_.add(DamageKind::kSalesFileChanged, 1, 0, std::nullopt);
+  }
+}
+
+void SalesPassDamage::noteLinksLeavingStore(const StoreFiles& files) {
+  for (const StoreFile& file : files.files()) {
+    if (file.linkLeavesStore) damage_.addLinkLeavingStore(file.entry, file.linkTarget);
   }
 }
 
@@ -200,6 +212,12 @@ std::string reportLine(DamageKind kind, const DamageTally& tally) {
              firstMet(tally);
     }
     case DamageKind::kSalesFileChanged: return sales + "changed while it was read, so old and new records may be mixed";
+    case DamageKind::kLinkLeavesStore: {
+      std::string links;
+      for (const std::string& link : tally.links) links += (links.empty() ? "" : ", ") + link;
+      return counted(tally.count, "store file") + (tally.count == 1 ? " is a" : " are") + " symbolic link" +
+             (tally.count == 1 ? "" : "s") + " to a file outside the store's directory, followed: " + links;
+    }
     case DamageKind::kLineCountOver50: return invoices + " with a line count above 50, read as 50" + firstMet(tally);
     case DamageKind::kCardTypeOver4:
       return invoices + " paid by a card type above 4, given no card name" + firstMet(tally);

@@ -21,6 +21,7 @@
 #include "sales/invoice.h"
 #include "sales/sales_file.h"
 #include "store/file_stream.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
@@ -32,6 +33,8 @@ enum class DamageKind : std::uint8_t {
   kCountZeroOverRecords,  // an invoiceCount of 0 over a file that holds records: none is shown
   kRecordsBeyondCount,    // whole records after the invoiceCount counted ones (a count above 0): never shown
   kSalesFileChanged,      // the file's size changed during the pass, or it ended before what it held at the start
+  // The store's files.
+  kLinkLeavesStore,  // a store file is a symbolic link resolving outside the store's directory: followed
   // An invoice.
   kLineCountOver50,  // lineCount above 50: read as 50
   kCardTypeOver4,    // paid by card with a cardType above 4: no card name
@@ -42,7 +45,7 @@ enum class DamageKind : std::uint8_t {
   kItemCutShort,        // its item lies where its category file is cut short: what is left of the record
   kItemBeyondCategory,  // its item index is at or above its category's item count: the default item
 };
-inline constexpr std::size_t kDamageKindCount = 12;
+inline constexpr std::size_t kDamageKindCount = 13;
 inline constexpr std::size_t kFirstLineDamage = static_cast<std::size_t>(DamageKind::kCategoryMissing);
 inline constexpr std::size_t kLineDamageKindCount = kDamageKindCount - kFirstLineDamage;
 
@@ -113,6 +116,9 @@ struct DamageTally {
   // For the line kinds: the category numbers met, each once, in the order
   // met.
   std::vector<std::uint16_t> categories;
+  // For kLinkLeavesStore: each link's entry and where it leads,
+  // "cat.000 (to /srv/other/file)".
+  std::vector<std::string> links;
 };
 
 // The damage of one pass, kind by kind.
@@ -122,6 +128,9 @@ class StoreDamage {
 
   // `count` more of `kind`, the first of them at `record` (from 1, or 0).
   void add(DamageKind kind, std::uint32_t count, std::uint32_t record, std::optional<std::uint32_t> invoiceNumber);
+  // A store file whose directory entry `entry` is a symbolic link to
+  // `target`, outside the store's directory.
+  void addLinkLeavingStore(const std::string& entry, const std::string& target);
   // Everything of the invoice at `record` (from 1) and its lines; one count
   // per kind it shows. Allocates only for a category met for the first time.
   void addInvoice(const InvoiceDamage& damage, const Invoice& invoice, std::uint32_t record);
@@ -161,6 +170,8 @@ class SalesPassDamage {
   // were missing, a count of 0 (or one above 0 but below the whole records
   // the file held) over records, and a file that changed.
   void finish(const FileStream& sales, const SalesFileReader& reader);
+  // The store files of `files` that are links leading out of the store.
+  void noteLinksLeavingStore(const StoreFiles& files);
 
   const StoreDamage& damage() const { return damage_; }
   // The sales file as it stood before the pass.

@@ -257,7 +257,11 @@ KeyCode WindowToolkit::readKey() { return nextKey(); }
 
 std::uint8_t WindowToolkit::waitForKey() {
   backend_.dropPendingKeys();
-  return static_cast<std::uint8_t>(nextKey() & 0xFF);
+  for (;;) {
+    const KeyCode key = nextKey();
+    if (isMouseClick(key)) return 0;
+    if (!isMouseKey(key)) return static_cast<std::uint8_t>(key & 0xFF);
+  }
 }
 
 KeyCode WindowToolkit::nextKey() {

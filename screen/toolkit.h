@@ -154,6 +154,9 @@ class WindowToolkit {
 
   // Drops keys already typed, shows the screen, waits for a key and returns
   // its character byte; the key wait task takes its turns as in readKey.
+  // A mouse click counts as a key (character 0); the wheel and the second
+  // press of a double click do not, so a window opened by a double click's
+  // first press stays open.
   std::uint8_t waitForKey();
 
   // Makes `task` take its turns in every key wait from now on; nullptr for

@@ -562,6 +562,24 @@ TEST_F(Toolkit, NothingIsPresentedBeforeAKeyWait) {
   EXPECT_EQ(backend.exhaustedReads(), 1);
 }
 
+TEST(MouseKeys, EveryCellReadsBackAndNoKeyboardCodeIsOne) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      for (const bool doubleClick : {false, true}) {
+        const MouseEvent::Kind kind = doubleClick ? MouseEvent::Kind::kDoubleClick : MouseEvent::Kind::kClick;
+        ASSERT_EQ(mouseEventOf(mouseClickKey(row, column, doubleClick)), (MouseEvent{kind, row, column}));
+      }
+    }
+  }
+  EXPECT_EQ(mouseEventOf(kMouseWheelUp), (MouseEvent{MouseEvent::Kind::kWheelUp, 0, 0}));
+  EXPECT_EQ(mouseEventOf(kMouseWheelDown), (MouseEvent{MouseEvent::Kind::kWheelDown, 0, 0}));
+  // The PC's scan codes end below 0xA7: no key of the keyboard is a mouse code.
+  for (int key = 0; key < 0xA700; ++key) ASSERT_FALSE(isMouseKey(static_cast<KeyCode>(key))) << key;
+  EXPECT_FALSE(isMouseKey(kMouseClick - 1));
+  EXPECT_FALSE(isMouseKey(mouseClickKey(kScreenRows - 1, kScreenColumns - 1) + 1));
+  EXPECT_FALSE(isMouseKey(kMouseWheelDown + 1));
+}
+
 TEST_F(Toolkit, WaitForKeyDropsKeysTypedAheadAndGivesTheCharacter) {
   const struct {
     std::vector<KeyCode> typedAhead;
@@ -570,7 +588,8 @@ TEST_F(Toolkit, WaitForKeyDropsKeysTypedAheadAndGivesTheCharacter) {
   } cases[] = {
       {{0x1E61, 0x3920}, 0x1C0D, 0x0D},  // the typed-ahead 'a' and Space are lost
       {{}, 0x1E61, 0x61},
-      {{0x1E61}, kKeyF2, 0x00},  // keys without a character give 0
+      {{0x1E61}, kKeyF2, 0x00},            // keys without a character give 0
+      {{}, mouseClickKey(0, 0x61), 0x00},  // a click is a key without a character
   };
   for (const auto& c : cases) {
     HeadlessBackend keys;
@@ -580,6 +599,13 @@ TEST_F(Toolkit, WaitForKeyDropsKeysTypedAheadAndGivesTheCharacter) {
     EXPECT_EQ(waiting.waitForKey(), c.expected);
     EXPECT_EQ(keys.dropCount(), 1);
     EXPECT_EQ(keys.presentCount(), 1);
+    EXPECT_EQ(keys.pendingKeys(), 0u);
+  }
+  // The wheel and a double click's second press are passed over.
+  {
+    HeadlessBackend keys({kMouseWheelUp, mouseClickKey(12, 40, true), kMouseWheelDown, 0x1E61});
+    WindowToolkit waiting(keys);
+    EXPECT_EQ(waiting.waitForKey(), 0x61);
     EXPECT_EQ(keys.pendingKeys(), 0u);
   }
   // readKey keeps what was typed ahead.

@@ -37,6 +37,12 @@ bool FileStream::openExisting(const char* name, StoreAccess access) {
   return openRegular(name, O_RDONLY);
 }
 
+bool readableButNotWritable(const char* name) {
+  FileStream stream;
+  if (stream.openExisting(name, StoreAccess::kWritableRequired)) return false;
+  return stream.openExisting(name, StoreAccess::kReadable);
+}
+
 bool FileStream::openOrCreate(const char* name) {
   close();
   reads_ = 0;

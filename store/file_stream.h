@@ -35,6 +35,13 @@ enum class StoreAccess {
   kReadable,
 };
 
+// Whether the store file `name` (in another letter case too, as
+// openExisting finds it) opens to be read with StoreAccess::kReadable but
+// not with kWritableRequired: a file that is there and can be read, and
+// that the default rule reads as missing because it cannot be written.
+// Opens and closes it, reading nothing.
+bool readableButNotWritable(const char* name);
+
 class FileStream {
  public:
   FileStream() = default;

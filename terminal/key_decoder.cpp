@@ -175,6 +175,18 @@ std::uint8_t scanCodeOf(std::uint8_t ch) {
 
 KeyCode makeKey(std::uint8_t scan, std::uint8_t ch) { return static_cast<KeyCode>((scan << 8) | ch); }
 
+// The key of a mouse report: its button code b (see the header), a press or
+// not, and its cell counted from 1; 0 for a report that gives none.
+KeyCode mouseKey(int button, bool press, int column, int row) {
+  constexpr int kModifierBits = 4 | 8 | 16, kMotion = 32, kWheel = 64;
+  const int code = button & ~kModifierBits;
+  if (!press || (code & kMotion) != 0) return 0;
+  if (code == kWheel) return kMouseWheelUp;
+  if (code == kWheel + 1) return kMouseWheelDown;
+  if (code != 0 || column < 1 || column > kScreenColumns || row < 1 || row > kScreenRows) return 0;
+  return mouseClickKey(row - 1, column - 1);
+}
+
 // Alt with a key: the scan code alone, except the top row, which the PC
 // moves to 0x78-0x83, and Tab.
 KeyCode altKeyForByte(std::uint8_t byte) {
@@ -255,6 +267,7 @@ void KeyDecoder::feed(std::uint8_t byte, std::vector<KeyCode>& keys) {
     case State::kCsiLinux: csiLinux(byte, keys); break;
     case State::kSs3: ss3(byte, keys); break;
     case State::kUtf8: utf8(byte, keys); break;
+    case State::kX10Mouse: x10Mouse(byte, keys); break;
   }
 }
 
@@ -330,6 +343,7 @@ void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {
     parameters_.fill(0);
     parameterCount_ = 0;
     privateMarker_ = false;
+    sgrMouse_ = false;
     intermediate_ = false;
     sequenceBytes_ = 0;
     return;
@@ -364,7 +378,10 @@ bool KeyDecoder::parameter(std::uint8_t byte) {
     if (parameterCount_ == 0) parameterCount_ = 1;
     if (parameterCount_ < static_cast<int>(parameters_.size())) ++parameterCount_;
   } else {
-    privateMarker_ = true;  // < = > ?: mouse reports and replies, never keys here
+    // < = > ?: mouse reports and replies, never keys here. A mouse report
+    // opens with '<' and has no other marker.
+    sgrMouse_ = byte == '<' && sequenceBytes_ == 1;
+    privateMarker_ = true;
   }
   return true;
 }
@@ -391,11 +408,23 @@ void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyCode>& keys) {
     ground(byte, keys);
     return;
   }
+  if (byte == 'M' && sequenceBytes_ == 1) {  // ESC [ M: an X10 mouse report's three bytes follow
+    state_ = State::kX10Mouse;
+    sequenceBytes_ = 0;
+    return;
+  }
   const bool alt = altPrefix_;
   const bool plainSequence = !privateMarker_ && !intermediate_;
+  const bool mouseReport = sgrMouse_ && !intermediate_ && parameterCount_ == 3 && (byte == 'M' || byte == 'm');
   const int first = parameters_[0];
   const int modifier = parameterCount_ >= 2 ? parameters_[1] : 1;
+  const int row = parameters_[2];
   reset();
+  if (mouseReport) {
+    if (alt) keys.push_back(kKeyEsc);
+    if (const KeyCode mouse = mouseKey(first, byte == 'M', modifier, row)) keys.push_back(mouse);
+    return;
+  }
   if (!plainSequence) return;
   const ModifiedKey* key = nullptr;
   int modifiers = modifier;
@@ -424,6 +453,27 @@ void KeyDecoder::csi(std::uint8_t byte, std::vector<KeyCode>& keys) {
       break;
   }
   if (key != nullptr) keys.push_back(withModifiers(*key, modifiers, alt));
+}
+
+void KeyDecoder::x10Mouse(std::uint8_t byte, std::vector<KeyCode>& keys) {
+  if (byte < 0x20) {
+    // Every byte of a report is 32 or more: this one is a key, and the
+    // report was cut short.
+    const bool alt = altPrefix_;
+    reset();
+    if (alt) keys.push_back(kKeyEsc);
+    ground(byte, keys);
+    return;
+  }
+  x10Bytes_[static_cast<std::size_t>(sequenceBytes_++)] = byte;
+  if (sequenceBytes_ < static_cast<int>(x10Bytes_.size())) return;
+  const bool alt = altPrefix_;
+  reset();
+  if (alt) keys.push_back(kKeyEsc);
+  const int button = x10Bytes_[0] - 32;  // [0, 223]
+  constexpr int kRelease = 3;
+  const bool press = (button & ~(4 | 8 | 16 | 32)) != kRelease;
+  if (const KeyCode mouse = mouseKey(button, press, x10Bytes_[1] - 32, x10Bytes_[2] - 32)) keys.push_back(mouse);
 }
 
 void KeyDecoder::csiLinux(std::uint8_t byte, std::vector<KeyCode>& keys) {

@@ -16,6 +16,19 @@
 //     application mode, ESC O M (Enter) and ESC O j..y;
 //   - rxvt and the Linux console: Shift-F3 .. Shift-F10 as F13 .. F20,
 //     ESC [ 25~ .. ESC [ 34~.
+// Mouse reports, once the program has asked the terminal for them (xterm's
+// modes 1000 and 1006, which VTE, tmux, kitty, iTerm2 and PuTTY share):
+//   - SGR form, ESC [ < b ; x ; y M for a press and ... m for a release,
+//     x and y counting the column and the row from 1;
+//   - the older X10 form, ESC [ M and three bytes 32 + b, 33 + column,
+//     33 + row (counted from 0), which a terminal without mode 1006 sends.
+// In b, 0 to 2 are the left, middle and right button (3 a release in the
+// X10 form), 4, 8 and 16 flag Shift, Meta and Ctrl, 32 a motion, 64 and 65
+// the wheel up and down. A press of the left button on the 80x25 screen
+// gives mouseClickKey(row, column), whatever modifiers it has, and the wheel
+// kMouseWheelUp and kMouseWheelDown (screen_types.h); every other report
+// (releases, the other buttons, motion, a cell off the screen) is swallowed
+// without a key, as is a report cut off by the escape delay.
 // Any other whole CSI (ESC [ ... final) or SS3 (ESC O x) sequence is
 // swallowed: an unknown key never reads as Esc followed by stray letters.
 // ESC followed by a plain key is that key with Alt, as terminals send it.
@@ -73,7 +86,7 @@ class KeyDecoder {
   static constexpr std::size_t kMaxSequence = 16;
 
  private:
-  enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3, kUtf8 };
+  enum class State { kGround, kEscape, kCsi, kCsiLinux, kSs3, kUtf8, kX10Mouse };
 
   void ground(std::uint8_t byte, std::vector<KeyCode>& keys);
   void escape(std::uint8_t byte, std::vector<KeyCode>& keys);
@@ -81,6 +94,7 @@ class KeyDecoder {
   void csiLinux(std::uint8_t byte, std::vector<KeyCode>& keys);
   void ss3(std::uint8_t byte, std::vector<KeyCode>& keys);
   void utf8(std::uint8_t byte, std::vector<KeyCode>& keys);
+  void x10Mouse(std::uint8_t byte, std::vector<KeyCode>& keys);
   bool parameter(std::uint8_t byte);
   bool matchAdded(std::vector<KeyCode>& keys);
 
@@ -94,12 +108,14 @@ class KeyDecoder {
   std::string sequence_;             // bytes since ESC, for added sequences
   std::array<int, 4> parameters_{};  // numeric CSI/SS3 parameters
   int parameterCount_ = 0;
-  bool privateMarker_ = false;  // <, =, > or ? opened the parameters
-  bool intermediate_ = false;   // an intermediate byte was seen
-  bool altPrefix_ = false;      // ESC ESC: Alt with the key that follows
-  int sequenceBytes_ = 0;       // bytes after ESC [ or ESC O
-  char32_t codePoint_ = 0;      // UTF-8 character so far
-  int continuationBytes_ = 0;   // UTF-8 bytes still to come
+  bool privateMarker_ = false;              // <, =, > or ? opened the parameters
+  bool sgrMouse_ = false;                   // the parameters began with '<' and no other marker
+  std::array<std::uint8_t, 3> x10Bytes_{};  // an X10 mouse report's bytes so far
+  bool intermediate_ = false;               // an intermediate byte was seen
+  bool altPrefix_ = false;                  // ESC ESC: Alt with the key that follows
+  int sequenceBytes_ = 0;                   // bytes after ESC [ or ESC O
+  char32_t codePoint_ = 0;                  // UTF-8 character so far
+  int continuationBytes_ = 0;               // UTF-8 bytes still to come
 };
 
 // Decodes a whole byte string, settling at its end (as if the input then

@@ -152,11 +152,45 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   // clang-format off
   const Case cases[] = {
       {"\x1b[99~", {}}, {"\x1b[200~", {}}, {"\x1b[1;5X", {}}, {"\x1b[?1;2c", {}},
-      {"\x1b[<0;12;5M", {}}, {"\x1b[ q", {}}, {"\x1bOz", {}}, {"\x1b[[Z", {}},
+      {"\x1b[ q", {}}, {"\x1bOz", {}}, {"\x1b[[Z", {}},
       {"\x1b[99;1;1;1;1;1;1;1;1;1;1;1;1;1;99999999999~", {}},
       {"\x1b[99~a", {0x1E61}}, {"\x1b[1;5Xq\x1b[B", {0x1071, kKeyDown}},
       // A sequence cut off by the escape delay leaves nothing behind.
       {"\x1b[1;5", {}}, {"\x1bO5", {}}, {"\x1b[[", {}},
+  };
+  // clang-format on
+  for (const Case& c : cases) expectDecoded(c);
+}
+
+TEST(KeyDecoder, MouseReportsGiveClicksAndTheWheelAndNothingElse) {
+  // clang-format off
+  const Case cases[] = {
+      // SGR (mode 1006): the left button's press on column 12, row 5 is the
+      // click on screen cell (4, 11); its release gives nothing.
+      {"\x1b[<0;12;5M", {mouseClickKey(4, 11)}}, {"\x1b[<0;12;5m", {}},
+      {"\x1b[<0;1;1M\x1b[<0;1;1m", {mouseClickKey(0, 0)}},
+      {"\x1b[<0;80;25M", {mouseClickKey(24, 79)}},
+      // Shift, Meta and Ctrl held: still a click.
+      {"\x1b[<4;2;3M", {mouseClickKey(2, 1)}}, {"\x1b[<16;2;3M", {mouseClickKey(2, 1)}},
+      // The wheel, with and without Ctrl; left and right give nothing.
+      {"\x1b[<64;30;10M", {kMouseWheelUp}}, {"\x1b[<65;30;10M", {kMouseWheelDown}},
+      {"\x1b[<80;30;10M", {kMouseWheelUp}}, {"\x1b[<66;30;10M", {}}, {"\x1b[<67;30;10M", {}},
+      // The middle and right buttons, motion, buttons 8 to 11: nothing.
+      {"\x1b[<1;5;5M", {}}, {"\x1b[<2;5;5M", {}}, {"\x1b[<32;5;5M", {}}, {"\x1b[<35;5;5M", {}},
+      {"\x1b[<128;5;5M", {}},
+      // Off the 80x25 screen, or malformed: nothing, and what follows is a key.
+      {"\x1b[<0;81;5M", {}}, {"\x1b[<0;5;26M", {}}, {"\x1b[<0;0;5M", {}}, {"\x1b[<0;5;0M", {}},
+      {"\x1b[<0;99999;5M", {}}, {"\x1b[<0;5M", {}}, {"\x1b[<0;5;5;5M", {}}, {"\x1b[<0;5;5X", {}},
+      {"\x1b[?0;5;5M", {}}, {"\x1b[0;5;5M", {}}, {"\x1b[<0;5;5 M", {}}, {"\x1b[1<0;5;5M", {}},
+      {"\x1b[<0;5;5Ma", {mouseClickKey(4, 4), 0x1E61}},
+      // Cut off: by the escape delay, by a control byte, by a new ESC.
+      {"\x1b[<0;12", {}}, {"\x1b[<0;12;5", {}}, {"\x1b[<0;12\r", {kKeyEnter}},
+      {"\x1b[<0;12\x1b[<0;3;4M", {mouseClickKey(3, 2)}},
+      // X10 (mode 1000 alone): ESC [ M, then 32 + b, 33 + column, 33 + row.
+      {"\x1b[M !!", {mouseClickKey(0, 0)}}, {"\x1b[M#!!", {}},  // press and release
+      {"\x1b[M +4", {mouseClickKey(19, 10)}}, {"\x1b[M`++", {kMouseWheelUp}},
+      {"\x1b[Ma++", {kMouseWheelDown}}, {"\x1b[M!++", {}}, {"\x1b[M \x80+", {}},
+      {"\x1b[M +", {}}, {"\x1b[M +\r", {kKeyEnter}},
   };
   // clang-format on
   for (const Case& c : cases) expectDecoded(c);

@@ -41,7 +41,7 @@ SCREEN* asScreen(void* screen) { return static_cast<SCREEN*>(screen); }
 
 std::vector<std::string> smallTerminalNotice(int rows, int columns) {
   const std::string text = "This window is " + std::to_string(columns) + "x" + std::to_string(rows) +
-                           ". Tesselink needs 80x25: please make the window larger.";
+                           ". Tesselink needs 80x24: please make the window larger (Esc leaves).";
   std::vector<std::string> lines;
   if (rows <= 0 || columns <= 0) return lines;
   std::string line;
@@ -129,9 +129,16 @@ bool TerminalBackend::start() {
   holdOutputUntilEachUpdateEnds();
   cursorVisibility_ = -1;
   shownValid_ = false;
+  sendMouseMode(true);
   updateSize();
   redrawAll();
   return true;
+}
+
+void TerminalBackend::sendMouseMode(bool on) {
+  if (!mouseReports_) return;
+  (void)writeAll(kOutputFd, on ? kMouseReportsOn : kMouseReportsOff);
+  doubleClicks_.reset();
 }
 
 void TerminalBackend::captureRestoreBytes() {
@@ -140,7 +147,9 @@ void TerminalBackend::captureRestoreBytes() {
   const std::string leave = withoutPadding(capability("rmcup"));
   hasAlternateScreen_ = !leave.empty();
   clearBytes_ = withoutPadding(capability("clear"));
-  signals_.setRestoreBytes(composeRestoreBytes(withoutPadding(capability("sgr0")), withoutPadding(capability("op")),
+  // The mouse reports go off first, so that the shell gets no report.
+  signals_.setRestoreBytes(std::string(mouseReports_ ? kMouseReportsOff : "") +
+                           composeRestoreBytes(withoutPadding(capability("sgr0")), withoutPadding(capability("op")),
                                                clearBytes_, leave, withoutPadding(capability("cnorm"))));
 }
 
@@ -220,7 +229,8 @@ void TerminalBackend::updateSize() {
   }
   rows_ = LINES;
   columns_ = COLS;
-  tooSmall_ = rows_ < kScreenRows || columns_ < kScreenColumns;
+  tooSmall_ = rows_ < kShortestScreenRows || columns_ < kScreenColumns;
+  shownRows_ = rows_ < kScreenRows ? kShortestScreenRows : kScreenRows;
 }
 
 void TerminalBackend::present(const ScreenBuffer& screen, const CursorState& cursor) {
@@ -254,7 +264,7 @@ void TerminalBackend::redrawAll() {
 }
 
 void TerminalBackend::drawChangedCells(bool everything) {
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 0; row < shownRows_; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell cell = latest_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
       if (everything || !(cell == shown_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)])) {
@@ -296,7 +306,7 @@ void TerminalBackend::drawNotice() {
 }
 
 void TerminalBackend::placeCursor() {
-  const int row = latestCursor_.row < 0 ? 0 : latestCursor_.row >= kScreenRows ? kScreenRows - 1 : latestCursor_.row;
+  const int row = latestCursor_.row < 0 ? 0 : latestCursor_.row >= shownRows_ ? shownRows_ - 1 : latestCursor_.row;
   const int column = latestCursor_.column < 0                 ? 0
                      : latestCursor_.column >= kScreenColumns ? kScreenColumns - 1
                                                               : latestCursor_.column;
@@ -381,6 +391,7 @@ bool TerminalBackend::readInput(const WakeUp* wakeUp, Clock::time_point due) {
     const ssize_t got = read(kInputFd, buffer, sizeof buffer);
     if (got > 0) {
       for (ssize_t i = 0; i < got; ++i) decoder_.feed(buffer[i], keys);
+      for (KeyCode& key : keys) key = doubleClicks_.mark(key, now);
       if (decoder_.pending()) escapeDue_ = now + std::chrono::milliseconds(escapeDelayMs_);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       failure_ = "the terminal's input has ended";
@@ -415,11 +426,13 @@ void TerminalBackend::handleSignalEvents() {
 }
 
 void TerminalBackend::suspend() {
+  sendMouseMode(false);
   endwin();
   if (!hasAlternateScreen_) (void)writeAll(kOutputFd, clearBytes_);
   cursorVisibility_ = -1;  // endwin showed it
   signals_.stopProcess();
   reset_prog_mode();
+  sendMouseMode(true);
 }
 
 void TerminalBackend::dropPendingKeys() {
@@ -431,6 +444,7 @@ void TerminalBackend::dropPendingKeys() {
 
 void TerminalBackend::shutdown() {
   if (!started_) return;
+  sendMouseMode(false);
   endwin();
   if (!hasAlternateScreen_) (void)writeAll(kOutputFd, clearBytes_);
   delscreen(asScreen(screen_));

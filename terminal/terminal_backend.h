@@ -26,13 +26,23 @@
 // Esc plus letters. The decoder (key_decoder.h) knows every common encoding
 // and swallows the rest; this back end feeds it and keeps the Esc clock.
 //
-// A resize redraws the screen; a terminal smaller than 80x25 shows a short
-// notice asking for a larger window instead, and the screen comes back once
-// it fits. While the notice shows, only Esc is taken from the keyboard
-// (Ctrl-C stays a signal); every other key is dropped, as it would act on a
-// screen no one sees. Ctrl-Z hands the terminal back, stops,
-// and redraws on resume. Ending and crash signals restore the terminal
-// before the program ends (terminal_signals.h).
+// A resize redraws the screen. A terminal of exactly 24 rows (the default
+// of most terminals and SSH clients) shows the screen's first 24 rows, all
+// but the bottom edge of its frame, each cell where it stands on 25. One
+// smaller than 80x24 shows a short notice asking for a larger window
+// instead, and the screen comes back once it fits. While the notice shows,
+// only Esc is taken from the keyboard (Ctrl-C stays a signal); every other
+// key and click is dropped, as it would act on a screen no one sees. Ctrl-Z
+// hands the terminal back, stops, and redraws on resume. Ending and crash
+// signals restore the terminal before the program ends (terminal_signals.h).
+//
+// With setMouseReports(true), taking the terminal also asks it for mouse
+// reports (xterm's modes 1000, presses and releases, and 1006, the SGR
+// form), which the key decoder turns into clicks and wheel notches; a
+// click on the cell of the click before it within DoubleClicks::kInterval
+// comes as a double click (double_click.h). Every way of handing the
+// terminal back turns the reports off first: shutdown(), Ctrl-Z (on again
+// on resume), and the ending and crash signals' restore bytes.
 #ifndef TESSELINK_TERMINAL_TERMINAL_BACKEND_H_
 #define TESSELINK_TERMINAL_TERMINAL_BACKEND_H_
 
@@ -51,14 +61,22 @@
 #include "screen/backend.h"
 #include "screen/screen_types.h"
 #include "terminal/colour_map.h"
+#include "terminal/double_click.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_signals.h"
 
 namespace tesselink {
 
+// The fewest rows the screen is shown on: all but the frame's bottom edge.
+inline constexpr int kShortestScreenRows = kScreenRows - 1;
+
 // The notice shown instead of the screen in a terminal of `rows` x
-// `columns` below 80x25, word-wrapped to its width and cut to its height.
+// `columns` below 80x24, word-wrapped to its width and cut to its height.
 std::vector<std::string> smallTerminalNotice(int rows, int columns);
+
+// The bytes that turn the terminal's mouse reports on and off.
+inline constexpr char kMouseReportsOn[] = "\x1b[?1000h\x1b[?1006h";
+inline constexpr char kMouseReportsOff[] = "\x1b[?1006l\x1b[?1000l";
 
 class TerminalBackend final : public ScreenBackend {
  public:
@@ -71,6 +89,11 @@ class TerminalBackend final : public ScreenBackend {
 
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  // Whether taking the terminal asks it for mouse reports; off unless set.
+  // Takes effect when the terminal is next taken.
+  void setMouseReports(bool on) { mouseReports_ = on; }
+  bool mouseReports() const { return mouseReports_; }
 
   // Ok when standard input and output are terminals and TERM names a
   // terminfo entry that can address the cursor; otherwise a failure with a
@@ -124,6 +147,7 @@ class TerminalBackend final : public ScreenBackend {
   void drawCell(int row, int column, Cell cell);
   void drawNotice();
   void placeCursor();
+  void sendMouseMode(bool on);
   void setCursorVisible(bool visible);
   void finishScreen();
   using Clock = std::chrono::steady_clock;
@@ -152,9 +176,12 @@ class TerminalBackend final : public ScreenBackend {
   int escapeDelayMs_ = 25;
   Clock::time_point escapeDue_{};  // when a pending sequence settles
   std::deque<KeyCode> keys_;
+  bool mouseReports_ = false;
+  DoubleClicks doubleClicks_;
 
   int rows_ = 0;
   int columns_ = 0;
+  int shownRows_ = kScreenRows;  // the screen's rows the terminal shows: 24 or 25
   bool tooSmall_ = false;
   ScreenBuffer latest_{};
   CursorState latestCursor_{};

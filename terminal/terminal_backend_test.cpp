@@ -86,7 +86,7 @@ TEST(SmallTerminalNotice, FitsTheWindowItAppearsIn) {
     int rows;
     int columns;
   };
-  const Case cases[] = {{24, 80}, {25, 79}, {10, 40}, {3, 20}, {1, 12}, {2, 5}, {0, 0}};
+  const Case cases[] = {{23, 80}, {25, 79}, {10, 40}, {3, 20}, {1, 12}, {2, 5}, {0, 0}};
   for (const Case& c : cases) {
     const std::vector<std::string> lines = smallTerminalNotice(c.rows, c.columns);
     EXPECT_LE(static_cast<int>(lines.size()), std::max(c.rows, 0));
@@ -97,12 +97,12 @@ TEST(SmallTerminalNotice, FitsTheWindowItAppearsIn) {
       joined += line + " ";
     }
     if (c.rows >= 10 && c.columns >= 40) {
-      EXPECT_NE(joined.find("80x25"), std::string::npos) << joined;
+      EXPECT_NE(joined.find("needs 80x24"), std::string::npos) << joined;
       EXPECT_NE(joined.find(std::to_string(c.columns) + "x" + std::to_string(c.rows)), std::string::npos);
-      EXPECT_NE(joined.find("larger."), std::string::npos) << joined;
+      EXPECT_NE(joined.find("larger (Esc leaves)."), std::string::npos) << joined;
     }
   }
-  EXPECT_EQ(smallTerminalNotice(24, 80).size(), 1u);
+  EXPECT_EQ(smallTerminalNotice(23, 80).size(), 2u);
 }
 
 TEST(TerminalBackend, TakesTheTerminalOnlyWhenFirstShownAndGivesItBack) {
@@ -250,6 +250,73 @@ TEST(TerminalBackend, SmallTerminalShowsTheNoticeAndTakesOnlyEsc) {
   EXPECT_NE(run.output.find("60x20"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find('Q'), std::string::npos) << "the screen waits until the window fits";
   EXPECT_EQ(run.report, std::to_string(kKeyEsc));
+}
+
+TEST(TerminalBackend, TwentyFourRowsShowAllButTheBottomRowAndTakeEveryKey) {
+  Pty pty(24, 80);
+  ASSERT_TRUE(pty.ok());
+  // Where the notice showed, PgDn would be dropped and only the Esc read.
+  const ChildRun run = runOnPty(pty, "Y", "\x1b[6~\x1b", [](int report) {
+    TerminalBackend backend;
+    ScreenBuffer screen{};
+    screen[0][0] = Cell{'X', 0x1F};
+    screen[23][0] = Cell{'Y', 0x1F};
+    screen[24][0] = Cell{'Z', 0x1F};
+    backend.present(screen, CursorState{24, 0, true});
+    say(report, std::to_string(backend.readKey()));
+    backend.shutdown();
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(run.output.find('X'), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find('Z'), std::string::npos) << "the 25th row has no place";
+  EXPECT_EQ(run.output.find("larger"), std::string::npos) << run.output;
+  EXPECT_EQ(run.report, std::to_string(kKeyPgDn));
+}
+
+TEST(TerminalBackend, MouseReportsAreAskedForOnlyWhenSetAndTurnedOffBeforeTheTerminalGoesBack) {
+  for (const bool mouse : {true, false}) {
+    Pty pty;
+    ASSERT_TRUE(pty.ok());
+    // A click on column 5 of row 3 with its release, the same again (a
+    // double click), the wheel down, a release alone, a middle click, then
+    // PgDn.
+    const std::string typed =
+        "\x1b[<0;5;3M\x1b[<0;5;3m\x1b[<0;5;3M\x1b[<0;5;3m\x1b[<65;5;3M\x1b[<0;9;9m"
+        "\x1b[<1;9;9M\x1b[6~";
+    const ChildRun run = runOnPty(pty, "Hi", typed, [mouse](int report) {
+      TerminalBackend backend;
+      backend.setMouseReports(mouse);
+      ScreenBuffer screen{};
+      screen[0][0] = Cell{'H', 0x1E};
+      screen[0][1] = Cell{'i', 0x1E};
+      backend.present(screen, CursorState{});
+      for (KeyCode key = 0; key != kKeyPgDn;) {
+        key = backend.readKey();
+        say(report, std::to_string(key) + " ");
+      }
+      backend.shutdown();
+    });
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.status;
+    // The decoder reads the reports either way; only a terminal asked for
+    // them sends them.
+    EXPECT_EQ(run.report, std::to_string(mouseClickKey(2, 4)) + " " + std::to_string(mouseClickKey(2, 4, true)) + " " +
+                              std::to_string(kMouseWheelDown) + " " + std::to_string(kKeyPgDn) + " ");
+    const std::size_t on = run.output.find(kMouseReportsOn);
+    const std::size_t off = run.output.rfind(kMouseReportsOff);
+    const std::size_t leave = run.output.find("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos);
+    if (!mouse) {
+      EXPECT_EQ(run.output.find("\x1b[?1000"), std::string::npos) << ::testing::PrintToString(run.output);
+      EXPECT_EQ(run.output.find("\x1b[?1006"), std::string::npos);
+      continue;
+    }
+    ASSERT_NE(on, std::string::npos) << ::testing::PrintToString(run.output);
+    ASSERT_NE(off, std::string::npos) << ::testing::PrintToString(run.output);
+    EXPECT_LT(on, run.output.find("Hi")) << "asked for before the first key is read";
+    EXPECT_LT(on, off);
+    EXPECT_LT(off, leave) << "off before the shell's screen comes back";
+    EXPECT_EQ(run.output.find(kMouseReportsOn, on + 1), std::string::npos);
+  }
 }
 
 TEST(TerminalBackend, AWaitEndsForItsWakeUpAndALoneEscSettlesAcrossWakeUps) {

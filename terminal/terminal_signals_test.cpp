@@ -297,6 +297,7 @@ SignalledBackEnd signalTheBackEnd(const Pty& pty, int signalNumber) {
     setenv("TERM", "xterm", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     TerminalBackend backend;
+    backend.setMouseReports(true);
     backend.present(ScreenBuffer{}, CursorState{0, 0, false});
     testing::say(ready[1], "up");
     for (;;) backend.readKey();
@@ -355,6 +356,10 @@ TEST(TerminalSignals, EveryEndingSignalHandsTheBackEndsTerminalBackInItsShellMod
     EXPECT_EQ(after.c_oflag, shell.c_oflag) << ending.name;
     EXPECT_EQ(after.c_lflag, shell.c_lflag) << ending.name;
     EXPECT_NE(run.output.find("\x1b[?1049l"), std::string::npos) << ending.name << ": the alternate screen is left";
+    const std::size_t mouseOn = run.output.rfind(kMouseReportsOn);
+    const std::size_t mouseOff = run.output.rfind(kMouseReportsOff);
+    ASSERT_NE(mouseOn, std::string::npos) << ending.name;
+    EXPECT_TRUE(mouseOff != std::string::npos && mouseOff > mouseOn) << ending.name << ": mouse reports off";
   }
 }
 

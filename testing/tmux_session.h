@@ -1,5 +1,6 @@
-// A private tmux server holding one 80x25 window, for driving the built
-// viewer in a real terminal emulator and reading its screen back.
+// A private tmux server holding one 80x25 window (or 80 by another number
+// of rows), for driving the built viewer in a real terminal emulator,
+// clicking in it, and reading its screen and modes back.
 #ifndef TESSELINK_TESTING_TMUX_SESSION_H_
 #define TESSELINK_TESTING_TMUX_SESSION_H_
 
@@ -8,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -49,10 +52,10 @@ class TmuxSession {
   // wants it sets it. The command runs under /bin/sh whatever the user: with
   // SHELL unset, tmux would take the user's login shell, and user nobody's
   // is nologin, which runs nothing.
-  TmuxSession(const std::string& directory, const std::string& command)
+  TmuxSession(const std::string& directory, const std::string& command, int rows = 25)
       : socket_("tesselink-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++)) {
-    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25", "-c", directory, "-s", "e2e", "/bin/sh", "-c",
-          "unset NO_COLOR; " + command});
+    tmux({"-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "-c", directory, "-s", "e2e",
+          "/bin/sh", "-c", "unset NO_COLOR; TESSELINK_NO_MOUSE=; " + command});
     tmux({"set", "-s", "escape-time", "0"});
     socketPath_ = tmux({"display-message", "-p", "#{socket_path}"});
     if (!socketPath_.empty() && socketPath_.back() == '\n') socketPath_.pop_back();
@@ -72,6 +75,31 @@ class TmuxSession {
 
   // tmux key names: Escape, PageDown, F2, Enter, C-c ...
   void sendKeys(const std::string& keys) { tmux({"send-keys", "-t", "e2e", keys}); }
+
+  // Writes `bytes` to the program as the terminal's input, exactly.
+  void sendBytes(const std::string& bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", "e2e", "-H"};
+    for (const char byte : bytes) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(byte));
+      args.push_back(hex);
+    }
+    tmux(args);
+  }
+  // A press and release of the left button on screen cell (row, column),
+  // counted from 0, as xterm's SGR mouse reports (mode 1006) send them.
+  void click(int row, int column) {
+    const std::string cell = std::to_string(column + 1) + ";" + std::to_string(row + 1);
+    sendBytes("\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m");
+  }
+  // Which mouse reports the program has asked the terminal for: "" when
+  // none, else "press" (mode 1000) and "sgr" (mode 1006) as asked.
+  std::string mouseModes() {
+    std::string modes =
+        tmux({"display-message", "-p", "-t", "e2e", "#{?mouse_standard_flag,press ,}#{?mouse_sgr_flag,sgr,}"});
+    while (!modes.empty() && (modes.back() == '\n' || modes.back() == ' ')) modes.pop_back();
+    return modes;
+  }
 
   // Polls the screen until `ready` holds or ten seconds pass; returns
   // whether it held.
@@ -103,6 +131,44 @@ class TmuxSession {
   std::string socket_;
   std::string socketPath_;  // the file of the server's socket, "" when unknown
 };
+
+// Row `row` of a tmux capture, one line per screen row.
+inline std::string captureRow(const std::string& capture, int row) {
+  std::size_t start = 0;
+  for (int i = 0; i < row && start != std::string::npos; ++i) {
+    start = capture.find('\n', start);
+    if (start != std::string::npos) ++start;
+  }
+  if (start == std::string::npos) return {};
+  return capture.substr(start, capture.find('\n', start) - start);
+}
+
+// Whether the item window on `screen` names the item of the list row
+// `plainRow`: the list shows the name from screen column 4, the window from
+// column 16 of its "Item name:" row. At most their first 40 bytes are
+// compared, which tells the demo's items apart whatever the list cuts or pads.
+inline bool windowNamesListedItem(const std::string& screen, const std::string& plainRow) {
+  const std::string label = "Item name:     ";
+  const std::size_t at = screen.find(label);
+  if (at == std::string::npos) return false;
+  std::string shown = screen.substr(at + label.size(), 40);
+  shown.erase(shown.find_last_not_of(' ') + 1);  // an unpadded name ends before 40
+  // The row starts with the frame's double bar (three bytes in UTF-8) and
+  // the blanks of screen columns 1 to 3.
+  return plainRow.compare(6, shown.size(), shown) == 0;
+}
+
+// Writes an `lp` into `directory` (made when missing) that keeps the page
+// it reads as the file `page` there, put in place whole once read.
+inline void writeRecordingLp(const std::string& directory) {
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
+                                      "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
+  std::filesystem::permissions(directory + "/lp",
+                               std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                   std::filesystem::perms::others_exec);
+}
 
 }  // namespace tesselink::testing
 

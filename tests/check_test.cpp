@@ -133,9 +133,16 @@ TEST(CheckCommand, DemoStoreGivesItsTrueFindingsOnlyAndTheSummary) {
   EXPECT_EQ(
       std::count_if(truth.begin(), truth.end(), [](const std::string& t) { return t.ends_with("total-differs"); }), 2);
 
-  // The README's example is this output without its notices.
+  // --level warning writes this output without its notices, the summary
+  // counting them all the same; --level error only the summary here. The
+  // README's example is the first.
+  const ProgramRun warned = runTesselink({"check", "-C", "store", "--level", "warning"});
+  EXPECT_EQ(warned.status, 1);
+  const ProgramRun errors = runTesselink({"check", "--level=error", "-C", "store"});
+  EXPECT_EQ(errors.status, 1) << "the status is of every finding";
+  EXPECT_EQ(errors.output, summary + "\n");
   const std::string readme = readFile(std::string(TESSELINK_SOURCE_DIR) + "/README.md").value_or("");
-  const std::string opening = "<!-- check -->\n```text\n$ tesselink check -C demo-store | grep -v ': notice: '\n";
+  const std::string opening = "<!-- check -->\n```text\n$ tesselink check -C demo-store --level warning\n";
   const std::size_t start = readme.find(opening);
   ASSERT_NE(start, std::string::npos) << "README.md has no check example";
   const std::string example =
@@ -144,7 +151,8 @@ TEST(CheckCommand, DemoStoreGivesItsTrueFindingsOnlyAndTheSummary) {
   for (const std::string& line : linesOf(run.output)) {
     if (line.find(": notice: ") == std::string::npos) withoutNotices += line + "\n";
   }
-  EXPECT_EQ(example, withoutNotices);
+  EXPECT_EQ(warned.output, withoutNotices);
+  EXPECT_EQ(example, warned.output);
 }
 
 // Python's json module reads every line back: one object per finding with
@@ -242,7 +250,13 @@ TEST(CheckCommand, StatusSaysWhetherAnythingAboveANoticeWasFound) {
     EXPECT_EQ(run.output, "");
   }
   const ProgramRun help = statusOf({"--help"});
-  EXPECT_NE(help.output.find("tesselink check [--format text|jsonl] [-C DIR]"), std::string::npos);
+  EXPECT_NE(help.output.find("tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]"), std::string::npos);
+  // After the command, its own help: its form, and not the others'.
+  const ProgramRun own = statusOf({"check", "--help"});
+  EXPECT_EQ(own.status, 0);
+  EXPECT_TRUE(own.output.starts_with("Usage: tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"))
+      << own.output;
+  EXPECT_EQ(own.output.find("tesselink export"), std::string::npos) << own.output;
 }
 // clang-format on
 

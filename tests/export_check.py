@@ -4,6 +4,10 @@ document, for the export tests to compare.
 
     export_check.py csv FILE     the records, a list of lists of strings
     export_check.py jsonl FILE   the objects, one per line, as a list
+    export_check.py sqlite FILE QUERY
+                                 the rows of QUERY on the database FILE, as
+                                 Python's sqlite3 reads them: a list of lists
+                                 of numbers, strings and nulls
 
 The file must be UTF-8 (strictly: an invalid sequence fails), the CSV must
 parse with the csv module in strict mode, and every JSON line must parse on
@@ -12,11 +16,20 @@ its own. Any failure is said on standard error with exit status 1.
 import csv
 import io
 import json
+import sqlite3
 import sys
 
 
 def main():
     form, path = sys.argv[1], sys.argv[2]
+    if form == 'sqlite':
+        try:
+            with sqlite3.connect(f'file:{path}?mode=ro', uri=True) as db:
+                rows = db.execute(sys.argv[3]).fetchall()
+        except sqlite3.Error as error:
+            sys.exit(f'export_check: {path}: {error}')
+        json.dump([list(row) for row in rows], sys.stdout, ensure_ascii=False)
+        return
     with open(path, 'rb') as f:
         data = f.read()
     try:

@@ -755,6 +755,50 @@ TEST(DatabaseExport, ASalesFileThatShrinksDuringTheExportIsToldWithStatus4) {
   EXPECT_EQ(sqlite("sales.db", "SELECT count(*) FROM invoices", false), std::to_string(first - 1) + "\n");
 }
 
+// The rows of `query` on the database `file` as Python's sqlite3 reads them.
+json pythonQuery(const std::string& file, const std::string& query) {
+  int status = -1;
+  const std::string rows = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, "sqlite", file, query}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << "Python could not query " << file << ": " << query;
+  return json::parse(rows.empty() ? "null" : rows);
+}
+
+// A bookkeeper's first questions, asked as anyone would ask them, answer
+// in numbers: the largest total, the totals from the largest down, the
+// totals above 10,000; the invoices and their totals are the CSV's.
+TEST(DatabaseExport, TheNaturalQueriesOnAmountsAnswerAsNumbers) {
+  ScratchDirectory directory;
+  writeDemo();
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "demo.db"}), 0);
+  std::vector<std::pair<std::int64_t, std::int64_t>> totals;  // cents, position: the largest first
+  for (const auto& row : byColumn(exportAndReadBack("csv", {"--rows", "invoices"}, "invoices.csv"))) {
+    totals.emplace_back(std::stoll(row.at("total_cents")), std::stoll(row.at("position")));
+  }
+  std::sort(totals.begin(), totals.end(),
+            [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  ASSERT_EQ(totals.size(), 320u);
+  ASSERT_EQ(totals.front().first, 2077855);
+
+  EXPECT_EQ(pythonQuery("demo.db", "SELECT max(total) FROM invoices"), json::parse("[[20778.55]]"));
+  json ordered = json::array();
+  json above = json::array();
+  for (const auto& [cents, position] : totals) {
+    ordered.push_back({position, static_cast<double>(cents) / 100});
+    if (cents > 1000000) above.push_back({position});
+  }
+  EXPECT_EQ(pythonQuery("demo.db", "SELECT position, total FROM invoices ORDER BY total DESC, position"), ordered);
+  std::sort(above.begin(), above.end());
+  EXPECT_FALSE(above.empty());
+  EXPECT_EQ(pythonQuery("demo.db", "SELECT position FROM invoices WHERE total > 10000 ORDER BY position"), above);
+  // The sums: as numbers, near the exact sum of the cents, which stays exact.
+  std::int64_t sum = 0;
+  for (const auto& [cents, position] : totals) sum += cents;
+  const json sums = pythonQuery("demo.db", "SELECT sum(total), sum(total_cents) FROM invoices");
+  ASSERT_TRUE(sums.is_array() && sums.size() == 1);
+  EXPECT_NEAR(sums[0][0].get<double>(), static_cast<double>(sum) / 100, 0.005);
+  EXPECT_EQ(sums[0][1], sum);
+}
+
 // The README's three queries of a bookkeeper give, from the database, what
 // the CSV adds up to; their shown output is the demo store's.
 TEST(DatabaseExport, TheReadmesQueriesGiveWhatTheCsvAddsUpTo) {

@@ -25,7 +25,9 @@
 namespace tesselink {
 namespace {
 
+using testing::captureRow;
 using testing::TmuxSession;
+using testing::windowNamesListedItem;
 
 const std::string kViewer = testing::builtProgramCommand(TESSELINK_BINARY);
 
@@ -55,10 +57,7 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   const std::string printer = place + "/printer";
   const Status written = demo::writeDemoStore(demo::buildDemoStore(), store);
   ASSERT_TRUE(written) << written.text();
-  std::filesystem::create_directory(printer);
-  std::ofstream(printer + "/lp") << "#!/bin/sh\ncat > \"$(dirname \"$0\")/page.part\"\n"
-                                    "mv \"$(dirname \"$0\")/page.part\" \"$(dirname \"$0\")/page\"\n";
-  ::chmod((printer + "/lp").c_str(), 0755);
+  testing::writeRecordingLp(printer);
 
   TmuxSession tmux(store,
                    "PATH=" + testing::shellQuoted(printer) + ":\"$PATH\" " + kViewer + "; echo EXIT=$?; sleep 600");
@@ -97,32 +96,6 @@ TEST(InvoiceTerminal, NextInvoiceItemWindowPrintoutAndEsc) {
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   EXPECT_TRUE(contains(tmux.screen(), "EXIT=0")) << tmux.screen();
-}
-
-// Row `row` of a tmux capture, one line per screen row.
-std::string captureRow(const std::string& capture, int row) {
-  std::size_t start = 0;
-  for (int i = 0; i < row && start != std::string::npos; ++i) {
-    start = capture.find('\n', start);
-    if (start != std::string::npos) ++start;
-  }
-  if (start == std::string::npos) return {};
-  return capture.substr(start, capture.find('\n', start) - start);
-}
-
-// Whether the item window on `screen` names the item of the list row
-// `plainRow`: the list shows the name from screen column 4, the window from
-// column 16 of its "Item name:" row. At most their first 40 bytes are
-// compared, which tells the demo's items apart whatever the list cuts or pads.
-bool windowNamesListedItem(const std::string& screen, const std::string& plainRow) {
-  const std::string label = "Item name:     ";
-  const std::size_t at = screen.find(label);
-  if (at == std::string::npos) return false;
-  std::string shown = screen.substr(at + label.size(), 40);
-  shown.erase(shown.find_last_not_of(' ') + 1);  // an unpadded name ends before 40
-  // The row starts with the frame's double bar (three bytes in UTF-8) and
-  // the blanks of screen columns 1 to 3.
-  return plainRow.compare(6, shown.size(), shown) == 0;
 }
 
 // The demo's invoice of fifty lines shows nine of them in one column over

@@ -112,6 +112,23 @@ TEST_F(PrintCommand, OneInvoiceByNumberOrPositionIsThePageF2Prints) {
       std::string::npos);
 }
 
+// The page keeps the card number off paper as the export does; the whole
+// number only with --card-numbers full.
+TEST_F(PrintCommand, CardNumbersAreMaskedUnlessAskedForWhole) {
+  const Invoice& first = store_.invoices[0];
+  ASSERT_TRUE(first.paymentFlags & kPayCreditCard) << "the demo's first invoice is paid by card";
+  const std::string number(fieldText(first.cardNumber));
+  ASSERT_EQ(number.size(), 19u) << number;
+  const PrintRun masked = runPrint({"--invoice", "#1"});
+  EXPECT_EQ(masked.status, 0);
+  EXPECT_NE(masked.output.find("\r\nCard #:           **** **** **** " + number.substr(15) + "\r\n"), std::string::npos)
+      << masked.output;
+  EXPECT_EQ(masked.output.find(number.substr(0, 4)), std::string::npos) << masked.output;
+  const PrintRun whole = runPrint({"--invoice", "#1", "--card-numbers", "full"});
+  EXPECT_EQ(whole.status, 0) << whole.error;
+  EXPECT_NE(whole.output.find("\r\nCard #:           " + number + "\r\n"), std::string::npos) << whole.output;
+}
+
 TEST_F(PrintCommand, AllIsEveryInvoicesPageInFileOrder) {
   for (const PrintEncoding encoding : {PrintEncoding::kUtf8, PrintEncoding::kCp437}) {
     const PrintRun run =

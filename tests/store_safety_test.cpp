@@ -336,7 +336,12 @@ TEST(ReadOnlyStore, ReadOnlyOptionViewsItAndTheExportReadsItAsIfWritable) {
       const std::string which = store == locked ? "files of mode 444: " : "root's files of mode 644: ";
       const StoreState before = snapshot(store);
       const Outcome plain = runBuilt(store, {}, kNoneClosed);
-      ok &= holds(plain.status == 1 && plain.err == "QZSALES.DAT file not found.",
+      // The specified message stands, with a line of its own that says why
+      // and what views the store.
+      ok &= holds(plain.status == 1 && plain.err ==
+                                           "QZSALES.DAT file not found.\n"
+                                           "tesselink: QZSALES.DAT is there but cannot be written; "
+                                           "-r (--read-only) views it.\n",
                   which + "the default viewer finds no sales file, status " + std::to_string(plain.status) +
                       ", said: " + plain.err);
       const Outcome exported = runBuilt(store, {"export"}, kNoneClosed);

@@ -2,6 +2,7 @@
 // 80x25 window, and the tests read back what the operator would see.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "sales/invoice.h"
+#include "store/store_config.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/file_bytes.h"
@@ -106,8 +108,10 @@ TEST(ViewerTerminal, OpensTheTitledWindowAndEscGivesTheShellScreenBack) {
   tmux.sendKeys("PageDown");
   EXPECT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
 
+  EXPECT_EQ(tmux.mouseModes(), "press sgr");
   tmux.sendKeys("Escape");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
+  EXPECT_EQ(tmux.mouseModes(), "") << "the shell gets no mouse reports";
   const std::string after = tmux.screen();
   EXPECT_TRUE(contains(after, "EXIT=0")) << after;
   EXPECT_TRUE(contains(after, "SHELL-BEFORE")) << "the shell's screen comes back:\n" << after;
@@ -120,7 +124,7 @@ TEST(ViewerTerminal, SmallWindowShowsANoticeAndRedrawsOnceItFits) {
   TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
   ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << tmux.screen();
   tmux.tmux({"resize-window", "-t", "e2e", "-x", "70", "-y", "20"});
-  ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x25")) << tmux.screen();
+  ASSERT_TRUE(tmux.waitForText("Tesselink needs 80x24: please make the window\nlarger (Esc leaves).")) << tmux.screen();
   EXPECT_FALSE(contains(tmux.screen(), "Tesselink by Halvik")) << tmux.screen();
 
   // Keys pressed while the notice shows are dropped. The window changes
@@ -144,9 +148,75 @@ TEST(ViewerTerminal, MissingSalesFileLeavesItsMessageOnTheScreen) {
   TmuxSession tmux(store.path(), kViewer + "; echo \" EXIT=$?\"; sleep 600");
   ASSERT_TRUE(tmux.waitForText("EXIT=")) << tmux.screen();
   const std::string screen = tmux.screen();
-  EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found. EXIT=1")) << screen;
+  // On a terminal the message ends its line, so the shell's next words
+  // start a line of their own.
+  EXPECT_TRUE(contains(screen, "QZSALES.DAT file not found.\n EXIT=1")) << screen;
   EXPECT_FALSE(contains(screen, "Tesselink")) << "no window is drawn:\n" << screen;
   EXPECT_FALSE(contains(screen, "═")) << screen;
+}
+
+// The find window in the terminal opens with the last text selected: what
+// is typed replaces it, Home and Delete edit it, Ctrl-U clears it; and F10
+// leaves as Esc does.
+TEST(ViewerTerminal, FindFieldEditsItsLastTextAndF10Leaves) {
+  StoreDirectory store;
+  store.writeSales(3);
+  TmuxSession tmux(store.path(), kViewer + "; echo EXIT=$?; sleep 600");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1000")) << tmux.screen();
+  tmux.sendKeys("F3");
+  ASSERT_TRUE(tmux.waitForText("Find:")) << tmux.screen();
+  tmux.sendKeys("1002");
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1002")) << tmux.screen();
+  tmux.sendKeys("F3");
+  ASSERT_TRUE(tmux.waitForText("Find: 1002")) << tmux.screen();
+  tmux.sendKeys("1001");  // replaces the selected text
+  ASSERT_TRUE(tmux.waitForText("Find: 1001 ")) << tmux.screen();
+  tmux.sendKeys("Home");
+  tmux.sendKeys("DC");  // Delete
+  ASSERT_TRUE(tmux.waitForText("Find: 001 ")) << tmux.screen();
+  tmux.sendKeys("C-u");
+  tmux.sendKeys("1000");
+  ASSERT_TRUE(tmux.waitForText("Find: 1000 ")) << tmux.screen();
+  tmux.sendKeys("Enter");
+  ASSERT_TRUE(tmux.waitForText("INVOICE #:    1000")) << tmux.screen();
+  tmux.sendKeys("F10");
+  EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
+}
+
+// Settings and a category file that are there but cannot be written are
+// read as missing by default, and the first screen says so once in a
+// window that any key closes; -r reads them and says nothing.
+TEST(ViewerTerminal, FilesReadAsMissingAreNamedOnceOverTheFirstScreen) {
+  StoreDirectory store;
+  store.writeSales(2);
+  store.write(kConfigFileName, std::string(300, '\0'));
+  store.write("CAT.000", std::string(352, '\0'));
+  ASSERT_EQ(::chmod(store.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(store.file(kSalesFileName).c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(store.file(kConfigFileName).c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(store.file("CAT.000").c_str(), 0444), 0);
+  // Root may write any file: the viewer runs as user nobody then.
+  const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  for (const std::string option : {"", " -r"}) {
+    SCOPED_TRACE(option.empty() ? "the default" : "with -r");
+    TmuxSession tmux(store.path(), asUser + kViewer + option + "; echo EXIT=$?; sleep 600");
+    ASSERT_TRUE(tmux.waitForText("INVOICE #:    1000")) << tmux.screen();
+    if (option.empty()) {
+      ASSERT_TRUE(tmux.waitForText("Files read as missing")) << tmux.screen();
+      EXPECT_TRUE(contains(tmux.screen(), "QZ.CNF, CAT.000")) << tmux.screen();
+      EXPECT_TRUE(contains(tmux.screen(), "tesselink -r (--read-only) reads them.")) << tmux.screen();
+      tmux.sendKeys("x");
+      ASSERT_TRUE(tmux.waitFor([](const std::string& s) { return !contains(s, "read as missing"); })) << tmux.screen();
+    } else {
+      EXPECT_FALSE(contains(tmux.screen(), "read as missing")) << tmux.screen();
+    }
+    tmux.sendKeys("PageDown");
+    ASSERT_TRUE(tmux.waitForText("INVOICE #:    1001")) << tmux.screen();
+    EXPECT_FALSE(contains(tmux.screen(), "read as missing")) << tmux.screen();
+    tmux.sendKeys("Escape");
+    EXPECT_TRUE(tmux.waitForText("EXIT=0")) << tmux.screen();
+  }
 }
 
 TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
@@ -169,6 +239,7 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
                      "stty -g > before; ASAN_OPTIONS=handle_segv=0 sh -c 'echo $$ > pid; exec \"$@\"' sh " + kViewer +
                          "; echo EXIT=$?; stty -g > after; sleep 600");
     ASSERT_TRUE(tmux.waitForText("Tesselink by Halvik")) << c.name << "\n" << tmux.screen();
+    EXPECT_EQ(tmux.mouseModes(), "press sgr") << c.name;
     const pid_t pid = std::stoi(store.read("pid"));
     ASSERT_EQ(::kill(pid, c.signal), 0);
     ASSERT_TRUE(tmux.waitForText("EXIT=")) << c.name << "\n" << tmux.screen();
@@ -177,6 +248,7 @@ TEST(ViewerTerminal, SignalsHandTheTerminalBackInItsNormalState) {
         << tmux.screen();
     ASSERT_TRUE(tmux.waitFor([&](const std::string&) { return !store.read("after").empty(); }));
     EXPECT_EQ(store.read("after"), store.read("before")) << c.name << ": terminal modes restored";
+    EXPECT_EQ(tmux.mouseModes(), "") << c.name << ": mouse reports off";
     EXPECT_FALSE(contains(tmux.screen(), "Tesselink")) << c.name << ": shell screen back";
   }
 }
@@ -221,6 +293,11 @@ TEST(CommandLineRun, HelpAndVersionGoToStandardOutputAndEndWithZero) {
   EXPECT_EQ(runWithoutTerminal(store, {"--version"}), 0);
   EXPECT_EQ(store.read("stdout.txt"), std::string("tesselink ") + TESSELINK_VERSION + "\n");
   EXPECT_EQ(store.read("stderr.txt"), "");
+  // A word after --version is a usage error, as any unexpected word is.
+  EXPECT_EQ(runWithoutTerminal(store, {"--version", "extra"}), 2);
+  EXPECT_EQ(store.read("stdout.txt"), "");
+  EXPECT_EQ(store.read("stderr.txt"),
+            "tesselink: unexpected argument 'extra' after --version\nTry 'tesselink --help'.\n");
 }
 
 TEST(CommandLineRun, UnknownOptionGivesOneLineAndWhereTheHelpIsOnStandardError) {

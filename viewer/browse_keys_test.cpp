@@ -170,7 +170,27 @@ TEST(BrowseKeys, GoToANumberFromTheCurrentInvoiceOnOrAPlace) {
       {"eleven digits at most, above any number", 3, join({{kKeyF5}, typed("999999999999"), {kKeyEnter, 'x'}}), 3,
        "No invoice 99999999999."},
       {"the position shows", 4, join({{kKeyF5, kKeyEsc}}), 4, "Invoice 5 of 6"},
+      {"the window opens with the last number, which Enter takes again", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyPgDn, kKeyF5, kKeyEnter}}), 2},
+      {"a number typed replaces the last", 0,
+       join({{kKeyF5}, typed("1002"), {kKeyEnter, kKeyF5}, typed("#5"), {kKeyEnter}}), 4},
   });
+}
+
+// F10 leaves as Esc does, as it does in mc and htop: on an invoice, in a
+// store without invoices, and with nothing left unread behind it.
+TEST(BrowseKeys, F10LeavesAsEscDoes) {
+  ScratchDirectory directory;
+  writeBrowseStore();
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "a store without invoices" : "on an invoice");
+    if (empty) testing::writeFile(kSalesFileName, testing::salesFile(0, {}));
+    ViewerRun run({kKeyF10, kKeyPgDn});
+    EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
+    EXPECT_EQ(run.backend.exhaustedReads(), 0) << "F10 ended the viewer, not the end of the keys";
+    EXPECT_EQ(run.viewer.currentInvoiceIndex(), 0) << "the key after F10 was not acted on";
+    EXPECT_EQ(run.toolkit.windowCount(), 0);
+  }
 }
 
 TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
@@ -191,7 +211,8 @@ TEST(BrowseKeys, FindTheNextInvoiceAfterTheCurrentOneThatShowsTheText) {
       {"the number as shown", 0, join({{kKeyF3}, typed("9999"), {kKeyEnter}}), 5},
       {"the date as shown", 2, join({{kKeyF3}, typed("12/5/1993"), {kKeyEnter}}), 3},
       {"Backspace", 0, join({{kKeyF3}, typed("bergx"), {kKeyBackspace, kKeyEnter}}), 2},
-      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyHome}, typed("rg"), {kKeyEnter}}), 2},
+      {"function keys are not text", 0, join({{kKeyF3}, typed("be"), {kKeyF1, kKeyUp}, typed("rg"), {kKeyEnter}}), 2},
+      {"editing in place", 0, join({{kKeyF3}, typed("brg"), {kKeyHome, kKeyRight}, typed("e"), {kKeyEnter}}), 2},
       {"Esc", 0, join({{kKeyF3}, typed("berg"), {kKeyEsc}}), 0},
       {"Enter on nothing", 4, {kKeyF3, kKeyEnter}, 4},
       {"not found", 4, join({{kKeyF3}, typed("Kowalski"), {kKeyEnter, 'x'}}), 4, "Not found: Kowalski"},
@@ -259,19 +280,30 @@ TEST(BrowseKeys, WindowsOverTheInvoiceScreen) {
     const BrowseRun browse(4, keys);
     expectScreen(browse.after(keys.size()), "go_to_window",
                  "# F5 over invoice 5 of 6 with \"#12\" typed: the position, the field in the bar's\n"
-                 "# colours and the cursor behind it.");
+                 "# colours and the cursor behind it, over the item list as it was.");
     EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 39, true}));
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF5}, typed("12345"), {kKeyEnter}});
     const BrowseRun browse(4, keys);
-    expectScreen(browse.after(keys.size()), "go_to_not_found", "# F5, 12345 and Enter: no invoice has that number.");
+    expectScreen(browse.after(keys.size()), "go_to_not_found",
+                 "# F5, 12345 and Enter: no invoice has that number; the item list stays in sight.");
     EXPECT_FALSE(browse.cursorAfter(keys.size()).visible);
   }
   {
     const std::vector<KeyCode> keys = join({{kKeyF3}, typed("Ren\x82")});
     const BrowseRun browse(0, keys);
-    expectScreen(browse.after(keys.size()), "find_window", "# F3 over invoice 1 with \"Ren\u00e9\" typed.");
+    expectScreen(browse.after(keys.size()), "find_window",
+                 "# F3 over invoice 1 with \"Ren\u00e9\" typed, over the item list as it was.");
+  }
+  {
+    // The bar on the second line, a search made, and the window again.
+    const std::vector<KeyCode> keys = join({{kKeyDown, kKeyF3}, typed("dahl"), {kKeyEnter, kKeyDown, kKeyF3}});
+    const BrowseRun browse(0, keys);
+    expectScreen(browse.after(keys.size()), "find_window_with_last_text",
+                 "# F3 again on invoice 5 of 6 with the bar on its second line: the last text shown\n"
+                 "# selected (blue on cyan), the cursor behind it, the list and its bar around.");
+    EXPECT_EQ(browse.cursorAfter(keys.size()), (CursorState{12, 13, true}));
   }
   {
     const BrowseRun browse(4, {kKeyF1});
@@ -324,6 +356,44 @@ TEST(BrowseKeys, APlaceBehindTheEndOfAShortSalesFileIsNoInvoice) {
   EXPECT_EQ(cut.run.viewer.currentInvoiceIndex(), 3);
 }
 
+// The key help's labels as their keys, and the list's clicks, on the
+// screen's own cells: screen row 22 holds [PgUp] in columns 4 to 27, [PgDn]
+// in 30 to 49 and [F2] in 52 to 70; row 23 [ESC] in 4 to 15. The list's
+// lines are short here, so its one column stands in the screen's middle.
+// A click closes every window, the find and go-to windows as Esc does, and
+// no mouse code is typed into their fields.
+TEST(BrowseKeys, ClicksOnTheKeyHelpActAsItsKeysAndOtherClicksDoNothing) {
+  const auto click = [](int row, int column) { return mouseClickKey(row, column); };
+  testing::RecordingLp printer;
+  expectCases({
+      {"[PgDn]", 0, {click(22, 30)}, 1},
+      {"[PgUp]", 2, {click(22, 27)}, 1},
+      {"a double click on [PgDn] moves once", 0, {click(22, 49), mouseClickKey(22, 49, true)}, 1},
+      {"the cells beside the labels", 1, {click(22, 28), click(22, 50), click(23, 16), click(24, 40)}, 1},
+      {"the title and the values", 1, {click(0, 35), click(1, 20), click(19, 70)}, 1},
+      {"[F2] prints and stays", 3, {click(22, 52)}, 3},
+      {"the item window opens on a click on the bar and closes on a click",
+       4,
+       {click(9, 30), click(3, 3)},
+       4,
+       "SysOp's Note:"},
+      {"the wheel", 4, {kMouseWheelDown, kMouseWheelDown, kMouseWheelUp, kKeyEnter, click(0, 0)}, 4, "SysOp's Note:"},
+      {"the help window", 1, {kKeyF1, click(12, 40)}, 1, "any key closes"},
+      {"the find window", 1, {kKeyF3, 'B', 'o', click(12, 40)}, 1, "Find:"},
+      {"the go-to window", 1, {kKeyF5, '#', '3', click(0, 0)}, 1, "Invoice #:"},
+      // Its low byte is '3', which the field would take.
+      {"no mouse code typed", 0, {kKeyF5, '#', mouseClickKey(0, 0x33, true), kMouseWheelUp, kKeyEnter}, 0},
+      {"a click closes a message", 0, {kKeyF5, '9', kKeyEnter, click(0, 0)}, 0, "No invoice 9."},
+  });
+  EXPECT_EQ(printer.pages().size(), 1u);
+
+  ScratchDirectory directory;
+  writeBrowseStore();
+  const BrowseRun quit(1, {click(23, 4), kKeyPgDn});
+  EXPECT_EQ(quit.run.viewer.currentInvoiceIndex(), 1) << "[ESC] left before PgDn";
+  EXPECT_EQ(quit.run.backend.pendingKeys(), 2u);
+}
+
 // A sales file without invoices: the screen's labels with no value, the
 // message in the list's place, and only Esc, F1 and Ctrl-L act.
 TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
@@ -335,9 +405,11 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
     writeBrowseStore();
     testing::writeFile(kSalesFileName, bytes);
     testing::RecordingLp printer;
-    const std::vector<KeyCode> keys = {kKeyPgDn,  kKeyPgUp,    kKeyEnter, kKeyF2, kKeyCtrlEnd,
-                                       kKeyF5,    '1',         kKeyEnter, kKeyF3, 'a',
-                                       kKeyEnter, kKeyShiftF3, kKeyDown,  'q',    kKeyCtrlL};
+    const std::vector<KeyCode> keys = {kKeyPgDn, kKeyPgUp, kKeyEnter, kKeyF2, kKeyCtrlEnd, kKeyF5, '1', kKeyEnter,
+                                       kKeyF3, 'a', kKeyEnter, kKeyShiftF3, kKeyDown, 'q', kKeyCtrlL,
+                                       // [PgDn] and [F2], the list's place, the wheel
+                                       mouseClickKey(22, 30), mouseClickKey(22, 52), mouseClickKey(9, 5),
+                                       kMouseWheelDown, mouseClickKey(23, 4, true)};
     const BrowseRun browse(0, keys);
     EXPECT_EQ(browse.ending, Viewer::Ending::kLeft);
     EXPECT_EQ(browse.run.backend.exhaustedReads(), 0) << "Esc ended the viewer, not the end of the keys";
@@ -359,6 +431,9 @@ TEST(BrowseKeys, EmptyStoreShowsItsScreenAndTakesOnlyEscHelpAndRepaint) {
         << "the help's first line";
     EXPECT_TRUE(help.showed("Ctrl-Home, Ctrl-End"));
     EXPECT_EQ(screenPicture(help.last()), screenPicture(browse.run.backend.screens.front()));
+
+    const BrowseRun quit(0, {mouseClickKey(23, 15), kKeyF1});
+    EXPECT_EQ(quit.run.backend.pendingKeys(), 2u) << "[ESC] - Quit left at once";
   }
 }
 

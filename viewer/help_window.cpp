@@ -35,7 +35,7 @@ constexpr HelpLine kLines[] = {
     {"Enter", "the item's name, price and note"},
     {"F2", "print the invoice"},
     {"Ctrl-L", "draw the whole screen again"},
-    {"F1", "this help; Esc leaves the viewer"},
+    {"F1", "this help; Esc or F10 leaves the viewer"},
     {"", ""},
     {"-C DIR, --store DIR", "the store in DIR, not the current directory"},
     {"-r, --read-only", "read a store whose files cannot be written"},

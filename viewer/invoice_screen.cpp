@@ -19,6 +19,34 @@ constexpr std::string_view kColumnHeader =
 static_assert(kColumnHeader.size() == kListLineWidth);
 static_assert(kColumnHeader.find("Qty") == 60 && kColumnHeader.find("Cost") == 71);
 
+// The key help: two rows of labels, each the key it names in brackets and
+// what it does.
+constexpr int kKeyHelpRow = 21;
+constexpr int kKeyHelpColumn = 3;
+constexpr std::string_view kKeyHelpLines[] = {
+    "[PgUp] - Previous Record  [PgDn] - Next Record  [F2] - Print Record",
+    "[ESC] - Quit",
+};
+struct KeyHelpLabel {
+  int line;  // of kKeyHelpLines
+  std::string_view text;
+  KeyCode key;
+};
+constexpr KeyHelpLabel kKeyHelpLabels[] = {
+    {0, "[PgUp] - Previous Record", kKeyPgUp},
+    {0, "[PgDn] - Next Record", kKeyPgDn},
+    {0, "[F2] - Print Record", kKeyF2},
+    {1, "[ESC] - Quit", kKeyEsc},
+};
+static_assert(
+    [] {
+      for (const KeyHelpLabel& label : kKeyHelpLabels) {
+        if (kKeyHelpLines[label.line].find(label.text) == std::string_view::npos) return false;
+      }
+      return true;
+    }(),
+    "every label stands in its line");
+
 constexpr int kValueColumn = 17;
 // Where the first list line's text begins, behind its leading blank.
 constexpr int kListRow = 8;
@@ -44,8 +72,8 @@ void printLabels(WindowToolkit& toolkit) {
   print(toolkit, 2, 3, kLabelAttr, "Address:");
   print(toolkit, 4, 3, kLabelAttr, "Phone:");
   print(toolkit, 5, 3, kLabelAttr, "Payment:");
-  print(toolkit, 21, 3, kLabelAttr, "[PgUp] - Previous Record  [PgDn] - Next Record  [F2] - Print Record");
-  print(toolkit, 22, 3, kLabelAttr, "[ESC] - Quit");
+  for (int line = 0; line < 2; ++line)
+    print(toolkit, kKeyHelpRow + line, kKeyHelpColumn, kLabelAttr, kKeyHelpLines[line]);
   print(toolkit, 7, 2, kHeaderAttr, kColumnHeader);
 }
 
@@ -85,6 +113,18 @@ void drawEmptyStoreScreen(WindowToolkit& toolkit, WindowHandle mainWindow) {
   print(toolkit, 18, kSummaryColumn, kLabelAttr, kTaxLabel);
   print(toolkit, 19, kSummaryColumn, kLabelAttr, kTotalLabel);
   print(toolkit, kListRow, kListTextColumn, kValueAttr, kEmptyStoreText);
+}
+
+KeyCode keyHelpLabelKey(int row, int column) {
+  // Screen cells from the main window's interior cells: one border cell.
+  for (const KeyHelpLabel& label : kKeyHelpLabels) {
+    const int first = 1 + kKeyHelpColumn + static_cast<int>(kKeyHelpLines[label.line].find(label.text));
+    if (row == 1 + kKeyHelpRow + label.line && column >= first &&
+        column < first + static_cast<int>(label.text.size())) {
+      return label.key;
+    }
+  }
+  return 0;
 }
 
 void setListEntries(const InvoiceView& view, LineTexts& lineTexts) {

@@ -42,6 +42,14 @@ inline constexpr char kEmptyStoreText[] = "No invoices in QZSALES.DAT.";
 // line shows its text.
 void drawEmptyStoreScreen(WindowToolkit& toolkit, WindowHandle mainWindow);
 
+// The key that a click on screen cell (row, column) of the invoice screen,
+// or of the empty store's, stands for: a key help label's key
+// ("[PgUp] - Previous Record" PgUp, "[PgDn] - Next Record" PgDn,
+// "[F2] - Print Record" F2, "[ESC] - Quit" Esc), anywhere on the label;
+// 0 for every other cell. The main window lies over the whole screen, so
+// its row r is screen row r + 1, on 24 rows as on 25.
+KeyCode keyHelpLabelKey(int row, int column);
+
 // Sets slot i of `lineTexts` to the list text of line i (listLineText) for
 // every line of `view`, and empties every slot from its line count on, so
 // slot lineCount ends the list.

@@ -64,6 +64,31 @@ TEST(InvoiceScreen, CardInvoiceFromTheHomeState) {
   }
 }
 
+TEST(InvoiceScreen, AClickOnAKeyHelpLabelIsItsKeyAndElsewhereNone) {
+  const ShownInvoice invoice(0);
+  // Each run of cells with one key, read off the drawn screen.
+  std::vector<std::pair<KeyCode, std::string>> labels;
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const KeyCode key = keyHelpLabelKey(row, column);
+      if (key == 0) continue;
+      const std::string cell = screenText(invoice.screen(), row, column, 1);
+      if (column == 0 || keyHelpLabelKey(row, column - 1) != key) {
+        labels.emplace_back(key, cell);
+      } else {
+        labels.back().second += cell;
+      }
+    }
+  }
+  const std::vector<std::pair<KeyCode, std::string>> expected = {
+      {kKeyPgUp, "[PgUp] - Previous Record"},
+      {kKeyPgDn, "[PgDn] - Next Record"},
+      {kKeyF2, "[F2] - Print Record"},
+      {kKeyEsc, "[ESC] - Quit"},
+  };
+  EXPECT_EQ(labels, expected);
+}
+
 TEST(InvoiceScreen, CheckInvoiceFromAnotherState) {
   ShownInvoice invoice(1);
   expectScreen(invoice.screen(), "check_invoice_other_state",

@@ -273,6 +273,13 @@ TEST(PrintJob, LettingGoEndsAnLpThatHasNotTheWholePageAndLeavesOneThatHas) {
       EXPECT_EQ(::waitpid(lp, &status, WNOHANG), 0) << "lp goes on with its page";
       ::kill(lp, SIGKILL);
     }
+    if (job.state() == PrintJob::State::kEnded) {
+      // lp ended at once on SIGTERM, and letting go reaped it.
+      EXPECT_FALSE(whole);
+      EXPECT_EQ(job.failureText(), "The invoice was not printed: lp ended with signal 15 (SIGTERM).")
+          << "a page cut short is never printed";
+      continue;
+    }
     ASSERT_EQ(::waitpid(lp, &status, 0), lp);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), whole ? SIGKILL : SIGTERM) << "a page cut short is never printed";

@@ -45,7 +45,7 @@ std::string printedStoreText(std::string_view text, PrintEncoding encoding) {
   return bytes;
 }
 
-std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding, CardNumbers cardNumbers) {
   const Invoice& invoice = view.invoice;
   const InvoiceTotals& totals = view.totals;
   const auto stored = [encoding](std::string_view text) { return printedStoreText(text, encoding); };
@@ -62,7 +62,9 @@ std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
   addField(page, "Payment:", totals.paymentText);
   if (view.paidByCard) {
     addField(page, "Credit Card:", stored(view.cardTypeText));
-    addField(page, "Card #:", stored(fieldText(invoice.cardNumber)));
+    const std::string_view cardNumber = fieldText(invoice.cardNumber);
+    addField(page, "Card #:",
+             stored(cardNumbers == CardNumbers::kFull ? std::string(cardNumber) : maskedCardNumber(cardNumber)));
     addField(page, "Expiration Date:", totals.expirationText);
   }
   page += "\r\n\n";
@@ -80,6 +82,21 @@ std::string invoicePage(const InvoiceView& view, PrintEncoding encoding) {
   page += kLineEnd;
   page += kFormFeed;
   return page;
+}
+
+std::string invoicePage(StorePass& pass, PrintEncoding encoding, CardNumbers cardNumbers) {
+  // The lines first: resolving them may read category files, after which
+  // the record the pass holds is still the one it gave.
+  const LineItems& lineItems = pass.lineItems();
+  return invoicePage(makeInvoiceView(*pass.lastRecord(), lineItems, pass.config()), encoding, cardNumbers);
+}
+
+bool printEveryInvoice(StorePass& pass, PrintEncoding encoding, CardNumbers cardNumbers,
+                       const std::function<bool(const std::string&)>& take) {
+  while (pass.next() != nullptr) {
+    if (!take(invoicePage(pass, encoding, cardNumbers))) return false;
+  }
+  return true;
 }
 
 }  // namespace tesselink

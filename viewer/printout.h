@@ -26,10 +26,13 @@
 #ifndef TESSELINK_VIEWER_PRINTOUT_H_
 #define TESSELINK_VIEWER_PRINTOUT_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "invoice/card_number.h"
 #include "invoice/invoice_view.h"
+#include "sales/store_pass.h"
 
 namespace tesselink {
 
@@ -41,8 +44,23 @@ enum class PrintEncoding {
 
 // The page of `view`: its fields, payment and card texts, line items and
 // totals. Item lines keep the whole item name (printLineText) and amounts
-// their whole text.
-std::string invoicePage(const InvoiceView& view, PrintEncoding encoding = PrintEncoding::kUtf8);
+// their whole text. The card number is masked as the export masks it
+// ("**** **** **** 1506", maskedCardNumber), so no whole number reaches
+// paper unless `cardNumbers` is CardNumbers::kFull.
+std::string invoicePage(const InvoiceView& view, PrintEncoding encoding = PrintEncoding::kUtf8,
+                        CardNumbers cardNumbers = CardNumbers::kLastFour);
+
+// The page of the invoice `pass` gave last (StorePass::next or readRecord):
+// invoicePage of its view, made from the record, its lines' items as the
+// pass resolves them and the pass's settings, the card number as
+// `cardNumbers` says.
+std::string invoicePage(StorePass& pass, PrintEncoding encoding, CardNumbers cardNumbers = CardNumbers::kLastFour);
+
+// The pages of every invoice of the pass, in the order of the file, each
+// handed to `take` as it is made; false from `take` stops, and the
+// function then gives false.
+bool printEveryInvoice(StorePass& pass, PrintEncoding encoding, CardNumbers cardNumbers,
+                       const std::function<bool(const std::string&)>& take);
 
 // A text from the store as the page writes it in `encoding`.
 std::string printedStoreText(std::string_view text, PrintEncoding encoding);

@@ -48,13 +48,15 @@ std::vector<std::string> withFields(std::vector<std::string> fields, const std::
 }
 
 // The page F2 sends for invoice `index` of the test store.
-std::string printedPage(int index, PrintEncoding encoding = PrintEncoding::kCp437) {
+std::string printedPage(int index, PrintEncoding encoding = PrintEncoding::kCp437,
+                        CardNumbers cardNumbers = CardNumbers::kLastFour) {
   RecordingLp printer;
   std::vector<KeyCode> keys(static_cast<std::size_t>(index), kKeyPgDn);
   keys.push_back(kKeyF2);
   keys.push_back(kKeyEsc);
   ViewerRun run({});
   run.viewer.setPrintEncoding(encoding);
+  if (cardNumbers != CardNumbers::kLastFour) run.viewer.setCardNumbers(cardNumbers);
   run.backend.pushKeys(keys);
   EXPECT_EQ(run.viewer.run(), Viewer::Ending::kLeft);
   const std::vector<std::string> pages = printer.pages();
@@ -64,21 +66,48 @@ std::string printedPage(int index, PrintEncoding encoding = PrintEncoding::kCp43
   return pages.empty() ? std::string() : pages[0];
 }
 
+// The card invoice's page with its card number line as `cardNumberLine`.
+std::string cardInvoicePage(const std::string& cardNumberLine) {
+  return pageTop(withFields(kCustomer, {"Payment:          Credit Card", "Credit Card:      Discover", cardNumberLine,
+                                        "Expiration Date:   5/97"})) +
+         " Claw hammer, 16 oz, fibreglass handle   1     10.00\r\n"
+         " Paint brush, 2 in   3      2.50\r\n"
+         " Deluxe 40-piece socket and ratchet set, metric and SAE, in cases   2     69.50\r\n"
+         " Outdoor motion-sensor floodlight, twin heads, 150 W lamps. 120   1234.50\r\n"
+         "    1      0.00\r\n"
+         "    4      0.00\r\n" +
+         pageBottom("148296.50", "  8897.79", "    99.99");
+}
+
 TEST(Printout, CardInvoicePrintsTenHeaderLinesAndWholeNames) {
   ScratchDirectory directory;
   testing::writeInvoiceStore();
-  const std::string expected =
-      pageTop(withFields(kCustomer, {"Payment:          Credit Card", "Credit Card:      Discover",
-                                     "Card #:           6011 1506 0651", "Expiration Date:   5/97"})) +
-      " Claw hammer, 16 oz, fibreglass handle   1     10.00\r\n"
-      " Paint brush, 2 in   3      2.50\r\n"
-      " Deluxe 40-piece socket and ratchet set, metric and SAE, in cases   2     69.50\r\n"
-      " Outdoor motion-sensor floodlight, twin heads, 150 W lamps. 120   1234.50\r\n"
-      "    1      0.00\r\n"
-      "    4      0.00\r\n" +
-      pageBottom("148296.50", "  8897.79", "    99.99");
+  const std::string expected = cardInvoicePage("Card #:           **** **** 0651");
   EXPECT_EQ(printedPage(0), expected);
   EXPECT_EQ(printedPage(0, PrintEncoding::kUtf8), expected) << "a page of plain ASCII is the same in UTF-8";
+}
+
+// The card number leaves the screen masked as the export masks it, its
+// layout kept; the whole number only when asked for.
+TEST(Printout, CardNumberIsMaskedUnlessTheWholeNumberIsAskedFor) {
+  ScratchDirectory directory;
+  testing::writeInvoiceStore();
+  EXPECT_EQ(printedPage(0, PrintEncoding::kCp437, CardNumbers::kFull),
+            cardInvoicePage("Card #:           6011 1506 0651"));
+  EXPECT_EQ(printedPage(0, PrintEncoding::kUtf8, CardNumbers::kFull),
+            cardInvoicePage("Card #:           6011 1506 0651"));
+
+  Invoice invoice = testing::customerInvoice(10001, "Eve", "PA");
+  invoice.paymentFlags = kPayCreditCard;
+  invoice.cardType = 3;
+  setFieldText(invoice.cardNumber, "6011 7567 0651 1506");
+  const InvoiceView view = makeInvoiceView(invoice, LineItems{}, testing::storeSettings());
+  const std::string masked = invoicePage(view);
+  EXPECT_NE(masked.find("\r\nCard #:           **** **** **** 1506\r\n"), std::string::npos) << masked;
+  EXPECT_EQ(masked.find("7567"), std::string::npos) << "no hidden digit is anywhere on the page";
+  EXPECT_NE(
+      invoicePage(view, PrintEncoding::kUtf8, CardNumbers::kFull).find("\r\nCard #:           6011 7567 0651 1506\r\n"),
+      std::string::npos);
 }
 
 TEST(Printout, InvoiceWithoutTheCardBitPrintsSevenHeaderLines) {
@@ -204,13 +233,13 @@ TEST(Printout, StoreTextsCarryNoControlBytesInEitherEncoding) {
         "Name:             \u2190]0;pwned\u2022Eve\u266A\u25D9 Total:   0.00\u2640",
         "Address:          1659 Elm\u2302 Court\u2190", "                  Phila\u2640delphia, PA  19178",
         "Phone:            (215)\u266A555-0857", "Payment:          Credit Card", "Credit Card:      Dis\u2190[2Jcover",
-        "Card #:           6011\u25D91506", "Expiration Date:   0/ 0"},
+        "Card #:           ****\u25D91506", "Expiration Date:   0/ 0"},
        " Lamp\u2190[5m, brass\u25CB   2     10.00\r\n"},
       {PrintEncoding::kCp437,
        {"INVOICE #:        10001", "Date:             12/5/1993", "Name:             ?]0;pwned?Eve?? Total:   0.00?",
         "Address:          1659 Elm? Court?", "                  Phila?delphia, PA  19178",
         "Phone:            (215)?555-0857", "Payment:          Credit Card", "Credit Card:      Dis?[2Jcover",
-        "Card #:           6011?1506", "Expiration Date:   0/ 0"},
+        "Card #:           ****?1506", "Expiration Date:   0/ 0"},
        " Lamp?[5m, brass?   2     10.00\r\n"},
   };
   for (const Case& c : cases) {

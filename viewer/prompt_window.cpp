@@ -4,22 +4,71 @@ namespace tesselink {
 
 namespace {
 
-constexpr std::uint8_t kBorderAttr = 0x0F;   // bright white on black
-constexpr std::uint8_t kWindowAttr = 0x1F;   // bright white on blue
-constexpr std::uint8_t kFieldAttr = 0x0E;    // yellow on black, as the list's bar
-constexpr std::uint8_t kMessageAttr = 0x1E;  // yellow on blue
+constexpr std::uint8_t kBorderAttr = 0x0F;    // bright white on black
+constexpr std::uint8_t kWindowAttr = 0x1F;    // bright white on blue
+constexpr std::uint8_t kFieldAttr = 0x0E;     // yellow on black, as the list's bar
+constexpr std::uint8_t kMessageAttr = 0x1E;   // yellow on blue
+constexpr std::uint8_t kSelectedAttr = 0x31;  // blue on cyan, as the item list: plain where the field is reversed
 
 }  // namespace
 
-bool fieldTakes(FieldCharacters characters, std::string_view text, KeyCode key) {
+bool fieldTakes(FieldCharacters characters, std::string_view text, std::size_t cursor, KeyCode key) {
+  if (isMouseKey(key)) return false;
   const auto character = static_cast<std::uint8_t>(key & 0xFF);
   if (characters == FieldCharacters::kInvoiceChoice) {
-    if (character >= '0' && character <= '9') return true;
-    return character == '#' && text.empty();
+    const bool placeChosen = text.starts_with('#');
+    if (character >= '0' && character <= '9') return !(placeChosen && cursor == 0);
+    return character == '#' && cursor == 0 && !placeChosen;
   }
   // Control characters, and DEL, are keys rather than text; a key without a
   // character (a function or cursor key) has 0 there.
   return character >= 0x20 && character != 0x7F;
+}
+
+FieldState selectedField(std::string_view initial, std::size_t maxLength) {
+  FieldState field;
+  field.text = initial.substr(0, maxLength);
+  field.cursor = field.text.size();
+  field.selected = !field.text.empty();
+  return field;
+}
+
+void editField(FieldState& field, KeyCode key, std::size_t maxLength, FieldCharacters characters) {
+  std::string& text = field.text;
+  std::size_t& cursor = field.cursor;
+  switch (key) {
+    case kKeyLeft: cursor -= cursor > 0 ? 1 : 0; break;
+    case kKeyRight: cursor += cursor < text.size() ? 1 : 0; break;
+    case kKeyHome: cursor = 0; break;
+    case kKeyEnd: cursor = text.size(); break;
+    case kKeyCtrlU:
+      text.clear();
+      cursor = 0;
+      break;
+    case kKeyBackspace:
+    case kKeyDelete:
+      if (field.selected) {
+        text.clear();
+        cursor = 0;
+      } else if (key == kKeyBackspace && cursor > 0) {
+        text.erase(--cursor, 1);
+      } else if (key == kKeyDelete && cursor < text.size()) {
+        text.erase(cursor, 1);
+      }
+      break;
+    default: {
+      // A character replaces the selection only when the field takes it
+      // in the selection's place.
+      const std::string_view kept = field.selected ? std::string_view() : std::string_view(text);
+      const std::size_t at = field.selected ? 0 : cursor;
+      if (kept.size() >= maxLength || !fieldTakes(characters, kept, at, key)) return;
+      if (field.selected) text.clear();
+      text.insert(at, 1, static_cast<char>(key & 0xFF));
+      cursor = at + 1;
+      break;
+    }
+  }
+  field.selected = false;
 }
 
 PromptWindow::PromptWindow(WindowToolkit& toolkit, const PromptPlace& place, std::string_view note)
@@ -45,39 +94,37 @@ void PromptWindow::close() {
 
 int PromptWindow::fieldRow() const { return rows_ - 1; }
 
-void PromptWindow::drawLine(std::string_view label, std::string_view text, std::size_t maxLength) {
+void PromptWindow::drawLine(std::string_view label, const FieldState& field, std::size_t maxLength) {
   const int row = fieldRow();
   toolkit_.printText(row, 1, kWindowAttr, label);
   // The field is as wide as its longest text and the cursor behind it.
   const int fieldColumn = 1 + static_cast<int>(label.size()) + 1;
+  const std::uint8_t textAttr = field.selected ? kSelectedAttr : kFieldAttr;
   for (std::size_t at = 0; at <= maxLength; ++at) {
-    const auto ch = at < text.size() ? static_cast<std::uint8_t>(text[at]) : std::uint8_t{' '};
-    toolkit_.printChar(row, fieldColumn + static_cast<int>(at), kFieldAttr, ch);
+    const bool inText = at < field.text.size();
+    const auto ch = inText ? static_cast<std::uint8_t>(field.text[at]) : std::uint8_t{' '};
+    toolkit_.printChar(row, fieldColumn + static_cast<int>(at), inText ? textAttr : kFieldAttr, ch);
   }
-  toolkit_.setWindowCursor(row, fieldColumn + static_cast<int>(text.size()));
+  toolkit_.setWindowCursor(row, fieldColumn + static_cast<int>(field.cursor));
 }
 
 std::optional<std::string> PromptWindow::readLine(std::string_view label, std::string_view initial,
                                                   std::size_t maxLength, FieldCharacters characters) {
   if (!opened_) return std::nullopt;
-  std::string text(initial.substr(0, maxLength));
+  FieldState field = selectedField(initial, maxLength);
   toolkit_.showTextCursor();
   for (;;) {
-    drawLine(label, text, maxLength);
+    drawLine(label, field, maxLength);
     const KeyCode key = toolkit_.readKey();
     if (key == kKeyEnter) break;
-    if (key == kKeyEsc) {
+    if (key == kKeyEsc || isMouseClick(key)) {
       toolkit_.hideTextCursor();
       return std::nullopt;
     }
-    if (key == kKeyBackspace) {
-      if (!text.empty()) text.pop_back();
-    } else if (text.size() < maxLength && fieldTakes(characters, text, key)) {
-      text.push_back(static_cast<char>(key & 0xFF));
-    }
+    editField(field, key, maxLength, characters);
   }
   toolkit_.hideTextCursor();
-  return text;
+  return field.text;
 }
 
 void PromptWindow::tell(std::string_view message) {

@@ -8,9 +8,11 @@
 #include "picklist/pick_list.h"
 #include "picklist/pick_list_call.h"
 #include "sales/sales_file.h"
+#include "sales/store_pass.h"
 #include "viewer/help_window.h"
 #include "viewer/item_window.h"
 #include "viewer/prompt_window.h"
+#include "viewer/unwritable_files.h"
 
 namespace tesselink {
 
@@ -39,12 +41,59 @@ constexpr char kTitle[] = "Tesselink by Halvik";
 
 }  // namespace
 
-Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access) : toolkit_(toolkit), storeAccess_(access) {
-  toolkit_.setKeyWaitTask(&printing_);
+// The item list's rows as the screen showed them at the last key wait: the
+// key that ended the list was read there, so they are what the operator
+// saw when asking for a window. Each turn hands on to `next`.
+class Viewer::ShownList final : public KeyWaitTask {
+ public:
+  explicit ShownList(KeyWaitTask& next) : next_(next) {}
+
+  WakeUp takeTurn(WindowToolkit& toolkit) override {
+    for (int row = 0; row < kListRows; ++row) rows_[row] = toolkit.screen()[kListWindow.top + row];
+    return next_.takeTurn(toolkit);
+  }
+
+  const std::array<ScreenRow, kListRows>& rows() const { return rows_; }
+
+ private:
+  KeyWaitTask& next_;
+  std::array<ScreenRow, kListRows> rows_{};
+};
+
+// A window without a border over the list's place holding the rows the
+// list last showed, for as long as the object lives; closing it gives back
+// the invoice screen beneath as it was. Nothing shows when it cannot open.
+class Viewer::ListBackdrop {
+ public:
+  ListBackdrop(WindowToolkit& toolkit, const ShownList& shown) : toolkit_(toolkit) {
+    opened_ = toolkit_.openWindow(kListWindow.top, kListWindow.left, kListWindow.bottom, kListWindow.right, kBoxNone,
+                                  kListWindow.windowAttr, kListWindow.windowAttr) != 0;
+    if (!opened_) return;
+    for (int row = 0; row < kListRows; ++row) {
+      for (int column = kListWindow.left; column <= kListWindow.right; ++column) {
+        const Cell& cell = shown.rows()[row][column];
+        toolkit_.printChar(row, column - kListWindow.left, cell.attribute, cell.character);
+      }
+    }
+  }
+  ~ListBackdrop() {
+    if (opened_) toolkit_.closeWindow();
+  }
+  ListBackdrop(const ListBackdrop&) = delete;
+  ListBackdrop& operator=(const ListBackdrop&) = delete;
+
+ private:
+  WindowToolkit& toolkit_;
+  bool opened_ = false;
+};
+
+Viewer::Viewer(WindowToolkit& toolkit, StoreAccess access)
+    : toolkit_(toolkit), storeAccess_(access), shownList_(std::make_unique<ShownList>(printing_)) {
+  toolkit_.setKeyWaitTask(shownList_.get());
 }
 
 Viewer::~Viewer() {
-  if (toolkit_.keyWaitTask() == &printing_) toolkit_.setKeyWaitTask(nullptr);
+  if (toolkit_.keyWaitTask() == shownList_.get()) toolkit_.setKeyWaitTask(nullptr);
   printing_.letGo();
 }
 
@@ -75,6 +124,7 @@ bool Viewer::startUp() {
   currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
   readConfig(storeConfig_, storeAccess_);
   if (!readInvoiceCount()) return false;
+  if (storeAccess_ == StoreAccess::kWritableRequired) unwritableFiles_ = unwritableStoreFiles();
   loadInvoice(0);
   currentInvoiceIndex_ = 0;
   return true;
@@ -102,10 +152,13 @@ void Viewer::browseInvoices() {
   for (;;) {
     if (redraw) drawInvoice();
     redraw = false;
+    tellUnwritableFiles();
     toolkit_.hideTextCursor();
 
     // The list ends at the first empty slot; slot lineCount is always empty.
-    const PickResult result = pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0, {}, kBrowseKeys);
+    // A click on a key help label acts as its key.
+    const PickResult result =
+        pickEntry(toolkit_, lastKey_, kListWindow, lineTexts_, 0, {}, kBrowseKeys, keyHelpLabelKey);
     if (const auto* chosen = std::get_if<PickChosen>(&result)) {
       showItemDetail(chosen->index);
       continue;
@@ -135,7 +188,8 @@ void Viewer::browseInvoices() {
           redraw = true;
         }
         break;
-      case kKeyEsc: return;
+      case kKeyEsc:
+      case kKeyF10: return;
       default:
         if (!isPickListLeavingKey(key, kBrowseKeys)) return;  // any key the list ended on without naming it
         redraw = actOnBrowseKey(key);
@@ -168,10 +222,12 @@ bool Viewer::moveTo(std::uint16_t index) {
 }
 
 bool Viewer::goToPrompt() {
+  const ListBackdrop list(toolkit_, *shownList_);
   PromptWindow window(toolkit_, kGoToPlace, positionText());
   const std::optional<std::string> typed =
-      window.readLine("Invoice #:", "", kGoToLength, FieldCharacters::kInvoiceChoice);
+      window.readLine("Invoice #:", lastGoTo_, kGoToLength, FieldCharacters::kInvoiceChoice);
   if (!typed || typed->empty() || *typed == "#") return false;
+  lastGoTo_ = *typed;
   // The field holds digits alone, after a '#' for a place: at most eleven,
   // so the value fits 64 bits; one above what a record holds names none.
   const bool place = typed->front() == '#';
@@ -197,6 +253,7 @@ bool Viewer::goToPrompt() {
 }
 
 bool Viewer::findPrompt() {
+  const ListBackdrop list(toolkit_, *shownList_);
   PromptWindow window(toolkit_, kFindPlace);
   const std::optional<std::string> typed =
       window.readLine("Find:", lastSearch_, kFindLength, FieldCharacters::kAnyText);
@@ -214,6 +271,7 @@ bool Viewer::findPrompt() {
 bool Viewer::findAgain() {
   const std::optional<std::uint16_t> found = findText(lastSearch_);
   if (!found) {
+    const ListBackdrop list(toolkit_, *shownList_);
     PromptWindow window(toolkit_, kFindPlace);
     window.tell("Not found: " + lastSearch_);
     return false;
@@ -221,33 +279,41 @@ bool Viewer::findAgain() {
   return moveTo(*found);
 }
 
+void Viewer::tellUnwritableFiles() {
+  if (unwritableFiles_.empty()) return;
+  showUnwritableFiles(toolkit_, unwritableFiles_);
+  unwritableFiles_.clear();
+}
+
 void Viewer::browseEmptyStore() {
   // Nothing to list, move to, print or find: the keys that act are those
-  // of the help, the repaint and Esc.
+  // of the help, the repaint, Esc and F10.
   drawEmptyStoreScreen(toolkit_, mainWindow_);
   toolkit_.hideTextCursor();
+  tellUnwritableFiles();
   for (;;) {
-    const KeyCode key = toolkit_.readKey();
-    if (key == kKeyEsc) return;
+    KeyCode key = toolkit_.readKey();
+    if (const std::optional<MouseEvent> mouse = mouseEventOf(key)) {
+      key = isMouseClick(key) ? keyHelpLabelKey(mouse->row, mouse->column) : 0;
+    }
+    if (key == kKeyEsc || key == kKeyF10) return;
     if (key == kKeyF1) showHelp(toolkit_, whereText());
     if (key == kKeyCtrlL) toolkit_.backend().repaintAll();
   }
 }
 
 std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint16_t start) {
-  if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
-  const std::optional<std::uint16_t> found = findInvoiceNumber(salesStream_, invoiceCount_, number, start);
-  salesStream_.close();
-  return found;
+  StorePass pass(".", storeAccess_);
+  if (!pass.salesOpened()) return std::nullopt;
+  return findInvoiceNumber(pass, number, start);
 }
 
 std::optional<std::uint16_t> Viewer::findText(std::string_view text) {
-  if (invoiceCount_ == 0 || !salesStream_.openExisting(kSalesFileName, storeAccess_)) return std::nullopt;
+  if (invoiceCount_ == 0) return std::nullopt;
+  StorePass pass(".", storeAccess_);
+  if (!pass.salesOpened()) return std::nullopt;
   const auto next = static_cast<std::uint16_t>((currentInvoiceIndex_ + 1) % invoiceCount_);
-  const std::optional<std::uint16_t> found =
-      findInvoiceText(salesStream_, invoiceCount_, InvoiceTextSearch(text), next, storeAccess_);
-  salesStream_.close();
-  return found;
+  return findInvoiceText(pass, InvoiceTextSearch(text), next);
 }
 
 std::string Viewer::positionText() const { return invoicePositionText(currentInvoiceIndex_, invoiceCount_); }
@@ -257,12 +323,30 @@ std::string Viewer::whereText() const {
   return positionText() + ": " + lineCountText(shown_.lineCount, kListRows);
 }
 
+std::string Viewer::salesFileMissingText() const {
+  std::string text = kSalesFileMissingMessage;
+  // The rule that reads a file it may not write as missing would hide why
+  // the store does not show; the message stands, and a line of its own
+  // tells why and what views the store.
+  const bool writeRefused = storeAccess_ == StoreAccess::kWritableRequired && readableButNotWritable(kSalesFileName);
+  // A terminal's shell writes its prompt where the message ends; elsewhere
+  // (a file, a pipe) the message is its own bytes.
+  if (writeRefused || ::isatty(STDERR_FILENO) == 1) text += '\n';
+  if (writeRefused) {
+    text += "tesselink: ";
+    text += kSalesFileName;
+    text += " is there but cannot be written; -r (--read-only) views it.\n";
+  }
+  return text;
+}
+
 bool Viewer::readInvoiceCount() {
   if (!salesStream_.openExisting(kSalesFileName, storeAccess_)) {
     // Written past the toolkit, straight to standard error, so it lands on
     // whatever the terminal shows and stays readable after the program ends.
     toolkit_.clearScreen(0x1F);
-    const ssize_t written = ::write(STDERR_FILENO, kSalesFileMissingMessage, sizeof kSalesFileMissingMessage - 1);
+    const std::string message = salesFileMissingText();
+    const ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
     (void)written;  // nothing more can be told when standard error fails
     return false;
   }
@@ -297,6 +381,6 @@ void Viewer::drawInvoice() {
 
 void Viewer::showItemDetail(int index) { tesselink::showItemDetail(toolkit_, shown_, index); }
 
-void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_)); }
+void Viewer::printInvoice() { printing_.print(invoicePage(shown_, printEncoding_, cardNumbers_)); }
 
 }  // namespace tesselink

@@ -19,17 +19,26 @@
 //   F5, Ctrl-G       go to: "Invoice #:", a number (the first invoice from
 //                    the current one on, wrapping, whose number it is) or
 //                    "#" and a place counted from 1; "No invoice N." when
-//                    there is none, and the invoice shown stays
+//                    there is none, and the invoice shown stays; the window
+//                    opens with the last text asked for, selected
 //   F3, Ctrl-F       find: "Find:", a text (the next invoice after the
 //                    current one, wrapping, in which it occurs, as
 //                    invoice/invoice_search.h says); the window opens with
-//                    the last text searched; "Not found: TEXT"
+//                    the last text searched, selected; "Not found: TEXT"
 //   Shift-F3         the last search again without the window, or the find
 //                    window when there was none
 //   Ctrl-Home, Ctrl-PgUp  the first invoice; Ctrl-End, Ctrl-PgDn  the last
 //   Ctrl-L           the whole screen sent to the terminal again
+//   F10              leave, as Esc does (as in mc and htop)
+// The mouse, where the terminal reports it: the wheel moves the list's bar
+// as Up and Down do, a click on a list line moves the bar there, and a
+// click on the line under the bar or a double click opens the line's item
+// window (the pick list's mouse); a click on a key help label acts as its
+// key (keyHelpLabelKey). A click closes every window that a key closes,
+// the find and go-to windows as Esc does.
 // A sales file without invoices shows the empty screen
-// (drawEmptyStoreScreen) and takes only Esc, F1 and Ctrl-L.
+// (drawEmptyStoreScreen) and takes only Esc, F10, F1 and Ctrl-L, and a
+// click on "[ESC] - Quit".
 #ifndef TESSELINK_VIEWER_VIEWER_H_
 #define TESSELINK_VIEWER_VIEWER_H_
 
@@ -38,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "invoice/invoice_view.h"
@@ -59,16 +69,16 @@ inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
 
 // The keys that leave the item list for the browse loop beside the list's
 // own (Esc, F2, PgUp, PgDn).
-inline constexpr std::array<KeyCode, 11> kBrowseKeys = {
+inline constexpr std::array<KeyCode, 12> kBrowseKeys = {
     kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,       kKeyCtrlF, kKeyShiftF3,
-    kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL,
+    kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL, kKeyF10,
 };
 
 class Viewer {
  public:
   // How the viewer's run ended, when its screen served to the end.
   enum class Ending {
-    kLeft,              // the operator left with Esc
+    kLeft,              // the operator left with Esc or F10
     kSalesFileMissing,  // the sales file could not be opened; its message is written
   };
 
@@ -102,10 +112,12 @@ class Viewer {
 
   // Start-up up to the first screen: empties lineTexts, creates the current
   // Category and currentInvoice, reads QZ.CNF, the invoice count and invoice
-  // 0. Returns false when the sales file cannot be opened; the message has
-  // then been written and the program must end with exit code 1. The only
-  // thing shown is the message's screen, cleared to 0x1F; no window has been
-  // opened either way.
+  // 0. With kWritableRequired it also notes the settings and category files
+  // that are there but read as missing because they cannot be written
+  // (unwritableStoreFiles), which the browse loop names once, in a window
+  // over its first screen (viewer/unwritable_files.h). Returns false when the sales file cannot be opened; the message
+  // has then been written and the program must end with exit code 1. The only thing shown is the message's screen,
+  // cleared to 0x1F; no window has been opened either way.
   bool startUp();
 
   // Clears the screen to black, runs the browse loop until Esc, then closes
@@ -123,10 +135,17 @@ class Viewer {
 
   // Sets invoiceCount from the first two bytes of QZSALES.DAT (a shorter file
   // gives what it has over 0). False, after clearing the screen to 0x1F and
-  // writing the message to standard error, when the file cannot be opened
-  // (with storeAccess: by default a file that cannot be opened for writing
-  // cannot be opened).
+  // writing salesFileMissingText() to standard error, when the file cannot
+  // be opened (with storeAccess: by default a file that cannot be opened for
+  // writing cannot be opened).
   bool readInvoiceCount();
+
+  // What the viewer writes when the sales file cannot be opened: "QZSALES.DAT
+  // file not found.", ended by a newline when standard error is a terminal;
+  // when the default rule refused a file that is there and can be read, a
+  // newline and "tesselink: QZSALES.DAT is there but cannot be written; -r
+  // (--read-only) views it." and its newline.
+  std::string salesFileMissingText() const;
 
   // Reads record n into currentInvoice, then resolves its lines. The file is
   // opened and closed around the read. When it cannot be opened, or the
@@ -161,6 +180,8 @@ class Viewer {
   // How the printouts write the store's texts: UTF-8 unless set otherwise.
   void setPrintEncoding(PrintEncoding encoding) { printEncoding_ = encoding; }
   PrintEncoding printEncoding() const { return printEncoding_; }
+  // How the printouts write card numbers: masked unless set otherwise.
+  void setCardNumbers(CardNumbers cardNumbers) { cardNumbers_ = cardNumbers; }
   // The printouts under way.
   const PrintQueue& printing() const { return printing_; }
 
@@ -197,8 +218,15 @@ class Viewer {
   bool findPrompt();
   bool findAgain();
   bool moveTo(std::uint16_t index);
+  // The go-to and find windows open over the item list's rows as the
+  // operator last saw them (ShownList), so the list stays in sight around
+  // them, though the list itself has ended to let the browse loop act.
+  class ShownList;
+  class ListBackdrop;
   // The browse loop of a sales file without invoices.
   void browseEmptyStore();
+  // The window naming the files read as missing, the first time only.
+  void tellUnwritableFiles();
 
   // The long-lived objects, in their construction order.
   WindowToolkit& toolkit_;
@@ -219,11 +247,20 @@ class Viewer {
   InvoiceView shown_;
 
   PrintEncoding printEncoding_ = PrintEncoding::kUtf8;
+  CardNumbers cardNumbers_ = CardNumbers::kLastFour;
   PrintQueue printing_;
+  // The toolkit's key wait task: keeps the list's rows, then hands the turn
+  // to printing_.
+  std::unique_ptr<ShownList> shownList_;
 
   // The text of the last find, which the find window opens with and
   // Shift-F3 looks for again; empty before the first.
   std::string lastSearch_;
+  // The text last given to the go-to window, which it opens with.
+  std::string lastGoTo_;
+  // The store files read as missing though they are there, until the
+  // first screen has named them.
+  std::vector<std::string> unwritableFiles_;
 };
 
 }  // namespace tesselink

@@ -71,7 +71,11 @@ TEST(SalesFile, ReadOnlyFileIsReportedLikeAMissingOne) {
     Viewer viewer(toolkit);
     ::testing::internal::CaptureStderr();
     const bool started = viewer.startUp();
-    return !started && ::testing::internal::GetCapturedStderr() == kSalesFileMissingMessage &&
+    // The message stands, and a line of its own says why and what views it.
+    return !started &&
+           ::testing::internal::GetCapturedStderr() ==
+               std::string(kSalesFileMissingMessage) +
+                   "\ntesselink: QZSALES.DAT is there but cannot be written; -r (--read-only) views it.\n" &&
            toolkit.windowCount() == 0;
   });
 }
