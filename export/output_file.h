@@ -33,6 +33,7 @@ class OutputFile {
   //               file ("cannot create /x/y.db", with the errno, so that
   //               text() reads "cannot create /x/y.db: Permission denied");
   //               nothing is left behind
+
   // The file `path`, relative to the directory `directory` (a descriptor,
   // or AT_FDCWD) when it is not absolute; with `replace` an existing regular
   // file or symbolic link of that name is replaced at commit. The name is
