@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "base/counted.h"
 #include "invoice/invoice_search.h"
 #include "sales/invoice.h"
 #include "sales/sales_file.h"
@@ -34,8 +35,8 @@ std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t inv
     return text + " in " + kSalesFileName + ", which holds " + std::to_string(invoiceCount);
   // The file ends before the records its header counts: both are told, as
   // either alone would name a position the other contradicts.
-  text += ": the header counts " + std::to_string(invoiceCount) + (invoiceCount == 1 ? " invoice" : " invoices");
-  text += ", the file holds " + std::to_string(recordsHeld) + (recordsHeld == 1 ? " record" : " records");
+  text += ": the header counts " + counted(invoiceCount, "invoice");
+  text += ", the file holds " + counted(recordsHeld, "record");
   return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/counted.h"
+
 namespace tesselink {
 
 namespace {
@@ -131,19 +133,6 @@ void CheckSummary::count(FindingLevel level) {
     case kNotice: ++notices; break;
   }
 }
-
-namespace {
-
-// "1 invoice", "320 invoices".
-std::string counted(std::uint32_t count, std::string_view noun) {
-  std::string text = std::to_string(count);
-  text += ' ';
-  text += noun;
-  if (count != 1) text += 's';
-  return text;
-}
-
-}  // namespace
 
 void appendSummaryText(std::string& out, const CheckSummary& summary) {
   out += counted(summary.invoices, "invoice");

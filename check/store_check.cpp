@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/counted.h"
 #include "base/progress_line.h"
 #include "date/julian_day.h"
 #include "invoice/invoice_summary.h"
@@ -33,15 +34,6 @@ using Position = std::optional<std::uint32_t>;
 
 // The money format's exact digits, as a size to compare with a text's.
 constexpr std::size_t kMoneyDigits = kMoneySignificantDigits;
-
-// "1 byte", "20 bytes".
-std::string counted(std::uint64_t count, std::string_view noun) {
-  std::string text = std::to_string(count);
-  text += ' ';
-  text += noun;
-  if (count != 1) text += 's';
-  return text;
-}
 
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& parts) {

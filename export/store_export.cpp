@@ -1,12 +1,14 @@
 #include "export/store_export.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,6 +26,7 @@
 #include "sales/store_damage.h"
 #include "sales/store_pass.h"
 #include "store/category.h"
+#include "store/name_case.h"
 #include "store/store_config.h"
 
 namespace tesselink {
@@ -82,6 +85,32 @@ class StreamWriter final : public InvoiceWriter {
   CsvWriter csv_;
   OutputWriter output_;
 };
+
+// The store file that a database `outputFile` (relative to
+// `outputDirectory`) would become, when it is to be made anew in the store's
+// own directory under a store file's name in any letter case: every later
+// run would read it as that file (under the exact name it even hides the
+// file the store holds in another case). Nothing otherwise, and when
+// either directory cannot be looked at (the database's own making then
+// tells what is wrong).
+std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int outputDirectory,
+                                             const StoreFiles& files) {
+  const std::size_t slash = outputFile.rfind('/');
+  const std::string upper = upperCaseName(slash == std::string::npos ? outputFile : outputFile.substr(slash + 1));
+  if (upper != kSalesFileName && upper != kConfigFileName && !isCategoryFileName(upper)) return std::nullopt;
+  // An entry that is there is a store file already, which the database's
+  // own check refuses by name.
+  struct stat entry {};
+  if (::fstatat(outputDirectory, outputFile.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return std::nullopt;
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : outputFile.substr(0, slash);
+  struct stat made {};
+  struct stat store {};
+  if (::fstatat(outputDirectory, parent.c_str(), &made, 0) != 0 || ::stat(files.directory().c_str(), &store) != 0) {
+    return std::nullopt;
+  }
+  if (made.st_dev != store.st_dev || made.st_ino != store.st_ino) return std::nullopt;
+  return upper;
+}
 
 // The database, made under a temporary name and put in place when complete.
 class DatabaseWriter final : public InvoiceWriter {
@@ -175,6 +204,11 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   std::unique_ptr<InvoiceWriter> writer;
   DatabaseWriter* database = nullptr;
   if (options.format == ExportFormat::kSqlite) {
+    if (const std::optional<std::string> name =
+            storeFileOfOutput(options.outputFile, target.outputDirectory, pass.files())) {
+      sayLine(target.error, "--output " + options.outputFile + " would be " + *name + " of the store being read");
+      return ExportResult::kWriteFailed;
+    }
     auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
     const ExportResult begun = made->begin(pass);
     if (begun != ExportResult::kWritten) return begun;

@@ -121,7 +121,10 @@ struct ExportTarget {
 //    before anything is written, when the database file is a file of the
 //    store in the current directory under any name (StoreFiles::identities),
 //    with or without options.replace ("tesselink: --output FILE is
-//    QZSALES.DAT of the store being read"), or when options.replace meets
+//    QZSALES.DAT of the store being read"), or is to be made anew in the
+//    store's directory under a store file's name in any letter case
+//    ("tesselink: --output cat.007 would be CAT.007 of the store being
+//    read"), or when options.replace meets
 //    a FIFO, a device or a directory under its name ("tesselink: cannot
 //    replace FILE: it is not a regular file").
 // CSV and JSON lines go to target.output, written in large pieces, writes

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "base/counted.h"
 #include "store/category.h"
 
 namespace tesselink {
@@ -153,15 +154,6 @@ void SalesPassDamage::noteLinksLeavingStore(const StoreFiles& files) {
 }
 
 namespace {
-
-// "1 invoice", "3 invoices".
-std::string counted(std::uint64_t count, const char* noun) {
-  std::string text = std::to_string(count);
-  text += ' ';
-  text += noun;
-  if (count != 1) text += 's';
-  return text;
-}
 
 // " (first: record 3, invoice 10003)", or nothing for a kind tied to no record.
 std::string firstMet(const DamageTally& tally) {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +106,24 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
       EXPECT_EQ(hiddenNames(place.path()), std::vector<std::string>{});
       EXPECT_EQ(hiddenNames(store), std::vector<std::string>{});
     }
+  }
+  // A database that would be a new file of the store, in its directory
+  // under a store file's name in another letter case or one the store
+  // lacks, is refused too: later runs would read it as that file.
+  for (const auto& [output, storeDirectory, name] : std::vector<std::array<std::string, 3>>{
+           {"store/cat.005", "store", "CAT.005"},
+           {"store/CAT.007", "store", "CAT.007"},
+           {"store/qz.cnf", "store", "QZ.CNF"},
+           {"lower/QZSALES.DAT", "lower", "QZSALES.DAT"},
+           {"lower/../store/Cat.009", "store", "CAT.009"},
+       }) {
+    SCOPED_TRACE(output);
+    const testing::ProgramRun done =
+        run(place.path(), {"export", "-C", storeDirectory, "--format", "sqlite", "--output", output, "--force"});
+    EXPECT_EQ(done.status, 3);
+    EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
+    EXPECT_EQ(changesSince(before, store.string()), "");
+    EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
   }
   // A database of another name inside the store's directory is made.
   const testing::ProgramRun inside =
