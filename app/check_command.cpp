@@ -52,7 +52,7 @@ int checkCommand(const CommandLine& line, StoreFiles files) {
   progress.fd = STDERR_FILENO;
   // On a terminal the findings themselves show the check going on.
   progress.shown = ::isatty(STDERR_FILENO) == 1 && ::isatty(STDOUT_FILENO) != 1;
-  const std::optional<CheckSummary> summary = checkStore(write, progress, std::move(files));
+  const Result<CheckSummary> summary = checkStore(write, progress, std::move(files));
   if (!summary) return kExitWriteFailed;
   text.clear();
   if (line.checkFormat == CheckFormat::kJsonl) {

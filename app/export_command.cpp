@@ -10,14 +10,10 @@ namespace tesselink {
 
 int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files) {
   const auto sayChoices = [](const StoreFiles& files) { sayStoreFileCaseChoices(files); };
-  switch (exportStore(line.exportOptions, startDirectory, sayChoices, std::move(files))) {
-    case ExportResult::kWritten: return kExitOk;
-    case ExportResult::kDamaged: return kExitDamaged;
-    case ExportResult::kSalesFileMissing: return kExitSalesFileMissing;
-    case ExportResult::kWriteFailed:
-    case ExportResult::kOutputExists: return kExitWriteFailed;
-  }
-  return kExitWriteFailed;
+  const Result<ExportEnding> ended = exportStore(line.exportOptions, startDirectory, sayChoices, std::move(files));
+  // The export has told what failed, or the damage it mended.
+  if (ended) return *ended == ExportEnding::kDamaged ? kExitDamaged : kExitOk;
+  return ended.status().code() == StatusCode::kMissing ? kExitSalesFileMissing : kExitWriteFailed;
 }
 
 }  // namespace tesselink

@@ -20,7 +20,10 @@
 // sets a kind only where some caller acts on it. The command files in app/
 // (and the tools) decide the words around it and the exit status; a module
 // that hands a failure on to its own caller passes it through unchanged or
-// wraps its message, keeping the errno and the kind.
+// wraps its message, keeping the errno and the kind. A module that is
+// handed a stream for its messages (the export's ExportTarget::error) tells
+// its failure there as it happens, in the order of its other lines, and
+// returns it all the same: its caller then chooses only the exit status.
 #ifndef TESSELINK_BASE_STATUS_H_
 #define TESSELINK_BASE_STATUS_H_
 
@@ -37,6 +40,7 @@ enum class StatusCode : unsigned char {
   kFailed,     // no particular kind: the message says what failed
   kExists,     // what was to be made is there already and was kept
   kProtected,  // asked to write a file that must never be written
+  kMissing,    // what was to be read is not there, or cannot be opened
 };
 
 class [[nodiscard]] Status {

@@ -14,6 +14,7 @@
 #include "bench/paired_timing.h"
 #include "check/store_check.h"
 #include "export/store_export.h"
+#include "testing/export_result.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void checkOverCsvExport(benchmark::State& state) {
   std::uint32_t invoices = 0;
   std::uint64_t findings = 0;
   paired_timing::timePaired(
-      state, 1, [&] { exported = exportStore(ExportOptions{}, target) == ExportResult::kWritten && exported; },
+      state, 1, [&] { exported = exportResult(ExportOptions{}, target) == ExportResult::kWritten && exported; },
       [&] {
         const auto summary = checkStore([&](const Finding&) { return ++findings > 0; });
         invoices = summary ? summary->invoices : 0;

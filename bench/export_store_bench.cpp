@@ -32,6 +32,7 @@
 #include "bench/export_floor.h"
 #include "bench/paired_timing.h"
 #include "export/store_export.h"
+#include "testing/export_result.h"
 #include "testing/scratch_directory.h"
 #include "tools/demo_store.h"
 
@@ -153,7 +154,7 @@ ExportResult exportTo(ExportFormat format, ExportRows rows, int fd) {
   options.rows = rows;
   ExportTarget target;
   target.output = fd;
-  return exportStore(options, target);
+  return exportResult(options, target);
 }
 
 void exportStream(benchmark::State& state, ExportFormat format, ExportRows rows, export_floor::Form form) {
@@ -267,7 +268,7 @@ void exportSqlite(benchmark::State& state) {
   };
   const auto measured = [&] {
     ::unlink(exported.c_str());
-    result = exportStore(options, target);
+    result = exportResult(options, target);
   };
   floor();
   measured();

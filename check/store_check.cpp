@@ -132,14 +132,14 @@ class StoreCheck {
   StoreCheck(const FindingSink& sink, const CheckProgress& progress)
       : sink_(sink), progress_(progress), categoryUsed_(std::size_t{UINT16_MAX} + 1) {}
 
-  std::optional<CheckSummary> run(std::optional<StoreFiles> files) {
+  Result<CheckSummary> run(std::optional<StoreFiles> files) {
     StorePass pass =
         files ? StorePass(std::move(*files), StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
     config_ = pass.config();
     checkConfig(pass.configFile());
     if (!stopped_) checkSales(pass);
     if (!stopped_) checkCategoriesAndNames(pass);
-    if (stopped_) return std::nullopt;
+    if (stopped_) return Status::failure("the check's findings could not be written");
     return summary_;
   }
 
@@ -702,8 +702,8 @@ class StoreCheck {
 
 }  // namespace
 
-std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress,
-                                       std::optional<StoreFiles> files) {
+Result<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress,
+                                std::optional<StoreFiles> files) {
   return StoreCheck(sink, progress).run(std::move(files));
 }
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+#include "base/status.h"
 #include "check/finding.h"
 #include "store/store_files.h"
 
@@ -44,14 +45,15 @@ struct CheckProgress {
 };
 
 // Checks the store in the current directory, handing every finding to
-// `sink`. Returns what was checked and found, or nothing when the sink
-// stopped the check. A sales file that cannot be opened is a finding
+// `sink`. Returns what was checked and found, or a failure when the sink
+// stopped the check (its output could not be written, which the sink has
+// told). A sales file that cannot be opened is a finding
 // (sales-file-missing, -not-regular or -unreadable) and the rest of the
 // store is still checked.
 // `files`: the store's listing when the caller has made it already; else
 // the check lists the current directory itself.
-std::optional<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress = {},
-                                       std::optional<StoreFiles> files = std::nullopt);
+Result<CheckSummary> checkStore(const FindingSink& sink, const CheckProgress& progress = {},
+                                std::optional<StoreFiles> files = std::nullopt);
 
 }  // namespace tesselink
 

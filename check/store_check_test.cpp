@@ -42,14 +42,14 @@ struct CheckRun {
 
 CheckRun runCheck() {
   CheckRun run;
-  const std::optional<CheckSummary> summary = checkStore([&](const Finding& finding) {
+  const Result<CheckSummary> summary = checkStore([&](const Finding& finding) {
     std::string line;
     appendFindingText(line, finding);
     line.pop_back();
     run.findings.push_back(line);
     return true;
   });
-  EXPECT_TRUE(summary.has_value());
+  EXPECT_TRUE(summary.isOk());
   if (summary) run.summary = *summary;
   appendSummaryText(run.summaryText, run.summary);
   return run;
@@ -601,7 +601,7 @@ TEST(StoreCheck, StopsWhenItsOutputFails) {
   ScratchDirectory directory;
   writeStore({sale(101, {}), sale(102, {}), sale(103, {})});
   int taken = 0;
-  EXPECT_FALSE(checkStore([&](const Finding&) { return ++taken < 2; }).has_value());
+  EXPECT_FALSE(checkStore([&](const Finding&) { return ++taken < 2; }).isOk());
   EXPECT_EQ(taken, 2);
 }
 
@@ -618,7 +618,7 @@ TEST(StoreCheck, ShowsItsProgressOnTheLineItIsGiven) {
   auto ticks = std::make_shared<int>(0);
   progress.now = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(400 * (*ticks)++)); };
   std::size_t findings = 0;
-  ASSERT_TRUE(checkStore([&](const Finding&) { return ++findings > 0; }, progress).has_value());
+  ASSERT_TRUE(checkStore([&](const Finding&) { return ++findings > 0; }, progress).isOk());
   ::close(fds[1]);
   std::string written;
   char chunk[1024];

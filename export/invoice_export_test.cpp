@@ -17,6 +17,7 @@
 #include "sales/category_cache.h"
 #include "store/text_field.h"
 #include "testing/csv_table.h"
+#include "testing/export_result.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -50,7 +51,7 @@ ExportRun runExport(const ExportOptions& options, ExportTarget target = {}) {
   target.output = output;
   target.error = errors;
   ExportRun run;
-  run.status = exportStore(options, target);
+  run.status = exportResult(options, target);
   ::close(output);
   ::close(errors);
   run.output = readFile("export.out").value_or("<none>");
@@ -574,7 +575,7 @@ TEST(StoreExport, WriteErrorEndsTheExportWithItsMessageAndStatus3) {
   full.output = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full.output, 0);
   full.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(exportStore(options(ExportFormat::kCsv), full), ExportResult::kWriteFailed);
+  EXPECT_EQ(exportResult(options(ExportFormat::kCsv), full), ExportResult::kWriteFailed);
   ::close(full.output);
   ::close(full.error);
   EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: No space left on device\n");
@@ -592,7 +593,7 @@ TEST(StoreExport, WriteErrorEndsTheExportWithItsMessageAndStatus3) {
   ExportTarget closed;
   closed.output = pipeFds[1];
   closed.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(exportStore(options(ExportFormat::kJsonl), closed), ExportResult::kWriteFailed);
+  EXPECT_EQ(exportResult(options(ExportFormat::kJsonl), closed), ExportResult::kWriteFailed);
   ::close(pipeFds[1]);
   ::close(closed.error);
   ::sigaction(SIGPIPE, &previous, nullptr);

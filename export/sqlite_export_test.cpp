@@ -17,6 +17,7 @@
 #include "export/store_export.h"
 #include "number/money_format.h"
 #include "testing/csv_table.h"
+#include "testing/export_result.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -79,7 +80,7 @@ ExportResult exportDatabase(const std::string& file, bool replace = false, std::
   options.replace = replace;
   ExportTarget target;
   target.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  const ExportResult result = exportStore(options, target);
+  const ExportResult result = exportResult(options, target);
   ::close(target.error);
   if (errors != nullptr) *errors = testing::readFile("export.err").value_or("");
   return result;
@@ -92,7 +93,7 @@ std::string csvOf(ExportRows rows) {
   ExportTarget target;
   target.output = ::open("export.csv", O_RDWR | O_CREAT | O_TRUNC, 0600);
   target.error = ::open("/dev/null", O_WRONLY);
-  EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
+  EXPECT_EQ(exportResult(options, target), ExportResult::kDamaged);
   ::close(target.error);
   ::close(target.output);
   return testing::readFile("export.csv").value_or("");

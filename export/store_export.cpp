@@ -122,8 +122,9 @@ class DatabaseWriter final : public InvoiceWriter {
 
   // Makes the temporary file and the database's tables, and adds every
   // category file of the store as the pass's listing has them, with its
-  // items, read through the pass's cache as the lines will read them.
-  ExportResult begin(StorePass& pass) {
+  // items, read through the pass's cache as the lines will read them. A
+  // failure is told before it is returned.
+  Status begin(StorePass& pass) {
     CategoryCache& categories = pass.categories();
     if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
     Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
@@ -136,7 +137,7 @@ class DatabaseWriter final : public InvoiceWriter {
         return databaseFailed(added);
       }
     }
-    return ExportResult::kWritten;
+    return Status::ok();
   }
 
   bool add(const ExportedInvoice& invoice) override {
@@ -159,28 +160,26 @@ class DatabaseWriter final : public InvoiceWriter {
   bool outputExists() const { return outputExists_; }
 
  private:
-  // The database file cannot be made or put in place.
-  ExportResult outputFailed(const Status& failure) {
+  // The database file cannot be made or put in place: told, and returned.
+  Status outputFailed(const Status& failure) {
     switch (failure.code()) {
       case StatusCode::kExists:
         outputExists_ = true;
-        sayLine(target_.error, failure.message() + "; give --force to replace it");
-        return ExportResult::kOutputExists;
+        return told(Status::failure(StatusCode::kExists, failure.message() + "; give --force to replace it"));
       case StatusCode::kProtected:
         // It would be written over a file of the store.
-        sayLine(target_.error, "--output " + failure.message() + " of the store being read");
-        return ExportResult::kWriteFailed;
-      default: sayLine(target_.error, failure.text()); return ExportResult::kWriteFailed;
+        return told(Status::failure("--output " + failure.message() + " of the store being read"));
+      default: return told(Status::failure(failure.text()));
     }
   }
 
-  ExportResult databaseFailed(const Status& failure) {
-    std::string message = "cannot write ";
-    message += file_.path();
-    message += ": ";
-    message += failure.text();
-    sayLine(target_.error, message);
-    return ExportResult::kWriteFailed;
+  Status databaseFailed(const Status& failure) {
+    return told(Status::failure("cannot write " + file_.path() + ": " + failure.text()));
+  }
+
+  Status told(Status failure) const {
+    sayLine(target_.error, failure.message());
+    return failure;
   }
 
   OutputFile file_;
@@ -191,13 +190,13 @@ class DatabaseWriter final : public InvoiceWriter {
 
 }  // namespace
 
-ExportResult exportStore(const ExportOptions& options, const ExportTarget& target) {
+Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target) {
   StorePass pass =
       target.files ? StorePass(*target.files, StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
   if (target.listed) target.listed(pass.files());
   if (!pass.salesOpened()) {
     sayLine(target.error, kSalesFileMissingMessage);
-    return ExportResult::kSalesFileMissing;
+    return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
   }
   const std::uint16_t invoiceCount = pass.invoiceCount();
 
@@ -206,12 +205,12 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   if (options.format == ExportFormat::kSqlite) {
     if (const std::optional<std::string> name =
             storeFileOfOutput(options.outputFile, target.outputDirectory, pass.files())) {
-      sayLine(target.error, "--output " + options.outputFile + " would be " + *name + " of the store being read");
-      return ExportResult::kWriteFailed;
+      const std::string message = "--output " + options.outputFile + " would be " + *name + " of the store being read";
+      sayLine(target.error, message);
+      return Status::failure(message);
     }
     auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
-    const ExportResult begun = made->begin(pass);
-    if (begun != ExportResult::kWritten) return begun;
+    if (const Status begun = made->begin(pass); !begun) return begun;
     database = made.get();
     writer = std::move(made);
   } else {
@@ -223,7 +222,11 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   const auto exported = std::make_unique<ExportedInvoice>();
   const auto failed = [&] {
     progress.finish(pass.position());
-    return database != nullptr && database->outputExists() ? ExportResult::kOutputExists : ExportResult::kWriteFailed;
+    // What failed has been told: by the output's writer, or by the
+    // database as it found its file taken.
+    return database != nullptr && database->outputExists()
+               ? Status::failure(StatusCode::kExists, "the database's file appeared while it was made")
+               : Status::failure("the output could not be written");
   };
   while (const Invoice* invoice = pass.next()) {
     // The record's damage is noted, and the catalogue reads its categories
@@ -237,11 +240,11 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
   progress.finish(pass.position());
   const std::vector<std::string> report = damageReport(pass.damage().damage());
   for (const std::string& line : report) sayLine(target.error, line);
-  return report.empty() ? ExportResult::kWritten : ExportResult::kDamaged;
+  return report.empty() ? ExportEnding::kWritten : ExportEnding::kDamaged;
 }
 
-ExportResult exportStore(const ExportOptions& options, int outputDirectory,
-                         std::function<void(const StoreFiles&)> listed, std::optional<StoreFiles> files) {
+Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirectory,
+                                 std::function<void(const StoreFiles&)> listed, std::optional<StoreFiles> files) {
   ::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit (ulimit -f) is a failed write too, not
   // a death that would leave a database half made.

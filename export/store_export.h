@@ -55,6 +55,7 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "export/export_format.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
@@ -73,13 +74,11 @@ struct ExportOptions {
   bool replace = false;
 };
 
-// How an export ended.
-enum class ExportResult {
-  kWritten,           // every invoice the sales file holds was written; nothing needed mending
-  kDamaged,           // every invoice the sales file holds was written, the damage mended and told
-  kSalesFileMissing,  // the sales file could not be opened; nothing was written
-  kWriteFailed,       // the output could not be written; the export stopped there
-  kOutputExists,      // the database file exists and replacing it was not asked
+// How an export that wrote everything ended. A failure is a Status
+// instead (exportStore).
+enum class ExportEnding {
+  kWritten,  // every invoice the sales file holds was written; nothing needed mending
+  kDamaged,  // every invoice the sales file holds was written, the damage mended and told
 };
 
 // Where an export writes and how it tells the time.
@@ -100,20 +99,21 @@ struct ExportTarget {
 };
 
 // Exports the store in the current directory as `options` say and returns
-// how it ended:
+// how it ended (a failure as a Status of the kind named, told on
+// target.error before it is returned):
 //  - kWritten when every invoice the sales file holds was written and the
 //    store is sound;
 //  - kDamaged when every invoice the sales file holds was written, or the
 //    database made and put in place, but the store is damaged: after the
 //    damage report on target.error, a line "tesselink: " and its text for
 //    each line of damageReport;
-//  - kSalesFileMissing, after "tesselink: QZSALES.DAT file not found."
+//  - a failure of kind kMissing, after "tesselink: QZSALES.DAT file not found."
 //    and a line end on target.error, when the sales file cannot be opened
 //    (nothing is written);
-//  - kOutputExists, after "tesselink: FILE exists; give --force to
+//  - a failure of kind kExists, after "tesselink: FILE exists; give --force to
 //    replace it" on target.error, when the database file is there and
 //    options.replace is false (nothing is written, the file is kept);
-//  - kWriteFailed when the output cannot be written: after one line naming
+//  - a failure of kind kFailed when the output cannot be written: after one line naming
 //    the error, except for a pipe whose reader has gone (`export | head`),
 //    which ends the export without a word. The export stops there; a
 //    database not complete is removed. Since the store was not read to
@@ -134,7 +134,7 @@ struct ExportTarget {
 // line "tesselink: exported N of M invoices" is kept up to date on
 // target.error (rewritten in place with CR, at most ten times a second)
 // and ended with a line end when the export ends.
-ExportResult exportStore(const ExportOptions& options, const ExportTarget& target);
+Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target);
 
 // The command: ignores SIGPIPE and SIGXFSZ, so that a closed pipe on
 // standard output or a file past the size limit (ulimit -f) is a failed
@@ -144,9 +144,9 @@ ExportResult exportStore(const ExportOptions& options, const ExportTarget& targe
 // they go into a database). A relative database file is taken in
 // `outputDirectory`, the directory the program was started in. `listed`
 // and `files` are ExportTarget's.
-ExportResult exportStore(const ExportOptions& options, int outputDirectory,
-                         std::function<void(const StoreFiles&)> listed = {},
-                         std::optional<StoreFiles> files = std::nullopt);
+Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirectory,
+                                 std::function<void(const StoreFiles&)> listed = {},
+                                 std::optional<StoreFiles> files = std::nullopt);
 
 }  // namespace tesselink
 

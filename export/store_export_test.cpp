@@ -21,6 +21,7 @@
 
 #include "sales/sales_file.h"
 #include "testing/damaged_stores.h"
+#include "testing/export_result.h"
 #include "testing/scattered_store.h"
 #include "testing/viewer_fixtures.h"
 
@@ -78,7 +79,7 @@ std::string exportOutcome(ExportFormat format, ExportTarget target = {}) {
   ::unlink("export.db");
   target.output = ::open("export.out", O_RDWR | O_CREAT | O_TRUNC, 0600);
   target.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  const ExportResult result = exportStore(options, target);
+  const ExportResult result = exportResult(options, target);
   ::close(target.output);
   ::close(target.error);
   const std::string output = readFile("export.out").value_or("");
@@ -224,7 +225,7 @@ TEST(StoreExportPass, ListsTheDirectoryOnceAndOpensEachStoreFileOnce) {
     target.error = target.output;
     testing::OpenCount opens(directory.path().string());
     ASSERT_TRUE(opens.ok());
-    EXPECT_EQ(exportStore(options, target), ExportResult::kDamaged);
+    EXPECT_EQ(exportResult(options, target), ExportResult::kDamaged);
     ::close(target.output);
     testing::expectOnePassOverScatteredStore(opens);
   }
@@ -240,7 +241,7 @@ TEST(DamagedStoreExport, AFailedWriteWinsOverDamage) {
   full.output = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full.output, 0);
   full.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(exportStore(options, full), ExportResult::kWriteFailed);
+  EXPECT_EQ(exportResult(options, full), ExportResult::kWriteFailed);
   ::close(full.output);
   ::close(full.error);
   EXPECT_EQ(readFile("export.err"), "tesselink: cannot write the export: No space left on device\n");
@@ -249,7 +250,7 @@ TEST(DamagedStoreExport, AFailedWriteWinsOverDamage) {
   options.outputFile = "missing/export.db";
   ExportTarget target;
   target.error = ::open("export.err", O_RDWR | O_CREAT | O_TRUNC, 0600);
-  EXPECT_EQ(exportStore(options, target), ExportResult::kWriteFailed);
+  EXPECT_EQ(exportResult(options, target), ExportResult::kWriteFailed);
   ::close(target.error);
   EXPECT_EQ(readFile("export.err"), "tesselink: cannot create missing/export.db: No such file or directory\n");
 }

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     counted.count(finding.level());
     return true;
   });
-  require(summary.has_value());
+  require(summary.isOk());
   require(summary->errors == counted.errors && summary->warnings == counted.warnings &&
           summary->notices == counted.notices);
   require(summary->invoices <= 65535);

@@ -19,6 +19,7 @@
 #include "export/store_export.h"
 #include "invoice/invoice_search.h"
 #include "sales/store_pass.h"
+#include "testing/export_result.h"
 #include "testing/file_bytes.h"
 #include "testing/scratch_directory.h"
 #include "tools/demo_store.h"
@@ -59,7 +60,7 @@ std::string exported(const fs::path& scratch) {
   ExportTarget target;
   target.output = ::open(out.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   target.error = ::open("/dev/null", O_WRONLY);
-  const ExportResult result = exportStore(options, target);
+  const ExportResult result = exportResult(options, target);
   ::close(target.output);
   ::close(target.error);
   return "ended " + std::to_string(static_cast<int>(result)) + "\n" + testing::readFile(out).value_or("");

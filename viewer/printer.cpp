@@ -89,8 +89,8 @@ int openProcessFd(pid_t child) {
 
 }  // namespace
 
-std::string findLp(const char* path, std::string* notExecutable) {
-  if (notExecutable != nullptr) notExecutable->clear();
+Result<std::string> findLp(const char* path) {
+  std::string notExecutable;  // the first lp met that may not be run
   std::string search;
   if (path != nullptr) {
     search = path;
@@ -109,17 +109,15 @@ std::string findLp(const char* path, std::string* notExecutable) {
       if (candidate.back() != '/') candidate += '/';
       candidate += "lp";
       const Candidate found = candidateAt(candidate);
-      if (found == Candidate::kExecutable) {
-        if (notExecutable != nullptr) notExecutable->clear();
-        return candidate;
-      }
+      if (found == Candidate::kExecutable) return candidate;
       // As a shell's search does, a later lp that may be run still wins;
       // only when there is none is this one told.
-      if (found == Candidate::kNotExecutable && notExecutable != nullptr && notExecutable->empty()) {
-        *notExecutable = candidate;
-      }
+      if (found == Candidate::kNotExecutable && notExecutable.empty()) notExecutable = candidate;
     }
-    if (end == std::string_view::npos) return {};
+    if (end == std::string_view::npos) {
+      if (notExecutable.empty()) return Status::failure(StatusCode::kMissing, "lp was not found");
+      return Status::failure(StatusCode::kMissing, "lp is not executable (" + notExecutable + ")");
+    }
     entries.remove_prefix(end + 1);
   }
 }
@@ -136,11 +134,12 @@ PrintJob::~PrintJob() {
 }
 
 void PrintJob::start(const char* path) {
-  const std::string program = findLp(path, &notExecutable_);
-  if (program.empty()) {
-    notFound_ = true;
+  const Result<std::string> found = findLp(path);
+  if (!found) {
+    notFound_ = found.status();
     return;
   }
+  const std::string& program = *found;
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     startError_ = errno;
@@ -226,8 +225,7 @@ bool PrintJob::printed() const {
 std::string PrintJob::failureText() const {
   std::string text(kNotPrinted);
   if (state_ == State::kNotStarted) {
-    if (notFound_ && !notExecutable_.empty()) return text + "lp is not executable (" + notExecutable_ + ").";
-    if (notFound_) return text + "lp was not found.";
+    if (!notFound_) return text + notFound_.message() + ".";
     return text + "lp could not be started (" + ::strerror(startError_) + ").";
   }
   if (state_ != State::kEnded || printed()) return {};

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <string>
 
+#include "base/status.h"
 #include "screen/backend.h"
 
 namespace tesselink {
@@ -32,11 +33,11 @@ namespace tesselink {
 // an absolute directory holding an executable regular file named lp, as a
 // full file name. Entries that are empty or relative ("", ".", "bin") are
 // passed over: they name directories relative to the current one, which is
-// the store's, and a program there must never run as the printer. Empty
-// when there is none; then `*notExecutable`, when given, is the full name of
-// the first regular file named lp that the search met but may not execute
-// (mode 644), or empty when it met none.
-std::string findLp(const char* path, std::string* notExecutable = nullptr);
+// the store's, and a program there must never run as the printer. When
+// there is none, a failure of kind kMissing: "lp is not executable
+// (/dir/lp)" naming the first regular file named lp that the search met
+// but may not execute (mode 644), or "lp was not found" when it met none.
+Result<std::string> findLp(const char* path);
 
 class PrintJob {
  public:
@@ -102,11 +103,10 @@ class PrintJob {
   std::size_t written_ = 0;
   State state_ = State::kNotStarted;
   pid_t child_ = 0;
-  int input_ = -1;             // the pipe's write end, non-blocking
-  int processFd_ = -1;         // lp's pidfd, -1 where there is none
-  bool notFound_ = false;      // kNotStarted because no lp was found
-  std::string notExecutable_;  // then the lp met that may not be executed, if any
-  int startError_ = 0;         // kNotStarted otherwise: the errno of the start
+  int input_ = -1;      // the pipe's write end, non-blocking
+  int processFd_ = -1;  // lp's pidfd, -1 where there is none
+  Status notFound_;     // kNotStarted because no lp was found: what findLp said
+  int startError_ = 0;  // kNotStarted otherwise: the errno of the start
   bool tookWholePage_ = false;
   bool waitFailed_ = false;  // lp's end could not be learnt
   int status_ = 0;           // as waitpid gave it, once kEnded

@@ -99,14 +99,17 @@ TEST(FindLp, TakesOnlyAbsoluteEntriesThatHoldAnExecutableLp) {
       {here + "/plain:" + here + "/dir:.:bin::" + here + "/good", here + "/good/lp"},
   };
   for (const Case& c : cases) {
-    std::string notExecutable = "left from before";
-    EXPECT_EQ(findLp(c.path.c_str(), &notExecutable), c.expected) << "PATH=" << c.path;
-    EXPECT_EQ(notExecutable, c.notExecutable) << "PATH=" << c.path;
-    EXPECT_EQ(findLp(c.path.c_str()), c.expected) << "PATH=" << c.path;
+    const Result<std::string> found = findLp(c.path.c_str());
+    EXPECT_EQ(found.isOk() ? *found : "", c.expected) << "PATH=" << c.path;
+    if (found) continue;
+    EXPECT_EQ(found.status().code(), StatusCode::kMissing) << "PATH=" << c.path;
+    EXPECT_EQ(found.status().message(),
+              c.notExecutable.empty() ? "lp was not found" : "lp is not executable (" + c.notExecutable + ")")
+        << "PATH=" << c.path;
   }
   // An unset PATH searches the system's default, which is absolute.
-  const std::string fallback = findLp(nullptr);
-  EXPECT_TRUE(fallback.empty() || fallback.front() == '/') << fallback;
+  const Result<std::string> fallback = findLp(nullptr);
+  EXPECT_TRUE(!fallback || fallback->front() == '/') << (fallback ? *fallback : fallback.status().message());
 }
 
 TEST(PrintJob, LpStartsInASessionOfItsOwnWithoutATerminal) {
