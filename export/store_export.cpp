@@ -141,19 +141,20 @@ class DatabaseWriter final : public InvoiceWriter {
   }
 
   bool add(const ExportedInvoice& invoice) override {
+    // A failure is told, and the false carries it to the export's end.
     const Status added = database_->addInvoice(invoice);
-    if (!added) databaseFailed(added);
+    if (!added) static_cast<void>(databaseFailed(added));
     return added.isOk();
   }
 
   bool finish() override {
     if (const Status finished = database_->finish(); !finished) {
-      databaseFailed(finished);
+      static_cast<void>(databaseFailed(finished));
       return false;
     }
     database_.reset();
     const Status committed = file_.commit();
-    if (!committed) outputFailed(committed);
+    if (!committed) static_cast<void>(outputFailed(committed));
     return committed.isOk();
   }
 

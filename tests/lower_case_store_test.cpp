@@ -43,13 +43,14 @@ auto inDirectory(const fs::path& directory, const Read& read) {
 // file's name differs from the store's only in letter case.
 std::vector<std::string> findings() {
   std::vector<std::string> lines;
-  checkStore([&](const Finding& finding) {
+  const Result<CheckSummary> checked = checkStore([&](const Finding& finding) {
     if (finding.code == FindingCode::kFileNameCase) return true;
     std::string line;
     appendFindingText(line, finding);
     lines.push_back(line);
     return true;
   });
+  EXPECT_TRUE(checked.isOk());
   return lines;
 }
 
