@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -133,11 +134,7 @@ class ItemNameMatches {
   // empty names match nothing, and are known so without a look at the
   // directory.
   ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
-      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {
-    for (std::size_t number = 0; number < state_.size(); ++number) {
-      if (!files_.hasCategory(static_cast<std::uint16_t>(number))) state_[number] = kNoMatch;
-    }
-  }
+      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {}
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {
@@ -214,6 +211,10 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
+    if (!files_.hasCategory(category)) {
+      state_[category] = kNoMatch;
+      return;
+    }
     std::bitset<kMaxItems> table;
     if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
     state_[category] = table.any() ? kSomeMatch : kNoMatch;
@@ -319,6 +320,8 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
   };
   both(folded_[0], &leading_[0]);
   if (length_ > 1) both(folded_[1], &leading_[2]);
+  const auto letter = [](std::uint8_t folded) { return folded >= 'a' && folded <= 'z'; };
+  beginsWithTwoLetters_ = length_ > 1 && letter(folded_[0]) && letter(folded_[1]);
   if (unblankedLength_ > 0) both(unblanked_[0], &cardLeading_[0]);
 }
 
@@ -360,21 +363,36 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
   // place is; otherwise only the places flagged are compared in full. The
   // bytes behind a field's NUL are scanned too, and a place there is
   // refused when compared.
+  //
+  // When the text begins with two letters, a byte folds to either where it
+  // gives the small letter with bit 0x20 set (no other byte does): one
+  // comparison a byte instead of two.
   const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  const auto flagsAt = [this, record](std::size_t base) {
+  const auto flagsAt = [this, record](std::size_t base, auto twoLetters) {
     const Bytes16 here = load16<Bytes16>(record + base);
     const Bytes16 next = load16<Bytes16>(record + base + 1);
-    const Flags16 first = (here == leading_[0]) | (here == leading_[1]);
-    // A text of one byte has no second: any byte may follow.
-    const Flags16 second = length_ == 1 ? kEveryFlag : (next == leading_[2]) | (next == leading_[3]);
-    return halves(first & second);
+    if constexpr (twoLetters) {
+      return halves(((here | 0x20) == leading_[0]) & ((next | 0x20) == leading_[2]));
+    } else {
+      const Flags16 first = (here == leading_[0]) | (here == leading_[1]);
+      // A text of one byte has no second: any byte may follow.
+      const Flags16 second = length_ == 1 ? kEveryFlag : (next == leading_[2]) | (next == leading_[3]);
+      return halves(first & second);
+    }
   };
   constexpr std::size_t kSteps = (kCustomerEnd - kCustomerStart + 15) / 16;
   Words16 flags[kSteps];
   Words16 any{};
-  for (std::size_t step = 0; step < kSteps; ++step) {
-    flags[step] = flagsAt(kCustomerStart + 16 * step);
-    any |= flags[step];
+  const auto scan = [&](auto twoLetters) {
+    for (std::size_t step = 0; step < kSteps; ++step) {
+      flags[step] = flagsAt(kCustomerStart + 16 * step, twoLetters);
+      any |= flags[step];
+    }
+  };
+  if (beginsWithTwoLetters_) {
+    scan(std::true_type{});
+  } else {
+    scan(std::false_type{});
   }
   if ((any[0] | any[1]) == 0) return false;
   for (std::size_t step = 0; step < kSteps; ++step) {

@@ -11,6 +11,14 @@
 // text search also reads each category file that its invoices name, once
 // for the whole pass. Records that lie behind the end of a short sales file
 // hold no invoice and are never found. A search only reads.
+//
+// Its cost beside one read of the store's files is the look at each
+// record's 203 bytes of customer fields and 300 bytes of lines. The fields
+// are scanned sixteen bytes at a step for the places where the text's
+// first two bytes stand (one comparison a byte when both are letters), and
+// the lines' category numbers ORed together in 48-byte steps: against a
+// byte-by-byte loop the scan earns its place, as the find is then bound by
+// the record's bytes more than by the work on them.
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
 
@@ -99,6 +107,8 @@ class InvoiceTextSearch {
   std::array<std::uint8_t, 4> leading_{};
   // The bytes that fold to unblanked_[0], which the card's scan looks for.
   std::array<std::uint8_t, 2> cardLeading_{};
+  // Whether the text's first two bytes fold to ASCII small letters.
+  bool beginsWithTwoLetters_ = false;
 };
 
 // The first record from `start` on, wrapping round, in which `search`
