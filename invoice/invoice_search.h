@@ -16,9 +16,9 @@
 // record's 203 bytes of customer fields and 300 bytes of lines. The fields
 // are scanned sixteen bytes at a step for the places where the text's
 // first two bytes stand (one comparison a byte when both are letters), and
-// the lines' category numbers ORed together in 48-byte steps: against a
-// byte-by-byte loop the scan earns its place, as the find is then bound by
-// the record's bytes more than by the work on them.
+// the lines' category numbers ORed together in 48-byte steps, so that a
+// record that cannot match is passed over at a few operations per sixteen
+// bytes and is then compared no further.
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
 
