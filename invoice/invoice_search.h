@@ -13,12 +13,15 @@
 // hold no invoice and are never found. A search only reads.
 //
 // Its cost beside one read of the store's files is the look at each
-// record's 203 bytes of customer fields and 300 bytes of lines. The fields
-// are scanned sixteen bytes at a step for the places where the text's
-// first two bytes stand (one comparison a byte when both are letters), and
-// the lines' category numbers ORed together in 48-byte steps, so that a
-// record that cannot match is passed over at a few operations per sixteen
-// bytes and is then compared no further.
+// record's 203 bytes of customer fields and 300 bytes of lines, and it is
+// kept to a few vector operations per sixteen bytes: the fields are
+// scanned for the one byte of the text that customers' texts hold least
+// often (one comparison a byte when it is a letter), and the text is
+// compared in full only where that byte stands; the lines' category
+// numbers are ORed together 48 bytes at a step and tested at once. The
+// sixteen-byte steps earn their place: a record costs about 200
+// instructions so, where a loop over its 503 bytes one at a time would
+// take at least one compare and one branch for each.
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
 
@@ -83,9 +86,8 @@ class InvoiceTextSearch {
   bool occursIn(std::string_view text) const;
 
  private:
-  // Whether the text occurs at `at` of `text`, whose first `known` bytes
-  // are known to match.
-  bool occursAt(const char* text, std::size_t at, std::size_t known = 0) const;
+  // Whether the text occurs at `at` of `text`.
+  bool occursAt(const char* text, std::size_t at) const;
   // Whether it occurs in the customer's fields, which lie side by side in
   // the record; and whether it occurs at byte `offset` of the record there.
   bool occursInCustomerFields(const Invoice& invoice) const;
@@ -101,14 +103,16 @@ class InvoiceTextSearch {
   bool mayBeInNumber_ = false;  // digits only
   bool mayBeInDate_ = false;    // digits and '/' only
   // The bytes that fold to the text's first byte (itself and its capital,
-  // or itself twice), then those that fold to its second (unused for a text
-  // of one byte), which the scan of the customer's fields looks for side by
-  // side.
-  std::array<std::uint8_t, 4> leading_{};
+  // or itself twice), which occursIn looks for.
+  std::array<std::uint8_t, 2> leading_{};
+  // The byte of the text that the scan of the customer's fields looks for:
+  // its place in the text, the bytes that fold to it, and whether it is a
+  // letter.
+  std::size_t scanAt_ = 0;
+  std::array<std::uint8_t, 2> scanByte_{};
+  bool scanByteIsLetter_ = false;
   // The bytes that fold to unblanked_[0], which the card's scan looks for.
   std::array<std::uint8_t, 2> cardLeading_{};
-  // Whether the text's first two bytes fold to ASCII small letters.
-  bool beginsWithTwoLetters_ = false;
 };
 
 // The first record from `start` on, wrapping round, in which `search`
