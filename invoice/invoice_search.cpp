@@ -334,7 +334,6 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
       }
     }
   };
-  both(folded_[0], &leading_[0]);
   // The scan byte: of the text's bytes, the one least often met in the
   // customers' texts, by a rough order of the bytes names and addresses
   // hold most (bytes not in it are met least); the first of equals.
@@ -359,10 +358,21 @@ bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
 }
 
 bool InvoiceTextSearch::occursIn(std::string_view text) const {
-  if (!matchable_) return false;
-  for (std::size_t at = 0; at + length_ <= text.size(); ++at) {
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    if ((byte == leading_[0] || byte == leading_[1]) && occursAt(text.data(), at)) return true;
+  if (!matchable_ || text.size() < length_) return false;
+  // The places of the scan byte in either of its cases, found by memchr,
+  // each compared in full from the start it puts the text at.
+  const char* const data = text.data();
+  const std::size_t first = scanAt_;
+  const std::size_t end = text.size() - length_ + scanAt_ + 1;  // past the last place the byte can stand
+  for (std::size_t form = 0; form < 2; ++form) {
+    if (form == 1 && scanByte_[1] == scanByte_[0]) break;
+    for (std::size_t at = first; at < end;) {
+      const void* found = std::memchr(data + at, scanByte_[form], end - at);
+      if (found == nullptr) break;
+      const auto place = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+      if (occursAt(data, place - scanAt_)) return true;
+      at = place + 1;
+    }
   }
   return false;
 }

@@ -102,12 +102,9 @@ class InvoiceTextSearch {
   bool matchable_ = true;
   bool mayBeInNumber_ = false;  // digits only
   bool mayBeInDate_ = false;    // digits and '/' only
-  // The bytes that fold to the text's first byte (itself and its capital,
-  // or itself twice), which occursIn looks for.
-  std::array<std::uint8_t, 2> leading_{};
-  // The byte of the text that the scan of the customer's fields looks for:
-  // its place in the text, the bytes that fold to it, and whether it is a
-  // letter.
+  // The byte of the text that the scans look for: its place in the text,
+  // the bytes that fold to it (itself and its capital, or itself twice),
+  // and whether it is a letter.
   std::size_t scanAt_ = 0;
   std::array<std::uint8_t, 2> scanByte_{};
   bool scanByteIsLetter_ = false;
