@@ -174,6 +174,40 @@ Invoice cardInvoice() {
   return invoice;
 }
 
+// The text at any place of a name: at its start, at its end, the whole of
+// it, and just behind a place that begins like it; and never running off
+// the end. The same in an item's name and in the customer's.
+TEST(InvoiceTextSearch, OccursAtEveryPlaceOfANameAndNeverPastItsEnd) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool occurs;
+  } cases[] = {
+      {"sst", "Glassstone", true},  // "sss" first, then "sst" one place on
+      {"ssto", "Glassstone", true},
+      {"lant", "Lantern", true},
+      {"TERN", "Lantern", true},
+      {"lantern", "LANTERN", true},
+      {"lanterns", "Lantern", false},
+      {"ern,", "Lantern", false},
+      {"nn", "Lantern", false},
+      {"a", "Lantern", true},
+      {"\x90"
+       "t\x90",
+       "\x82t\x82", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "' in '" + c.name + "'");
+    const InvoiceTextSearch search(c.text);
+    EXPECT_EQ(search.occursIn(c.name), c.occurs);
+    Invoice invoice = customerInvoice(1, c.name, "PA");
+    EXPECT_EQ(search.occursInFields(invoice), c.occurs);
+  }
+  // A text's bytes end where its view ends, whatever follows them.
+  EXPECT_FALSE(InvoiceTextSearch("tern").occursIn(std::string_view("Lantern", 6)));
+  EXPECT_TRUE(InvoiceTextSearch("ter").occursIn(std::string_view("Lantern", 6)));
+}
+
 TEST(InvoiceTextSearch, OccursInEachFieldAsShownCaseIgnored) {
   const Invoice card = cardInvoice();
   Invoice check = card;
