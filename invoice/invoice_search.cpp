@@ -406,40 +406,40 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
   // byte instead of two.
   const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
   constexpr std::size_t kSteps = (kCustomerEnd - kCustomerStart + 15) / 16;
-  Words16 flags[kSteps];
-  Words16 any{};
-  const auto scan = [&](auto letter) {
-    for (std::size_t step = 0; step < kSteps; ++step) {
-      const Bytes16 here = load16<Bytes16>(record + kCustomerStart + 16 * step);
-      if constexpr (letter) {
-        flags[step] = halves((here | 0x20) == scanByte_[0]);
-      } else {
-        flags[step] = halves((here == scanByte_[0]) | (here == scanByte_[1]));
-      }
-      any |= flags[step];
+  // Each step's flags, made again for the steps of a record that has some.
+  const auto flagsAt = [&](std::size_t step, auto letter) {
+    const Bytes16 here = load16<Bytes16>(record + kCustomerStart + 16 * step);
+    if constexpr (letter) {
+      return (here | 0x20) == scanByte_[0];
+    } else {
+      return (here == scanByte_[0]) | (here == scanByte_[1]);
     }
   };
-  if (scanByteIsLetter_) {
-    scan(std::true_type{});
-  } else {
-    scan(std::false_type{});
-  }
-  if ((any[0] | any[1]) == 0) return false;
-  for (std::size_t step = 0; step < kSteps; ++step) {
-    if ((flags[step][0] | flags[step][1]) == 0) continue;
-    for (int half = 0; half < 2; ++half) {
-      // A flagged place is a byte of eight set bits.
-      for (std::uint64_t bits = flags[step][half]; bits != 0;) {
-        const int bit = std::countr_zero(bits);
-        const std::size_t place =
-            kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
-        if (place >= kCustomerEnd) return false;
-        if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
-        bits &= ~(std::uint64_t{0xFF} << bit);
+  const auto anyFlag = [&](auto letter) {
+    Flags16 any{};
+    for (std::size_t step = 0; step < kSteps; ++step) any |= flagsAt(step, letter);
+    const Words16 halvesOfAny = halves(any);
+    return (halvesOfAny[0] | halvesOfAny[1]) != 0;
+  };
+  const auto firstFound = [&](auto letter) {
+    for (std::size_t step = 0; step < kSteps; ++step) {
+      const Words16 flags = halves(flagsAt(step, letter));
+      for (int half = 0; half < 2; ++half) {
+        // A flagged place is a byte of eight set bits.
+        for (std::uint64_t bits = flags[half]; bits != 0;) {
+          const int bit = std::countr_zero(bits);
+          const std::size_t place =
+              kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
+          if (place >= kCustomerEnd) return false;
+          if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
+          bits &= ~(std::uint64_t{0xFF} << bit);
+        }
       }
     }
-  }
-  return false;
+    return false;
+  };
+  if (scanByteIsLetter_) return anyFlag(std::true_type{}) && firstFound(std::true_type{});
+  return anyFlag(std::false_type{}) && firstFound(std::false_type{});
 }
 
 bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
