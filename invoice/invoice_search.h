@@ -19,9 +19,10 @@
 // often (one comparison a byte when it is a letter), and the text is
 // compared in full only where that byte stands; the lines' category
 // numbers are ORed together 48 bytes at a step and tested at once. The
-// sixteen-byte steps earn their place: a record costs about 200
-// instructions so, where a loop over its 503 bytes one at a time would
-// take at least one compare and one branch for each.
+// sixteen-byte steps earn their place: a record that cannot match costs
+// about 230 instructions so (callgrind), where a loop over its 503 bytes
+// one at a time would take at least one compare and one branch for each.
+// A go to by number reads the sales file alone (StorePass::SalesFileOnly).
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
 
