@@ -83,7 +83,11 @@ void findNumberNowhere(benchmark::State& state) {
   std::optional<std::uint16_t> found;
   paired_timing::timePaired(
       state, 1, [&] { readFiles(names); },
-      [&] { found = searchStore([](StorePass& pass) { return findInvoiceNumber(pass, 99, 1); }); });
+      [&] {
+        // The pass of the sales file alone, as the viewer's go to makes it.
+        StorePass pass(".", StoreAccess::kWritableRequired, StorePass::SalesFileOnly{});
+        found = pass.salesOpened() ? findInvoiceNumber(pass, 99, 1) : std::nullopt;
+      });
   if (found) state.SkipWithError("the number was found");
 }
 

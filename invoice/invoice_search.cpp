@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -133,11 +134,7 @@ class ItemNameMatches {
   // empty names match nothing, and are known so without a look at the
   // directory.
   ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
-      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {
-    for (std::size_t number = 0; number < state_.size(); ++number) {
-      if (!files_.hasCategory(static_cast<std::uint16_t>(number))) state_[number] = kNoMatch;
-    }
-  }
+      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {}
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {
@@ -175,14 +172,30 @@ class ItemNameMatches {
     const auto* bytes = reinterpret_cast<const unsigned char*>(invoice.lines);
     // Masking is the same before or after the ORs, so it is done once.
     Lanes16 first{}, second{}, third{};
+    const auto addGroups = [&](int groups) {
+      for (int group = 0; group < groups; ++group) {
+        const unsigned char* at = bytes + static_cast<std::size_t>(group) * 8 * sizeof(InvoiceLine);
+        first |= load16<Lanes16>(at);
+        second |= load16<Lanes16>(at + 16);
+        third |= load16<Lanes16>(at + 32);
+      }
+    };
     int i = 0;
-    for (; i + 8 <= lines; i += 8) {
-      const unsigned char* group = bytes + static_cast<std::size_t>(i) * sizeof(InvoiceLine);
-      first |= load16<Lanes16>(group);
-      second |= load16<Lanes16>(group + 16);
-      third |= load16<Lanes16>(group + 32);
+    Lanes16 rest{};
+    if (lines == kMaxInvoiceLines) {
+      // Every line used, as in most records of a full store: the groups at
+      // a count the compiler knows, and the last two lines' categories from
+      // the record's last 16 bytes, lanes 2 and 5.
+      static_assert(kMaxInvoiceLines == 50 && sizeof(Invoice::lines) == 300);
+      constexpr Lanes16 kLastTwo = {0, 0, kAll, 0, 0, kAll, 0, 0};
+      addGroups(kMaxInvoiceLines / 8);
+      rest = load16<Lanes16>(bytes + sizeof(Invoice::lines) - 16) & kLastTwo;
+      i = kMaxInvoiceLines;
+    } else {
+      addGroups(lines / 8);
+      i = lines / 8 * 8;
     }
-    const Words16 words = halves((first & kFirst) | (second & kSecond) | (third & kThird));
+    const Words16 words = halves((first & kFirst) | (second & kSecond) | (third & kThird) | rest);
     std::uint64_t folded = words[0] | words[1];
     folded |= folded >> 32;
     folded |= folded >> 16;
@@ -214,6 +227,10 @@ class ItemNameMatches {
   }
 
   void readCategory(std::uint16_t category) {
+    if (!files_.hasCategory(category)) {
+      state_[category] = kNoMatch;
+      return;
+    }
     std::bitset<kMaxItems> table;
     if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
     state_[category] = table.any() ? kSomeMatch : kNoMatch;
@@ -317,23 +334,45 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
       }
     }
   };
-  both(folded_[0], &leading_[0]);
-  if (length_ > 1) both(folded_[1], &leading_[2]);
+  // The scan byte: of the text's bytes, the one least often met in the
+  // customers' texts, by a rough order of the bytes names and addresses
+  // hold most (bytes not in it are met least); the first of equals.
+  constexpr std::string_view kCommonFirst = " eaoinrtslcudmhgpbyfwkvjxqz0123456789.,-/";
+  const auto commonness = [&](std::uint8_t folded) {
+    const std::size_t at = kCommonFirst.find(static_cast<char>(folded));
+    return at == std::string_view::npos ? 0 : kCommonFirst.size() - at;
+  };
+  for (std::size_t i = 1; i < length_; ++i) {
+    if (commonness(folded_[i]) < commonness(folded_[scanAt_])) scanAt_ = i;
+  }
+  both(folded_[scanAt_], &scanByte_[0]);
+  scanByteIsLetter_ = folded_[scanAt_] >= 'a' && folded_[scanAt_] <= 'z';
   if (unblankedLength_ > 0) both(unblanked_[0], &cardLeading_[0]);
 }
 
-bool InvoiceTextSearch::occursAt(const char* text, std::size_t at, std::size_t known) const {
+bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
   const std::size_t length = length_;
-  std::size_t matched = known < length ? known : length;
+  std::size_t matched = 0;
   while (matched < length && kFold[static_cast<std::uint8_t>(text[at + matched])] == folded_[matched]) ++matched;
   return matched == length;
 }
 
 bool InvoiceTextSearch::occursIn(std::string_view text) const {
-  if (!matchable_) return false;
-  for (std::size_t at = 0; at + length_ <= text.size(); ++at) {
-    const auto byte = static_cast<std::uint8_t>(text[at]);
-    if ((byte == leading_[0] || byte == leading_[1]) && occursAt(text.data(), at)) return true;
+  if (!matchable_ || text.size() < length_) return false;
+  // The places of the scan byte in either of its cases, found by memchr,
+  // each compared in full from the start it puts the text at.
+  const char* const data = text.data();
+  const std::size_t first = scanAt_;
+  const std::size_t end = text.size() - length_ + scanAt_ + 1;  // past the last place the byte can stand
+  for (std::size_t form = 0; form < 2; ++form) {
+    if (form == 1 && scanByte_[1] == scanByte_[0]) break;
+    for (std::size_t at = first; at < end;) {
+      const void* found = std::memchr(data + at, scanByte_[form], end - at);
+      if (found == nullptr) break;
+      const auto place = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+      if (occursAt(data, place - scanAt_)) return true;
+      at = place + 1;
+    }
   }
   return false;
 }
@@ -349,49 +388,58 @@ bool InvoiceTextSearch::occursInCustomerFieldAt(const Invoice& invoice, std::siz
     for (std::size_t at = field.start; at < offset; ++at) {
       if (record[at] == '\0') return false;
     }
-    return occursAt(record, offset, 2);  // the scan found the first two bytes
+    return occursAt(record, offset);
   }
   return false;
 }
 
 bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
   // Sixteen places at a time, each flagged where its byte folds to the
-  // text's first and the byte behind it to its second. Nearly always no
-  // place is; otherwise only the places flagged are compared in full. The
-  // bytes behind a field's NUL are scanned too, and a place there is
-  // refused when compared.
+  // text's scan byte (the one of its bytes that the customers' texts hold
+  // least often). Nearly always no place is; otherwise the text is
+  // compared in full where each flagged place puts its start. The bytes
+  // behind a field's NUL are scanned too, and a start there is refused
+  // when compared.
+  //
+  // When the scan byte is a letter, a byte folds to it where it gives the
+  // small letter with bit 0x20 set (no other byte does): one comparison a
+  // byte instead of two.
   const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  const auto flagsAt = [this, record](std::size_t base) {
-    const Bytes16 here = load16<Bytes16>(record + base);
-    const Bytes16 next = load16<Bytes16>(record + base + 1);
-    const Flags16 first = (here == leading_[0]) | (here == leading_[1]);
-    // A text of one byte has no second: any byte may follow.
-    const Flags16 second = length_ == 1 ? kEveryFlag : (next == leading_[2]) | (next == leading_[3]);
-    return halves(first & second);
-  };
   constexpr std::size_t kSteps = (kCustomerEnd - kCustomerStart + 15) / 16;
-  Words16 flags[kSteps];
-  Words16 any{};
-  for (std::size_t step = 0; step < kSteps; ++step) {
-    flags[step] = flagsAt(kCustomerStart + 16 * step);
-    any |= flags[step];
-  }
-  if ((any[0] | any[1]) == 0) return false;
-  for (std::size_t step = 0; step < kSteps; ++step) {
-    if ((flags[step][0] | flags[step][1]) == 0) continue;
-    for (int half = 0; half < 2; ++half) {
-      // A flagged place is a byte of eight set bits.
-      for (std::uint64_t bits = flags[step][half]; bits != 0;) {
-        const int bit = std::countr_zero(bits);
-        const std::size_t offset =
-            kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
-        if (offset >= kCustomerEnd) return false;
-        if (occursInCustomerFieldAt(invoice, offset)) return true;
-        bits &= ~(std::uint64_t{0xFF} << bit);
+  // Each step's flags, made again for the steps of a record that has some.
+  const auto flagsAt = [&](std::size_t step, auto letter) {
+    const Bytes16 here = load16<Bytes16>(record + kCustomerStart + 16 * step);
+    if constexpr (letter) {
+      return (here | 0x20) == scanByte_[0];
+    } else {
+      return (here == scanByte_[0]) | (here == scanByte_[1]);
+    }
+  };
+  const auto anyFlag = [&](auto letter) {
+    Flags16 any{};
+    for (std::size_t step = 0; step < kSteps; ++step) any |= flagsAt(step, letter);
+    const Words16 halvesOfAny = halves(any);
+    return (halvesOfAny[0] | halvesOfAny[1]) != 0;
+  };
+  const auto firstFound = [&](auto letter) {
+    for (std::size_t step = 0; step < kSteps; ++step) {
+      const Words16 flags = halves(flagsAt(step, letter));
+      for (int half = 0; half < 2; ++half) {
+        // A flagged place is a byte of eight set bits.
+        for (std::uint64_t bits = flags[half]; bits != 0;) {
+          const int bit = std::countr_zero(bits);
+          const std::size_t place =
+              kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
+          if (place >= kCustomerEnd) return false;
+          if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
+          bits &= ~(std::uint64_t{0xFF} << bit);
+        }
       }
     }
-  }
-  return false;
+    return false;
+  };
+  if (scanByteIsLetter_) return anyFlag(std::true_type{}) && firstFound(std::true_type{});
+  return anyFlag(std::false_type{}) && firstFound(std::false_type{});
 }
 
 bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {

@@ -11,6 +11,18 @@
 // text search also reads each category file that its invoices name, once
 // for the whole pass. Records that lie behind the end of a short sales file
 // hold no invoice and are never found. A search only reads.
+//
+// Its cost beside one read of the store's files is the look at each
+// record's 203 bytes of customer fields and 300 bytes of lines, and it is
+// kept to a few vector operations per sixteen bytes: the fields are
+// scanned for the one byte of the text that customers' texts hold least
+// often (one comparison a byte when it is a letter), and the text is
+// compared in full only where that byte stands; the lines' category
+// numbers are ORed together 48 bytes at a step and tested at once. The
+// sixteen-byte steps earn their place: a record that cannot match costs
+// about 230 instructions so (callgrind), where a loop over its 503 bytes
+// one at a time would take at least one compare and one branch for each.
+// A go to by number reads the sales file alone (StorePass::SalesFileOnly).
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
 
@@ -75,9 +87,8 @@ class InvoiceTextSearch {
   bool occursIn(std::string_view text) const;
 
  private:
-  // Whether the text occurs at `at` of `text`, whose first `known` bytes
-  // are known to match.
-  bool occursAt(const char* text, std::size_t at, std::size_t known = 0) const;
+  // Whether the text occurs at `at` of `text`.
+  bool occursAt(const char* text, std::size_t at) const;
   // Whether it occurs in the customer's fields, which lie side by side in
   // the record; and whether it occurs at byte `offset` of the record there.
   bool occursInCustomerFields(const Invoice& invoice) const;
@@ -92,11 +103,12 @@ class InvoiceTextSearch {
   bool matchable_ = true;
   bool mayBeInNumber_ = false;  // digits only
   bool mayBeInDate_ = false;    // digits and '/' only
-  // The bytes that fold to the text's first byte (itself and its capital,
-  // or itself twice), then those that fold to its second (unused for a text
-  // of one byte), which the scan of the customer's fields looks for side by
-  // side.
-  std::array<std::uint8_t, 4> leading_{};
+  // The byte of the text that the scans look for: its place in the text,
+  // the bytes that fold to it (itself and its capital, or itself twice),
+  // and whether it is a letter.
+  std::size_t scanAt_ = 0;
+  std::array<std::uint8_t, 2> scanByte_{};
+  bool scanByteIsLetter_ = false;
   // The bytes that fold to unblanked_[0], which the card's scan looks for.
   std::array<std::uint8_t, 2> cardLeading_{};
 };

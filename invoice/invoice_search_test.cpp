@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "invoice/invoice_summary.h"
+#include "testing/open_count.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -91,6 +92,45 @@ TEST(FindInvoiceNumber, FindsTheFirstFromTheStartOnAndWrapsRound) {
   }
 }
 
+// A go to by number reads the sales file alone: no setting, no category,
+// and no listing when an entry has the sales file's own name. Without one,
+// the store is listed once to find it under another letter case, and the
+// entry read is the one every other pass reads.
+TEST(FindInvoiceNumber, ASalesFileOnlyPassOpensTheSalesFileAloneAndListsOnlyToFindItsLetterCase) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> salesEntries;  // each holding numbers 7 and 8, the first 9 as well
+    std::size_t listings;
+  } cases[] = {
+      {"its own name", {"QZSALES.DAT"}, 0},
+      {"its own name beside another spelling", {"QZSALES.DAT", "qzsales.dat"}, 0},
+      {"lower case alone", {"qzsales.dat"}, 1},
+      {"two other spellings: the first in byte order", {"QzSales.dat", "qzsales.dat"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory directory;
+    for (std::size_t i = 0; i < c.salesEntries.size(); ++i) {
+      std::vector<Invoice> invoices = {customerInvoice(7, "Ana Lima", "PA"), customerInvoice(8, "Bo Berg", "PA")};
+      if (i == 0) invoices.push_back(customerInvoice(9, "Cy Dahl", "PA"));
+      writeFile(c.salesEntries[i], testing::salesFile(static_cast<std::uint16_t>(invoices.size()), invoices));
+    }
+    StoreConfig settings;
+    settings.paymentMethods = 0x02;
+    testing::writeSettings(settings);
+    writeCategory(0, {item("Claw hammer", 1000)});
+    testing::OpenCount opens(directory.path().string());
+    ASSERT_TRUE(opens.ok());
+    StorePass pass(".", StoreAccess::kWritableRequired, StorePass::SalesFileOnly{});
+    ASSERT_TRUE(pass.salesOpened());
+    EXPECT_EQ(findInvoiceNumber(pass, 9), std::optional<std::uint16_t>(2));
+    EXPECT_EQ(pass.config().paymentMethods, StoreConfig{}.paymentMethods) << "the settings are not read";
+    EXPECT_EQ(opens.listings(), c.listings);
+    EXPECT_EQ(opens.opens(c.salesEntries[0]), 1u);
+    EXPECT_EQ(opens.fileOpens(), 1u);
+  }
+}
+
 TEST(FindInvoiceNumber, NeverFindsRecordsBeyondTheCountOrTheFile) {
   ScratchDirectory directory;
   writeNumbers({1000, 1001, 1002}, 2);
@@ -132,6 +172,40 @@ Invoice cardInvoice() {
   invoice.paymentFlags = kPayCreditCard;
   setFieldText(invoice.cardNumber, "6011 7567 0651 1506");
   return invoice;
+}
+
+// The text at any place of a name: at its start, at its end, the whole of
+// it, and just behind a place that begins like it; and never running off
+// the end. The same in an item's name and in the customer's.
+TEST(InvoiceTextSearch, OccursAtEveryPlaceOfANameAndNeverPastItsEnd) {
+  struct Case {
+    const char* text;
+    const char* name;
+    bool occurs;
+  } cases[] = {
+      {"sst", "Glassstone", true},  // "sss" first, then "sst" one place on
+      {"ssto", "Glassstone", true},
+      {"lant", "Lantern", true},
+      {"TERN", "Lantern", true},
+      {"lantern", "LANTERN", true},
+      {"lanterns", "Lantern", false},
+      {"ern,", "Lantern", false},
+      {"nn", "Lantern", false},
+      {"a", "Lantern", true},
+      {"\x90"
+       "t\x90",
+       "\x82t\x82", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.text + "' in '" + c.name + "'");
+    const InvoiceTextSearch search(c.text);
+    EXPECT_EQ(search.occursIn(c.name), c.occurs);
+    Invoice invoice = customerInvoice(1, c.name, "PA");
+    EXPECT_EQ(search.occursInFields(invoice), c.occurs);
+  }
+  // A text's bytes end where its view ends, whatever follows them.
+  EXPECT_FALSE(InvoiceTextSearch("tern").occursIn(std::string_view("Lantern", 6)));
+  EXPECT_TRUE(InvoiceTextSearch("ter").occursIn(std::string_view("Lantern", 6)));
 }
 
 TEST(InvoiceTextSearch, OccursInEachFieldAsShownCaseIgnored) {

@@ -38,6 +38,12 @@ StorePass::StorePass(StoreFiles files, StoreAccess access)
   damage_.emplace(sales_, invoiceCount_, categories_);
 }
 
+StorePass::StorePass(std::string directory, StoreAccess access, SalesFileOnly)
+    : files_(StoreFiles::unlisted(std::move(directory))), access_(access), categories_(files_, config_, access) {
+  openSales();
+  damage_.emplace(sales_, invoiceCount_, categories_);
+}
+
 void StorePass::openConfig() {
   FileStream stream;
   configFile_ = openStoreFile(files_, kConfigFileName, access_, stream);

@@ -55,6 +55,14 @@ class StorePass {
   // (listStoreFiles), so that a run that has listed the store once, to
   // guard its outputs, does not list it again.
   StorePass(StoreFiles files, StoreAccess access);
+  // A pass that reads the sales file alone, for a go to by number, which
+  // needs no setting and no category. The sales file is opened by its own
+  // name, and `directory` listed only when no entry has it, to find it in
+  // another letter case (FileStream::openExisting): the entry a listing
+  // would read. Its config() is the defaults, its configFile() says
+  // nothing and its files() are not listed.
+  struct SalesFileOnly {};
+  StorePass(std::string directory, StoreAccess access, SalesFileOnly);
 
   const StoreFiles& files() const { return files_; }
   const StoreConfig& config() const { return config_; }

@@ -49,6 +49,12 @@ std::string storePath(const std::string& directory, std::string_view name) {
   return path;
 }
 
+StoreFiles StoreFiles::unlisted(std::string directory) {
+  StoreFiles store;
+  store.directory_ = std::move(directory);
+  return store;
+}
+
 StoreFiles StoreFiles::list(std::string directory, std::initializer_list<std::string_view> fileNames) {
   StoreFiles store;
   store.directory_ = std::move(directory);

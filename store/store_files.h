@@ -56,6 +56,12 @@ class StoreFiles {
   // name counts as present under its own name, so that each open finds out
   // for itself.
   static StoreFiles list(std::string directory, std::initializer_list<std::string_view> fileNames);
+  // The same without listing: as for a directory that cannot be listed,
+  // every name counts as present under its own name behind `directory`,
+  // and each open finds out for itself (FileStream::openExisting looks for
+  // another letter case only when nothing has the name). For a reader of
+  // one file, to which a listing of all would add only its cost.
+  static StoreFiles unlisted(std::string directory);
 
   bool listed() const { return listed_; }
   const std::string& directory() const { return directory_; }

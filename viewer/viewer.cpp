@@ -303,7 +303,7 @@ void Viewer::browseEmptyStore() {
 }
 
 std::optional<std::uint16_t> Viewer::findNumber(std::uint32_t number, std::uint16_t start) {
-  StorePass pass(".", storeAccess_);
+  StorePass pass(".", storeAccess_, StorePass::SalesFileOnly{});
   if (!pass.salesOpened()) return std::nullopt;
   return findInvoiceNumber(pass, number, start);
 }
