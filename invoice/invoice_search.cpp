@@ -42,7 +42,6 @@ typedef std::uint16_t Lanes16 __attribute__((vector_size(16)));  // eight 16-bit
 // What comparing two byte vectors gives: each byte all ones where they are
 // equal, zero elsewhere.
 typedef std::int8_t Flags16 __attribute__((vector_size(16)));
-constexpr Flags16 kEveryFlag = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
 template <typename Vector>
 Vector load16(const unsigned char* bytes) {
