@@ -1,6 +1,8 @@
 #include "base/code_page.h"
 
 #include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,7 +15,13 @@ namespace {
 // An iconv conversion descriptor, closed when it goes.
 class Converter {
  public:
-  explicit Converter(const std::string& from) : cd_(iconv_open("UTF-32LE", from.c_str())) {}
+  // From the code page `number`, by either of the names iconv may know it by.
+  explicit Converter(int number) {
+    for (const char* prefix : {"IBM", "CP"}) {
+      cd_ = iconv_open("UTF-32LE", (prefix + std::to_string(number)).c_str());
+      if (open()) return;
+    }
+  }
   ~Converter() {
     if (open()) iconv_close(cd_);
   }
@@ -50,7 +58,7 @@ class Converter {
   }
 
  private:
-  iconv_t cd_;
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
 
 constexpr char32_t kUndefined = 0xFFFD;
@@ -63,42 +71,67 @@ CodePage& chosen() {
 }  // namespace
 
 CodePage::CodePage() {
-  for (int byte = 0; byte < 256; ++byte) glyphs_[static_cast<std::size_t>(byte)] = cp437ToUnicode(static_cast<std::uint8_t>(byte));
-  makeUtf8();
+  for (int byte = 0; byte < 256; ++byte)
+    glyphs_[static_cast<std::size_t>(byte)] = cp437ToUnicode(static_cast<std::uint8_t>(byte));
+  makeTables();
 }
 
 Result<CodePage> CodePage::load(int number) {
   const std::string name = "code page " + std::to_string(number);
-  std::optional<Converter> converter;
-  for (const char* prefix : {"IBM", "CP"}) {
-    converter.emplace(prefix + std::to_string(number));
-    if (converter->open()) break;
-  }
-  if (!converter->open()) {
+  Converter converter(number);
+  if (!converter.open()) {
     return Status::failure(name + " is not known to this system's iconv (its conversion module is missing)", errno);
   }
   CodePage codePage;
   codePage.number_ = number;
   for (int byte = 0x20; byte < 0x7F; ++byte) {
-    const Converter::Converted converted = converter->convert(static_cast<std::uint8_t>(byte));
+    const Converter::Converted converted = converter.convert(static_cast<std::uint8_t>(byte));
     if (converted.error == EINVAL) return Status::failure(name + " is a multi-byte character set, not a DOS code page");
     if (converted.error != 0 || converted.count != 1 || converted.first != static_cast<char32_t>(byte)) {
       return Status::failure(name + " does not keep ASCII in its lower half: it is not a DOS code page");
     }
   }
   for (int byte = 0x80; byte < 0x100; ++byte) {
-    const Converter::Converted converted = converter->convert(static_cast<std::uint8_t>(byte));
+    const Converter::Converted converted = converter.convert(static_cast<std::uint8_t>(byte));
     if (converted.error == EINVAL) return Status::failure(name + " is a multi-byte character set, not a DOS code page");
     if (converted.count > 1) return Status::failure(name + " gives a byte more than one character");
     const bool defined = converted.error == 0 && converted.count == 1 && converted.first >= 0xA0 &&
                          converted.first < 0x10000 && (converted.first < 0xD800 || converted.first > 0xDFFF);
     codePage.glyphs_[static_cast<std::size_t>(byte)] = defined ? converted.first : kUndefined;
   }
-  codePage.makeUtf8();
+  codePage.makeTables();
   return codePage;
 }
 
-void CodePage::makeUtf8() {
+// Unicode's case mapping, from the C library's UTF-8 locale, whatever the
+// process's own locale is; nullptr where the locale cannot be had, when
+// only ASCII folds.
+namespace {
+locale_t caseLocale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+}  // namespace
+
+void CodePage::makeTables() {
+  for (std::size_t byte = 0; byte < 256; ++byte) folding_[byte] = static_cast<std::uint8_t>(byte);
+  for (int capital = 'A'; capital <= 'Z'; ++capital) {
+    folding_[static_cast<std::size_t>(capital)] = static_cast<std::uint8_t>(capital - 'A' + 'a');
+  }
+  std::array<int, 256> spellings{};  // how many bytes fold to each byte
+  for (std::size_t byte = 0; byte < 256; ++byte) ++spellings[folding_[byte]];
+  const locale_t locale = caseLocale();
+  for (std::size_t byte = 0x80; locale != nullptr && byte < 256; ++byte) {
+    const char32_t glyph = glyphs_[byte];
+    const auto small = static_cast<char32_t>(towlower_l(static_cast<wint_t>(glyph), locale));
+    if (small == glyph) continue;
+    const std::optional<std::uint8_t> target = small < 0x80 ? std::optional<std::uint8_t>(small) : byteOf(small);
+    if (!target || spellings[*target] >= 2) continue;
+    --spellings[byte];
+    ++spellings[*target];
+    folding_[byte] = *target;
+  }
+
   for (std::size_t byte = 0; byte < 256; ++byte) {
     std::string bytes;
     appendUtf8(bytes, glyphs_[byte]);

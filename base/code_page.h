@@ -65,6 +65,16 @@ class CodePage {
   // REQUIRES: room for kMaxUtf8BytesPerCodePageByte bytes per byte of `text`.
   char* writeAsUtf8(char* out, std::string_view text) const;
 
+  // Each byte with its case ignored, by Unicode's simple lower-case mapping
+  // of its glyph: a byte whose glyph's small letter is in the code page (or
+  // is ASCII) gives that letter's byte, every other byte is itself. No byte
+  // has more than one capital that folds to it: where a second would (in
+  // 857, both I and İ have the small letter i), the one met later in the
+  // code page keeps its own case, so that every folded byte has at most two
+  // spellings. Code page 437 made by CodePage() folds the same way; find
+  // keeps its own narrower folding for 437 (invoice/invoice_search.h).
+  const std::array<std::uint8_t, 256>& caseFolding() const { return folding_; }
+
   friend bool operator==(const CodePage& a, const CodePage& b) { return a.glyphs_ == b.glyphs_; }
 
  private:
@@ -72,11 +82,12 @@ class CodePage {
     char bytes[3];
     std::uint8_t length;
   };
-  void makeUtf8();
+  void makeTables();
 
   int number_ = 437;
   std::array<char32_t, 256> glyphs_{};
   std::array<Utf8Glyph, 256> utf8_{};
+  std::array<std::uint8_t, 256> folding_{};
 };
 
 // Every DOS code page's character lies below U+10000, so three UTF-8 bytes
@@ -85,7 +96,8 @@ inline constexpr std::size_t kMaxUtf8BytesPerCodePageByte = 3;
 
 // The code pages named in a usage error, the DOS ones that iconv holds. Any
 // other single-byte code page iconv knows is accepted as well.
-inline constexpr std::string_view kNamedCodePages = "437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869";
+inline constexpr std::string_view kNamedCodePages =
+    "437, 737, 775, 850, 852, 855, 857, 858, 860, 861, 862, 863, 864, 865, 866, 869";
 
 // The code page a word names: its number. Nothing for a word that is not a
 // number from 1 to 65535.

@@ -56,8 +56,8 @@ TEST(CodePage, WhatIsNotASingleByteDosCodePageIsAnError) {
     std::string_view says;
   };
   const Case cases[] = {
-      {9999, "not known"},     // no such code page
-      {932, "multi-byte"},     // Shift JIS
+      {9999, "not known"},           // no such code page
+      {932, "multi-byte"},           // Shift JIS
       {500, "does not keep ASCII"},  // EBCDIC
   };
   for (const Case& c : cases) {
