@@ -185,6 +185,11 @@ std::optional<int> parseCodePageNumber(std::string_view word) {
   return number;
 }
 
+bool isUnicodeLetter(char32_t ch) {
+  const locale_t locale = caseLocale();
+  return locale != nullptr && iswalpha_l(static_cast<wint_t>(ch), locale) != 0;
+}
+
 const CodePage& storeCodePage() { return chosen(); }
 
 void useStoreCodePage(const CodePage& codePage) { chosen() = codePage; }

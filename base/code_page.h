@@ -103,6 +103,9 @@ inline constexpr std::string_view kNamedCodePages =
 // number from 1 to 65535.
 std::optional<int> parseCodePageNumber(std::string_view word);
 
+// Whether `ch` is a letter by Unicode's character classes.
+bool isUnicodeLetter(char32_t ch);
+
 // The store's code page: 437 until useStoreCodePage chose another.
 const CodePage& storeCodePage();
 // Chooses the store's code page. Called once, at start, before any store
