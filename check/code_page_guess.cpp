@@ -82,8 +82,8 @@ std::optional<CodePageGuess> guessCodePage(const CodePageSample& sample, const C
     const auto merit = static_cast<std::ptrdiff_t>(rescued) - static_cast<std::ptrdiff_t>(spoiled);
     if (merit <= bestMerit || 2 * rescued < texts.size()) continue;
     bestMerit = merit;
-    best = CodePageGuess{number, rescued, texts.size(), candidate->toUtf8(texts[example]),
-                         chosen.toUtf8(texts[example])};
+    best =
+        CodePageGuess{number, rescued, texts.size(), candidate->toUtf8(texts[example]), chosen.toUtf8(texts[example])};
   }
   return best;
 }

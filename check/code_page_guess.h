@@ -37,8 +37,8 @@
 namespace tesselink {
 
 // The code pages tried, the most common first.
-inline constexpr int kGuessedCodePages[] = {850, 852, 866, 865, 857, 860, 863, 861, 437,
-                                            858, 737, 775, 855, 862, 864, 869};
+inline constexpr int kGuessedCodePages[] = {850, 852, 866, 865, 857, 860, 863, 861,
+                                            437, 858, 737, 775, 855, 862, 864, 869};
 
 // The cost of `text` read in `codePage`, as above: 0 for a text that reads
 // as letters throughout.
