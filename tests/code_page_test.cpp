@@ -36,7 +36,8 @@ struct CountryStore {
 };
 
 const CountryStore kStores[] = {
-    {850, "Ángel Jørgensen", "Søndergade 5", "Århus", "Smørrebrød",      "ÁNGEL", 850, "3 of 4"},  // Å of Århus is the same byte in 437
+    {850, "Ángel Jørgensen", "Søndergade 5", "Århus", "Smørrebrød", "ÁNGEL", 850,
+     "3 of 4"},  // Å of Århus is the same byte in 437
     {852, "Łukasz Dvořák", "Ulica Żółta 3", "Łódź", "Kiełbasa", "łUKASZ", 852, "3 of 4"},
     // 865 reads Nordic names as 850 does, and the check names 850 first.
     {865, "Søren Ødegård", "Storgata 1", "Tromsø", "Fårikål", "SØREN", 850, "2 of 3"},
@@ -105,8 +106,8 @@ class CodePageStore : public ::testing::TestWithParam<CountryStore> {
 
 TEST_P(CodePageStore, TheExportWritesTheTextsInUtf8InEveryForm) {
   const CountryStore& store = GetParam();
-  for (const std::vector<std::string>& form : {std::vector<std::string>{"--format", "csv"},
-                                               std::vector<std::string>{"--format", "jsonl"}}) {
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{"--format", "csv"}, std::vector<std::string>{"--format", "jsonl"}}) {
     std::vector<std::string> args = {"export", "--code-page", codePageWord()};
     args.insert(args.end(), form.begin(), form.end());
     int status = -1;
@@ -133,7 +134,8 @@ TEST_P(CodePageStore, ThePrintoutIsUtf8OrTheStoresOwnBytes) {
   EXPECT_TRUE(contains(utf8, store.name)) << utf8;
   EXPECT_TRUE(contains(utf8, store.item)) << utf8;
   for (const std::string encoding : {"store", "cp437"}) {
-    const std::string raw = run({"print", "--code-page", codePageWord(), "--invoice", "1002", "--print-encoding", encoding});
+    const std::string raw =
+        run({"print", "--code-page", codePageWord(), "--invoice", "1002", "--print-encoding", encoding});
     EXPECT_TRUE(contains(raw, encoded(codePage_, store.name))) << encoding;
     EXPECT_TRUE(contains(raw, encoded(codePage_, store.item))) << encoding;
   }
@@ -152,13 +154,12 @@ TEST_P(CodePageStore, TheCheckSuggestsTheCodePageOnlyWhenTheWrongOneIsGiven) {
   // The quoted texts are in UTF-8, as the code pages read them.
   EXPECT_TRUE(contains(wrong, CodePage().toUtf8(encoded(codePage_, store.name)))) << wrong;
   // The environment gives the code page when no option does.
-  const std::string fromEnvironment = testing::runProgram(
-      [&] {
-        std::vector<std::string> words = {"env", "TESSELINK_CODE_PAGE=" + codePageWord()};
-        for (const std::string& word : testing::builtProgramWords(TESSELINK_BINARY)) words.push_back(word);
-        words.insert(words.end(), {"-C", directory_.path().string(), "check"});
-        return words;
-      }());
+  const std::string fromEnvironment = testing::runProgram([&] {
+    std::vector<std::string> words = {"env", "TESSELINK_CODE_PAGE=" + codePageWord()};
+    for (const std::string& word : testing::builtProgramWords(TESSELINK_BINARY)) words.push_back(word);
+    words.insert(words.end(), {"-C", directory_.path().string(), "check"});
+    return words;
+  }());
   EXPECT_FALSE(contains(fromEnvironment, "other-code-page")) << fromEnvironment;
 }
 
