@@ -80,7 +80,7 @@ Result<CodePage> CodePage::load(int number) {
   const std::string name = "code page " + std::to_string(number);
   Converter converter(number);
   if (!converter.open()) {
-    return Status::failure(name + " is not known to this system's iconv (its conversion module is missing)", errno);
+    return Status::failure(name + " is not known to this system's iconv (no such code page, or its conversion module is missing)", errno);
   }
   CodePage codePage;
   codePage.number_ = number;
