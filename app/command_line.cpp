@@ -95,7 +95,7 @@ class Parser {
       return;
     }
     const std::string accepted =
-        std::string(" (") + std::string(kNamedCodePages) + ", or another single-byte DOS code page)";
+        "; accepted: " + std::string(kNamedCodePages) + " or another single-byte DOS code page iconv holds";
     const std::optional<int> number = parseCodePageNumber(word);
     if (!number) return fail("invalid code page '" + std::string(word) + "' given to " + from + accepted);
     Result<CodePage> loaded = CodePage::load(*number);

@@ -80,7 +80,8 @@ Result<CodePage> CodePage::load(int number) {
   const std::string name = "code page " + std::to_string(number);
   Converter converter(number);
   if (!converter.open()) {
-    return Status::failure(name + " is not known to this system's iconv (no such code page, or its conversion module is missing)", errno);
+    return Status::failure(
+        name + " is not known to this system's iconv (no such code page, or its conversion module is missing)", errno);
   }
   CodePage codePage;
   codePage.number_ = number;
@@ -157,6 +158,7 @@ std::string CodePage::toUtf8(std::string_view text) const {
 }
 
 void CodePage::appendAsUtf8(std::string& out, std::string_view text) const {
+  // Room for the longest form, so each glyph is stored without a check.
   const std::size_t start = out.size();
   out.resize(start + text.size() * kMaxUtf8BytesPerCodePageByte);
   char* const end = writeAsUtf8(out.data() + start, text);
