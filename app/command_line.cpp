@@ -21,7 +21,8 @@ constexpr std::string_view kPrintWord = "print";
 // --help or --version.
 class Parser {
  public:
-  explicit Parser(std::span<const char* const> words) : words_(words) {}
+  Parser(std::span<const char* const> words, const char* codePageVariable)
+      : words_(words), codePageVariable_(codePageVariable) {}
 
   CommandLine parse() {
     bool optionsEnded = false;
@@ -40,6 +41,7 @@ class Parser {
       }
     }
     if (!done() && format_) takeFormat(*format_);
+    if (!done()) takeCodePage();
     if (!done()) checkOptionsBelong();
     if (!done()) checkExportOptions();
     line_.exportOptions.cardNumbers = line_.cardNumbers;
@@ -78,6 +80,27 @@ class Parser {
     } else {
       fail("--format belongs to the export and check commands");
     }
+  }
+
+  // The code page: the last --code-page given, else the environment's.
+  void takeCodePage() {
+    std::string from = "--code-page";
+    std::string_view word;
+    if (codePage_) {
+      word = *codePage_;
+    } else if (codePageVariable_ != nullptr && *codePageVariable_ != '\0') {
+      from = "TESSELINK_CODE_PAGE";
+      word = codePageVariable_;
+    } else {
+      return;
+    }
+    const std::string accepted =
+        "; accepted: " + std::string(kNamedCodePages) + " or another single-byte DOS code page iconv holds";
+    const std::optional<int> number = parseCodePageNumber(word);
+    if (!number) return fail("invalid code page '" + std::string(word) + "' given to " + from + accepted);
+    Result<CodePage> loaded = CodePage::load(*number);
+    if (!loaded) return fail(loaded.status().message() + accepted);
+    line_.codePage = std::move(loaded).value();
   }
 
   // Each command's own options, and print's choice of invoices.
@@ -146,6 +169,9 @@ class Parser {
       if (!line_.invoice) {
         fail("invalid invoice '" + std::string(*invoice) + "' (a number, or '#' and a position from 1 to 65535)");
       }
+    } else if (const auto codePage = value(word, "", "--code-page")) {
+      if (failed()) return;
+      codePage_ = codePage;
     } else if (word == "--no-mouse") {
       line_.noMouse = true;
     } else if (word == "--all") {
@@ -155,10 +181,10 @@ class Parser {
       encodingGiven_ = true;
       if (*encoding == "utf-8") {
         line_.printEncoding = PrintEncoding::kUtf8;
-      } else if (*encoding == "cp437") {
+      } else if (*encoding == "store" || *encoding == "cp437") {
         line_.printEncoding = PrintEncoding::kCp437;
       } else {
-        fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8 or cp437)");
+        fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8, store or cp437)");
       }
     } else if (const auto rows = value(word, "", "--rows")) {
       if (failed()) return;
@@ -225,6 +251,8 @@ class Parser {
   }
 
   std::span<const char* const> words_;
+  const char* codePageVariable_;
+  std::optional<std::string_view> codePage_;  // the last --code-page given
   std::size_t next_ = 0;
   CommandLine line_;
   std::optional<std::string_view> format_;  // the last --format given
@@ -253,7 +281,9 @@ std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word) {
                          static_cast<std::uint32_t>(value)};
 }
 
-CommandLine parseCommandLine(std::span<const char* const> words) { return Parser(words).parse(); }
+CommandLine parseCommandLine(std::span<const char* const> words, const char* codePageVariable) {
+  return Parser(words, codePageVariable).parse();
+}
 
 namespace {
 
@@ -355,8 +385,14 @@ constexpr HelpPiece kOptions[] = {
      "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},
     {kOfView | kOfPrint,
      "  --print-encoding E   how F2 and print write the store's texts: utf-8 (the\n"
-     "                       default, what spoolers such as CUPS read) or cp437\n"
-     "                       (the PC character set, for a raw printer queue)\n"},
+     "                       default, what spoolers such as CUPS read) or store\n"
+     "                       (the store's own bytes in its code page, for a raw\n"
+     "                       printer queue; cp437 is another name for it)\n"},
+    {kOfAll,
+     "  --code-page CP       the code page of the store's texts: 437 (the default,\n"
+     "                       the US PC set), 850, 852, 857, 858, 860, 861, 863,\n"
+     "                       865, 866 or another DOS code page (as does\n"
+     "                       TESSELINK_CODE_PAGE=CP in the environment)\n"},
     {kOfAll, "  -h, --help           show this help and exit (after a command, its own)\n"},
     {kOfView, "  --version            show the version and exit\n"},
 };

@@ -12,6 +12,10 @@
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
 //                   [--print-encoding utf-8|cp437]        printout pages on standard output
 //   tesselink --help | -h                            the usage, on standard output
+//
+// Every command (and the viewer) takes --code-page CP, the code page of the
+// store's texts; TESSELINK_CODE_PAGE in the environment gives the default,
+// and the option wins.
 //   tesselink --version                              the version, on standard output
 //
 // An option's value may follow it as the next word or joined to it
@@ -33,6 +37,7 @@
 #include <string_view>
 
 #include "app/exit_status.h"
+#include "base/code_page.h"
 #include "check/store_check.h"
 #include "export/store_export.h"
 #include "viewer/printout.h"
@@ -94,12 +99,19 @@ struct CommandLine {
   bool noMouse = false;
   // How the printouts of the viewer and of print write the store's texts.
   PrintEncoding printEncoding = PrintEncoding::kUtf8;
+  // --code-page, or TESSELINK_CODE_PAGE without it: the code page of the
+  // store's texts, loaded; 437 when neither is given.
+  CodePage codePage;
   // For kUsageError: one line without its end, naming the faulty word.
   std::string error;
 };
 
-// Parses the words after the program's name.
-CommandLine parseCommandLine(std::span<const char* const> words);
+// Parses the words after the program's name. `codePageVariable` is the
+// value of TESSELINK_CODE_PAGE (nullptr or empty when it is not set): the
+// code page when no --code-page is given. A code page that is not a number,
+// or that is not a single-byte DOS code page this system's iconv holds, is a
+// usage error that names the code pages accepted.
+CommandLine parseCommandLine(std::span<const char* const> words, const char* codePageVariable = nullptr);
 
 // The usage: the command forms, the options and the exit statuses. For
 // kExport, kCheck and kPrint only that command's forms and options; for

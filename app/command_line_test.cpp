@@ -217,7 +217,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"print", "--invoice", "1", "--all"}, "print takes --invoice or --all, not both"},
       {{"print", "--invoice", "#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"print", "--invoice"}, "option '--invoice' needs a value"},
-      {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8 or cp437)"},
+      {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8, store or cp437)"},
       {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
       {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
       {{"export", "--all"}, "--all belongs to the print command"},
@@ -278,6 +278,7 @@ TEST(CommandLine, PrintTakesOneChoiceOfInvoicesAndAnEncoding) {
        false,
        PrintEncoding::kUtf8},
       {{"--print-encoding", "cp437"}, std::nullopt, false, PrintEncoding::kCp437},  // the viewer's
+      {{"print", "--all", "--print-encoding=store"}, std::nullopt, true, PrintEncoding::kCp437},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(commandText(c.words));
@@ -427,6 +428,55 @@ TEST(CommandLine, NoMouseBelongsToTheViewer) {
     EXPECT_EQ(line.noMouse, c.noMouse);
   }
   EXPECT_NE(std::string(usageText()).find("--no-mouse"), std::string::npos);
+}
+
+TEST(CommandLine, CodePageComesFromTheOptionElseTheEnvironment) {
+  const struct {
+    std::vector<const char*> words;
+    const char* variable;
+    int codePage;
+  } cases[] = {
+      {{}, nullptr, 437},
+      {{}, "", 437},
+      {{"--code-page", "850"}, nullptr, 850},
+      {{"export", "--code-page=852"}, nullptr, 852},
+      {{"check", "--code-page", "866"}, "850", 866},  // the option wins
+      {{"print", "--all"}, "865", 865},
+      {{"--code-page", "850", "--code-page", "437"}, nullptr, 437},  // the last one given
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commandText(c.words));
+    const CommandLine line = parseCommandLine(c.words, c.variable);
+    ASSERT_NE(line.command, Command::kUsageError) << line.error;
+    EXPECT_EQ(line.codePage.number(), c.codePage);
+  }
+  EXPECT_EQ(parseCommandLine(std::vector<const char*>{"--code-page", "850"}).codePage.glyph(0x9B), U'ø');
+  EXPECT_NE(usageText().find("--code-page CP"), std::string::npos);
+  EXPECT_NE(usageText(Command::kCheck).find("--code-page CP"), std::string::npos);
+}
+
+TEST(CommandLine, AnUnknownCodePageIsAUsageErrorNamingTheAcceptedOnes) {
+  const struct {
+    std::vector<const char*> words;
+    const char* variable;
+    std::string_view says;
+  } cases[] = {
+      {{"--code-page", "cp850"}, nullptr, "invalid code page 'cp850' given to --code-page"},
+      {{"export", "--code-page", "9999"}, nullptr, "code page 9999 is not known"},
+      {{"check", "--code-page", "932"}, nullptr, "code page 932 is a multi-byte character set"},
+      {{}, "latin1", "invalid code page 'latin1' given to TESSELINK_CODE_PAGE"},
+      {{"--code-page"}, nullptr, "option '--code-page' needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commandText(c.words));
+    const CommandLine line = parseCommandLine(c.words, c.variable);
+    ASSERT_EQ(line.command, Command::kUsageError);
+    EXPECT_NE(line.error.find(c.says), std::string::npos) << line.error;
+    if (c.says.find("needs a value") == std::string_view::npos) {
+      EXPECT_NE(line.error.find("437, 737, 775, 850"), std::string::npos) << line.error;
+    }
+    EXPECT_EQ(line.error.find('\n'), std::string::npos);
+  }
 }
 
 TEST(CommandLine, VersionIsTheProgramNameAndADottedNumber) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@
 #include "app/command_line.h"
 #include "app/commands.h"
 #include "app/exit_status.h"
+#include "base/code_page.h"
 #include "base/file_identity.h"
 #include "base/output_writer.h"
 #include "base/standard_streams.h"
@@ -81,7 +83,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const CommandLine line =
-      parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0));
+      parseCommandLine(std::span<const char* const>(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0),
+                       std::getenv("TESSELINK_CODE_PAGE"));
   switch (line.command) {
     case Command::kHelp: return writeToStandardOutput(usageText(line.helpCommand), "the usage", streams);
     case Command::kVersion: return writeToStandardOutput(versionText(), "the version", streams);
@@ -94,6 +97,8 @@ int main(int argc, char** argv) {
     case Command::kCheck:
     case Command::kPrint: break;
   }
+  // Before any store text is read.
+  useStoreCodePage(line.codePage);
   // What a command writes to standard output would go nowhere (the
   // descriptor is /dev/null's now): refused before any store file is opened.
   if (const char* what = standardOutputOf(line); what != nullptr && streams.closed[STDOUT_FILENO]) {

@@ -1,5 +1,7 @@
 #include "base/cp437.h"
 
+#include "base/code_page.h"
+
 #include <array>
 #include <cstring>
 
@@ -145,26 +147,10 @@ void appendUtf8(std::string& out, char32_t ch) {
 
 namespace {
 
-// The UTF-8 bytes of every code page 437 byte's character, made once: every
-// character of the code page lies below U+10000, so three bytes at most.
-struct Utf8Glyph {
-  char bytes[3];
-  std::uint8_t length;
-};
-
-const std::array<Utf8Glyph, 256>& utf8Glyphs() {
-  static const std::array<Utf8Glyph, 256> glyphs = [] {
-    std::array<Utf8Glyph, 256> table{};
-    for (int byte = 0; byte < 256; ++byte) {
-      std::string bytes;
-      appendUtf8(bytes, cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-      Utf8Glyph& glyph = table[static_cast<std::size_t>(byte)];
-      glyph.length = static_cast<std::uint8_t>(bytes.size());
-      for (std::size_t k = 0; k < bytes.size() && k < sizeof glyph.bytes; ++k) glyph.bytes[k] = bytes[k];
-    }
-    return table;
-  }();
-  return glyphs;
+// Code page 437's UTF-8 table, made once: the one CodePage() holds.
+const CodePage& pc437() {
+  static const CodePage codePage;
+  return codePage;
 }
 
 }  // namespace
@@ -176,24 +162,11 @@ std::string cp437ToUtf8(std::string_view text) {
   return out;
 }
 
-void appendCp437AsUtf8(std::string& out, std::string_view text) {
-  // Room for the longest form, so each glyph is stored without a check.
-  const std::size_t start = out.size();
-  out.resize(start + text.size() * kMaxUtf8BytesPerCp437Byte);
-  char* const end = writeCp437AsUtf8(out.data() + start, text);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-}
+void appendCp437AsUtf8(std::string& out, std::string_view text) { pc437().appendAsUtf8(out, text); }
 
 char* writeCp437AsUtf8(char* out, std::string_view text) {
-  static_assert(sizeof(Utf8Glyph::bytes) == kMaxUtf8BytesPerCp437Byte);
-  const std::array<Utf8Glyph, 256>& glyphs = utf8Glyphs();
-  for (const char byte : text) {
-    const Utf8Glyph& glyph = glyphs[static_cast<std::uint8_t>(byte)];
-    // All three bytes go in one store; the length tells how many count.
-    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
-    out += glyph.length;
-  }
-  return out;
+  static_assert(kMaxUtf8BytesPerCodePageByte == kMaxUtf8BytesPerCp437Byte);
+  return pc437().writeAsUtf8(out, text);
 }
 
 std::string utf8ToCp437(std::string_view utf8, char replacement) {

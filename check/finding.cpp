@@ -13,7 +13,7 @@ namespace {
 using enum FindingCode;
 using enum FindingLevel;
 
-constexpr std::array<FindingKind, 50> kKinds = {{
+constexpr std::array<FindingKind, 51> kKinds = {{
     {kSalesFileMissing, "sales-file-missing", kError},
     {kSalesFileNotRegular, "sales-file-not-regular", kError},
     {kSalesFileUnreadable, "sales-file-unreadable", kError},
@@ -64,13 +64,14 @@ constexpr std::array<FindingKind, 50> kKinds = {{
     {kCategoryGap, "category-gap", kNotice},
     {kFileNameCase, "file-name-case", kNotice},
     {kLinkLeavesStore, "link-leaves-store", kWarning},
+    {kOtherCodePage, "other-code-page", kWarning},
 }};
 
 constexpr bool tableFollowsTheCodes() {
   for (std::size_t i = 0; i < kKinds.size(); ++i) {
     if (static_cast<std::size_t>(kKinds[i].code) != i) return false;
   }
-  return static_cast<std::size_t>(kLinkLeavesStore) + 1 == kKinds.size();
+  return static_cast<std::size_t>(kOtherCodePage) + 1 == kKinds.size();
 }
 static_assert(tableFollowsTheCodes(), "kKinds holds every FindingCode, in order");
 

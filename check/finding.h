@@ -100,6 +100,8 @@ enum class FindingCode : std::uint8_t {
   // The store's file names.
   kFileNameCase,
   kLinkLeavesStore,  // a store file that is a symbolic link resolving outside the store's directory
+  // The store's texts as a whole.
+  kOtherCodePage,  // the texts read better in another code page (check/code_page_guess.h)
 };
 
 struct FindingKind {

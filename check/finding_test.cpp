@@ -21,7 +21,7 @@ TEST(FindingKinds, CodesAreUniqueKebabCaseWords) {
     EXPECT_TRUE(seen.insert(kind.name).second) << kind.name << " twice";
     EXPECT_EQ(&findingKind(kind.code), &kind);
   }
-  EXPECT_EQ(seen.size(), 50u);
+  EXPECT_EQ(seen.size(), 51u);
 }
 
 // Each code stands in the manual page as ".BR code " (level)"", followed by

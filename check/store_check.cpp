@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/counted.h"
 #include "base/progress_line.h"
+#include "check/code_page_guess.h"
 #include "date/julian_day.h"
 #include "invoice/invoice_summary.h"
 #include "number/money_format.h"
@@ -409,6 +411,10 @@ class StoreCheck {
       if (std::memchr(field.bytes, '\0', field.width) == nullptr)
         here(FindingCode::kTextWithoutNul, textWithoutNul(field));
     }
+    for (const std::string_view text :
+         {fieldText(invoice.customerName), fieldText(invoice.address), fieldText(invoice.city)}) {
+      sample_.add(text);
+    }
   }
 
   template <typename Here>
@@ -542,6 +548,20 @@ class StoreCheck {
     }
     checkLinksLeavingStore(files);
     checkNameCase(files);
+    checkCodePage();
+  }
+
+  // Whether the texts gathered on the way read better in another code page.
+  void checkCodePage() {
+    const CodePage& chosen = storeCodePage();
+    const std::optional<CodePageGuess> guess = guessCodePage(sample_, chosen);
+    if (!guess) return;
+    const std::string number = std::to_string(guess->codePage);
+    say(FindingCode::kOtherCodePage, kSalesFileName, std::nullopt, std::nullopt,
+        "texts read better in code page " + number + " (" + std::to_string(guess->rescued) + " of " +
+            counted(guess->texts, "name") + " with letters outside ASCII; \"" + guess->misread + "\" in code page " +
+            std::to_string(chosen.number()) + " is \"" + guess->example + "\" in " + number + "): try --code-page " +
+            number);
   }
 
   // Every store file whose entry is a symbolic link that leads out of the
@@ -681,6 +701,7 @@ class StoreCheck {
              textWithoutNul({item.notes[line], sizeof item.notes[line], noteField.c_str()}));
       }
     }
+    sample_.add(fieldText(item.name));
     const std::size_t length = fieldText(item.name).size();
     if (length > kListNameWidth) {
       here(FindingCode::kNameCutInList, position,
@@ -697,6 +718,7 @@ class StoreCheck {
   bool stopped_ = false;
   bool salesRead_ = false;
   std::vector<bool> categoryUsed_;
+  CodePageSample sample_;                                         // the texts the code page is guessed from
   std::vector<std::pair<std::uint32_t, std::uint32_t>> numbers_;  // invoice number, record position
 };
 

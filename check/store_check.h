@@ -16,8 +16,10 @@
 // header, each record by its position, then what the whole file shows);
 // the category files by number, those of the listing in any letter case;
 // the store files that are symbolic links leading out of the store's
-// directory; and last the names that differ from the store's only in
-// letter case.
+// directory; the names that differ from the store's only in letter case;
+// and last whether the store's texts (the customers' names, addresses and
+// cities, the items' names) read better in another code page than the
+// store's (check/code_page_guess.h).
 #ifndef TESSELINK_CHECK_STORE_CHECK_H_
 #define TESSELINK_CHECK_STORE_CHECK_H_
 

@@ -1,6 +1,6 @@
 #include "export/export_text.h"
 
-#include "base/cp437.h"
+#include "base/code_page.h"
 #include "number/money_format.h"
 
 #include <utility>
@@ -29,16 +29,17 @@ void appendCsvField(std::string& out, std::string_view field) {
 }
 
 char* writeCsvCp437(char* at, std::string_view cp437) {
-  static_assert(kMaxUtf8BytesPerCp437Byte == 3, "csvCp437Bound counts three bytes a byte");
-  if (cp437.find_first_of(",\"") == std::string_view::npos) return writeCp437AsUtf8(at, cp437);
+  static_assert(kMaxUtf8BytesPerCodePageByte == 3, "csvCp437Bound counts three bytes a byte");
+  const CodePage& codePage = storeCodePage();
+  if (cp437.find_first_of(",\"") == std::string_view::npos) return codePage.writeAsUtf8(at, cp437);
   // A quote doubled takes two bytes of its room of three.
   *at++ = '"';
   std::size_t run = 0;  // the start of the bytes not yet written
   for (std::size_t quote; (quote = cp437.find('"', run)) != std::string_view::npos; run = quote + 1) {
-    at = writeCp437AsUtf8(at, cp437.substr(run, quote + 1 - run));
+    at = codePage.writeAsUtf8(at, cp437.substr(run, quote + 1 - run));
     *at++ = '"';
   }
-  at = writeCp437AsUtf8(at, cp437.substr(run));
+  at = codePage.writeAsUtf8(at, cp437.substr(run));
   *at++ = '"';
   return at;
 }

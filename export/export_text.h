@@ -1,9 +1,10 @@
 // The store's texts and amounts as every form of the export writes them.
 //
-// A text is its field's code page 437 text up to its NUL and never past its
-// width (store/text_field.h) without its trailing blanks (the catalogue pads
-// item names to the screen's column), in UTF-8: each byte becomes the
-// character the screen shows for it (base/cp437.h), so the control bytes
+// A text is its field's text up to its NUL and never past its width
+// (store/text_field.h) without its trailing blanks (the catalogue pads item
+// names to the screen's column), in UTF-8: each byte becomes its character in
+// the store's code page (base/code_page.h; the writers' "Cp437" names are
+// from when 437 was the only one), so the control bytes
 // 0x01-0x1F and 0x7F come out as their symbols (0x01 U+263A, 0x0A U+25D9)
 // and no text ever holds a control character, a CR or a LF among them.
 //
@@ -80,7 +81,7 @@ inline char* writeNumber(char* at, std::int64_t value) { return std::to_chars(at
 // The most bytes writeCsvCp437 writes for a text of `bytes` bytes.
 constexpr std::size_t csvCp437Bound(std::size_t bytes) { return 3 * bytes + 2; }
 
-// The code page 437 text `cp437` as one CSV field of its UTF-8, as
+// The store's text `cp437` as one CSV field of its UTF-8, as
 // appendCsvCp437 appends it: at most csvCp437Bound(cp437.size()) bytes.
 char* writeCsvCp437(char* at, std::string_view cp437);
 
@@ -95,7 +96,7 @@ char* writeCsvField(char* at, std::string_view field);
 // its quotes doubled, when it holds a comma, a double quote, CR or LF.
 void appendCsvField(std::string& out, std::string_view field);
 
-// Appends the code page 437 text `cp437` to `out` as one CSV field of its
+// Appends the store's text `cp437` to `out` as one CSV field of its
 // UTF-8 (only a comma or a double quote make it quoted: its UTF-8 holds no
 // CR or LF).
 void appendCsvCp437(std::string& out, std::string_view cp437);

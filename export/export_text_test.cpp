@@ -12,6 +12,7 @@
 #include "export/json_writer.h"
 #include "number/decimal_number.h"
 #include "number/money_format.h"
+#include "testing/store_code_page.h"
 
 namespace tesselink {
 namespace {
@@ -55,6 +56,33 @@ TEST(ExportText, CodePageTextsAreQuotedOnlyForACommaOrAQuote) {
 
 // RFC 4180: a field is quoted when it holds a comma, a quote, CR or LF, each
 // alone, and only then.
+TEST(ExportText, TextsAreTheUtf8OfTheStoresCodePage) {
+  const struct {
+    int codePage;
+    std::string_view stored;
+    std::string_view csv;
+    std::string_view json;
+  } cases[] = {
+      {437, "J\x9Brgensen", "J¢rgensen", "J¢rgensen"},
+      {850, "J\x9Brgensen, \xB5ngel", "\"Jørgensen, Ángel\"", "Jørgensen, Ángel"},
+      {852,
+       "\x9D\xA2"
+       "d\xAB \"\xDE\"",
+       "\"Łódź \"\"Ů\"\"\"", "Łódź \\\"Ů\\\""},
+      {866, "\x88\xA2\xA0\xAD\xAE\xA2\x01", "Иванов☺", "Иванов☺"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    const testing::ScopedStoreCodePage codePage(c.codePage);
+    std::string csv;
+    appendCsvCp437(csv, c.stored);
+    EXPECT_EQ(csv, c.csv);
+    std::string json;
+    appendJsonCp437(json, c.stored);
+    EXPECT_EQ(json, c.json);
+  }
+}
+
 TEST(ExportText, FieldsAreQuotedForACommaAQuoteCrOrLfEachAlone) {
   struct Case {
     std::string_view field;

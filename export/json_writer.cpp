@@ -1,6 +1,6 @@
 #include "export/json_writer.h"
 
-#include "base/cp437.h"
+#include "base/code_page.h"
 #include "export/export_text.h"
 
 namespace tesselink {
@@ -43,19 +43,20 @@ char* writeJsonEscaped(char* at, std::string_view utf8) {
 }
 
 char* writeJsonCp437(char* at, std::string_view cp437) {
-  static_assert(kMaxUtf8BytesPerCp437Byte == 3, "jsonCp437Bound counts three bytes a byte");
+  static_assert(kMaxUtf8BytesPerCodePageByte == 3, "jsonCp437Bound counts three bytes a byte");
+  const CodePage& codePage = storeCodePage();
   // Of the code page's bytes only the quote and the backslash stand for
   // themselves and need a backslash (two bytes of their room of three); the
   // control bytes are symbols.
   std::size_t run = 0;
   for (std::size_t i = 0; i < cp437.size(); ++i) {
     if (cp437[i] != '"' && cp437[i] != '\\') continue;
-    at = writeCp437AsUtf8(at, cp437.substr(run, i - run));
+    at = codePage.writeAsUtf8(at, cp437.substr(run, i - run));
     *at++ = '\\';
     *at++ = cp437[i];
     run = i + 1;
   }
-  return writeCp437AsUtf8(at, cp437.substr(run));
+  return codePage.writeAsUtf8(at, cp437.substr(run));
 }
 
 void appendJsonEscaped(std::string& out, std::string_view utf8) {

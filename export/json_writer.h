@@ -8,7 +8,7 @@
 // \t \n \f \r) and as \u00XX otherwise; every other byte, UTF-8 sequences
 // among them, is copied as it is. The writer takes the caller's word that a
 // string is UTF-8: the export's texts all come from the code page table
-// (base/cp437.h), which gives nothing else.
+// (base/code_page.h), which gives nothing else.
 #ifndef TESSELINK_EXPORT_JSON_WRITER_H_
 #define TESSELINK_EXPORT_JSON_WRITER_H_
 
@@ -25,8 +25,8 @@ namespace tesselink {
 // quotes around it.
 void appendJsonEscaped(std::string& out, std::string_view utf8);
 
-// Appends the code page 437 text `cp437` to `out` as a JSON string's
-// contents: the UTF-8 of cp437ToUtf8, escaped (only `"` and `\` need it, the
+// Appends the store's text `cp437` to `out` as a JSON string's contents:
+// its UTF-8 in the store's code page, escaped (only `"` and `\` need it, the
 // control bytes being symbols there), without the quotes.
 void appendJsonCp437(std::string& out, std::string_view cp437);
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "base/cp437.h"
+#include "base/code_page.h"
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -129,10 +129,11 @@ int bindAmount(sqlite3_stmt* statement, int column, const MoneyText& money) {
   return bindAmount(statement, column, money.text(), money.cents());
 }
 
-// `out` made the UTF-8 of the code page 437 text `cp437`.
+// `out` made the UTF-8 of the store's text `cp437` (in the store's code
+// page).
 std::string_view utf8(std::string& out, std::string_view cp437) {
   out.clear();
-  appendCp437AsUtf8(out, cp437);
+  storeCodePage().appendAsUtf8(out, cp437);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/code_page.h"
 #include "invoice/invoice_summary.h"
 #include "sales/sales_file.h"
 #include "store/category.h"
@@ -33,7 +34,14 @@ constexpr std::array<std::uint8_t, 256> makeFoldTable() {
   for (const auto& pair : kPairs) table[pair[0]] = pair[1];
   return table;
 }
-constexpr std::array<std::uint8_t, 256> kFold = makeFoldTable();
+constexpr std::array<std::uint8_t, 256> kFold437 = makeFoldTable();
+
+// The folding of the store's code page: 437 keeps find's own, any other is
+// the code page's Unicode case folding (base/code_page.h).
+const std::array<std::uint8_t, 256>& foldTable() {
+  const CodePage& codePage = storeCodePage();
+  return codePage.number() == 437 ? kFold437 : codePage.caseFolding();
+}
 
 // Sixteen bytes looked at in one step, through the vector extensions that
 // GCC and clang share: SSE2 on x86-64 and NEON on arm64, from the same code.
@@ -303,16 +311,16 @@ std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t nu
                           [number](const Invoice& invoice) { return invoice.invoiceNumber == number; });
 }
 
-std::uint8_t foldCase(std::uint8_t byte) { return kFold[byte]; }
+std::uint8_t foldCase(std::uint8_t byte) { return foldTable()[byte]; }
 
-InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
+InvoiceTextSearch::InvoiceTextSearch(std::string_view text) : fold_(foldTable().data()) {
   length_ = text.size() < kMaxLength ? text.size() : kMaxLength;
   bool digitsOnly = true;
   bool dateCharactersOnly = true;
   for (std::size_t i = 0; i < length_; ++i) {
     const auto byte = static_cast<std::uint8_t>(text[i]);
     text_[i] = text[i];
-    folded_[i] = kFold[byte];
+    folded_[i] = fold_[byte];
     if (byte != ' ') unblanked_[unblankedLength_++] = folded_[i];
     const bool digit = byte >= '0' && byte <= '9';
     digitsOnly = digitsOnly && digit;
@@ -325,10 +333,10 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
   mayBeInDate_ = dateCharactersOnly;
   if (!matchable_) return;
   // Each folded byte and the capital that folds to it, if any.
-  const auto both = [](std::uint8_t folded, std::uint8_t* pair) {
+  const auto both = [this](std::uint8_t folded, std::uint8_t* pair) {
     pair[0] = pair[1] = folded;
     for (int byte = 0; byte < 256; ++byte) {
-      if (byte != folded && kFold[static_cast<std::size_t>(byte)] == folded) {
+      if (byte != folded && fold_[static_cast<std::size_t>(byte)] == folded) {
         pair[1] = static_cast<std::uint8_t>(byte);
       }
     }
@@ -352,7 +360,7 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) {
 bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
   const std::size_t length = length_;
   std::size_t matched = 0;
-  while (matched < length && kFold[static_cast<std::uint8_t>(text[at + matched])] == folded_[matched]) ++matched;
+  while (matched < length && fold_[static_cast<std::uint8_t>(text[at + matched])] == folded_[matched]) ++matched;
   return matched == length;
 }
 
@@ -461,7 +469,7 @@ bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
   for (std::size_t at = 0; at + unblankedLength_ <= length; ++at) {
     std::size_t matched = 0;
     while (matched < unblankedLength_ &&
-           kFold[static_cast<std::uint8_t>(unblanked[at + matched])] == unblanked_[matched]) {
+           fold_[static_cast<std::uint8_t>(unblanked[at + matched])] == unblanked_[matched]) {
       ++matched;
     }
     if (matched == unblankedLength_) return true;

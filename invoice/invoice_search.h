@@ -50,14 +50,19 @@ std::optional<std::uint16_t> recordAtPlace(std::uint32_t place, std::uint16_t in
 // left anywhere.
 std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t number, std::uint16_t start = 0);
 
-// A code page 437 byte with its case ignored: the ASCII capitals and the
-// capitals of code page 437 that have a small partner give that partner
-// (É 0x90 gives é 0x82; likewise Ü/ü 0x9A/0x81, Ä/ä 0x8E/0x84, Å/å
-// 0x8F/0x86, Æ/æ 0x92/0x91, Ç/ç 0x80/0x87, Ö/ö 0x99/0x94, Ñ/ñ 0xA5/0xA4);
-// every other byte is itself.
+// A byte of the store's code page with its case ignored. In code page 437
+// the ASCII capitals and the capitals of the code page that have a small
+// partner give that partner (É 0x90 gives é 0x82; likewise Ü/ü 0x9A/0x81,
+// Ä/ä 0x8E/0x84, Å/å 0x8F/0x86, Æ/æ 0x92/0x91, Ç/ç 0x80/0x87, Ö/ö
+// 0x99/0x94, Ñ/ñ 0xA5/0xA4), and its Greek, which stands for mathematical
+// signs, is left alone; every other byte is itself. In any other code page
+// the folding is the code page's own, by Unicode's simple case mapping of
+// its glyphs (CodePage::caseFolding: Ø 0x9D gives ø 0x9B in 850, И 0x88
+// gives и 0xA8 in 866). The folding is the one of the store's code page when
+// the search is made.
 std::uint8_t foldCase(std::uint8_t byte);
 
-// A text to find in invoices, as code page 437 bytes. It occurs in an
+// A text to find in invoices, as bytes of the store's code page. It occurs in an
 // invoice when, case ignored as foldCase ignores it, it is part of:
 //   - the customer's name, address, city, state, ZIP or phone;
 //   - the invoice number or the date as the screen writes them
@@ -96,6 +101,7 @@ class InvoiceTextSearch {
   bool occursInCardNumber(const Invoice& invoice) const;
 
   std::array<char, kMaxLength> text_{};
+  const std::uint8_t* fold_;                       // foldCase's table, of the code page at construction
   std::array<std::uint8_t, kMaxLength> folded_{};  // each byte through foldCase
   std::size_t length_ = 0;
   std::array<std::uint8_t, kMaxLength> unblanked_{};  // folded_ without its blanks

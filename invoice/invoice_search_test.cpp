@@ -12,6 +12,7 @@
 
 #include "invoice/invoice_summary.h"
 #include "testing/open_count.h"
+#include "testing/store_code_page.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -299,6 +300,39 @@ TEST(InvoiceTextSearch, EveryCodePage437PairMatchesBothWays) {
   const Invoice accented = customerInvoice(1, "Ch\x83teau", "PA");
   EXPECT_TRUE(InvoiceTextSearch("CH\x83T").occursInFields(accented));
   EXPECT_FALSE(InvoiceTextSearch("chat").occursInFields(accented));
+}
+
+TEST(InvoiceTextSearch, CaseIsFoldedInTheStoresCodePage) {
+  const struct {
+    int codePage;
+    const char* stored;
+    const char* typed;
+  } cases[] = {
+      {850, "J\x9Brgensen", "J\x9DRGENSEN"},  // Jørgensen, JØRGENSEN
+      {850, "\xB5ngel", "\xA0NGEL"},          // Ángel, áNGEL
+      {852,
+       "\x9D\xA2"
+       "d\xAB",
+       "\x88\xE0"
+       "D\x8D"},                                                      // Łódź, łÓDŹ
+      {865, "S\x9Bren", "S\x9DREN"},                                  // Søren, SØREN
+      {866, "\x88\xA2\xA0\xAD\xAE\xA2", "\xA8\xA2\xA0\xAD\xAE\xA2"},  // Иванов, иванов
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    const testing::ScopedStoreCodePage codePage(c.codePage);
+    const Invoice invoice = customerInvoice(1, c.stored, "PA");
+    EXPECT_TRUE(InvoiceTextSearch(c.typed).occursInFields(invoice));
+    EXPECT_TRUE(InvoiceTextSearch(c.stored).occursInFields(customerInvoice(1, c.typed, "PA")));
+  }
+  // In 850 the bytes of 437's pairs are other letters: É 0x90 and é 0x82
+  // still pair, but 0x9A is Ü and 0x81 ü, and 0x9B ø is no 437 ¢.
+  const testing::ScopedStoreCodePage codePage(850);
+  EXPECT_EQ(foldCase(0x9D), 0x9B);
+  EXPECT_EQ(foldCase(0xB5), 0xA0);
+  EXPECT_EQ(foldCase(0x90), 0x82);
+  EXPECT_EQ(foldCase('A'), 'a');
+  EXPECT_EQ(foldCase(0xDD), 0xDD);
 }
 
 TEST(InvoiceTextSearch, TheDateReadsAsTheScreenWritesIt) {

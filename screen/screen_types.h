@@ -1,5 +1,6 @@
-// The screen as the toolkit keeps it: 25 rows of 80 cells, each a code page
-// 437 character byte and an attribute byte, and the key codes it hands out.
+// The screen as the toolkit keeps it: 25 rows of 80 cells, each a character
+// byte, an attribute byte and which code page the byte is read in, and the
+// key codes it hands out.
 #ifndef TESSELINK_SCREEN_SCREEN_TYPES_H_
 #define TESSELINK_SCREEN_SCREEN_TYPES_H_
 
@@ -15,9 +16,18 @@ inline constexpr int kScreenColumns = 80;
 // One character cell. The attribute holds the background colour in bits 4 to
 // 6 and the foreground in bits 0 to 3, colours in CGA order (0 black, 1 blue,
 // 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 bright).
+//
+// The program's own drawing (the borders, the item window's half blocks) is
+// code page 437 whatever the store's texts are written in; a text's byte is
+// read in the store's code page (base/code_page.h), which the back end
+// knows. A cell says which it is: inCodePage is set for a text's byte of
+// 0x80 and above and for nothing else, since every code page shows the bytes
+// below 0x80 alike. So one screen is cell for cell the same whatever the
+// code page, and only its look differs.
 struct Cell {
   std::uint8_t character = ' ';
   std::uint8_t attribute = 0x07;
+  bool inCodePage = false;  // a text's upper byte: shown in the store's code page
 
   friend bool operator==(const Cell&, const Cell&) = default;
 };

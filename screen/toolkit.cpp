@@ -173,6 +173,13 @@ ToolkitErrorCode WindowToolkit::setWindowTitle(std::string_view text, int positi
   return succeed();
 }
 
+namespace {
+
+// A cell of a text: its upper bytes are shown in the store's code page.
+Cell textCell(std::uint8_t character, std::uint8_t attr) { return Cell{character, attr, character >= 0x80}; }
+
+}  // namespace
+
 ToolkitErrorCode WindowToolkit::printText(int row, int col, std::uint8_t attr, std::string_view text) {
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
@@ -182,7 +189,7 @@ ToolkitErrorCode WindowToolkit::printText(int row, int col, std::uint8_t attr, s
   const std::size_t length = text.size() < room ? text.size() : room;
   for (std::size_t i = 0; i < length; ++i) {
     put(window.innerTop() + row, window.innerLeft() + col + static_cast<int>(i),
-        Cell{static_cast<std::uint8_t>(text[i]), attr});
+        textCell(static_cast<std::uint8_t>(text[i]), attr));
   }
   return text.size() > room ? fail(kToolkitTextTooLong) : succeed();
 }
@@ -191,7 +198,7 @@ ToolkitErrorCode WindowToolkit::printChar(int row, int col, std::uint8_t attr, s
   if (!top_) return fail(kToolkitNoWindowOpen);
   const Window& window = *top_;
   if (!window.inside(row, col)) return fail(kToolkitOutsideWindow);
-  put(window.innerTop() + row, window.innerLeft() + col, Cell{ch, attr});
+  put(window.innerTop() + row, window.innerLeft() + col, textCell(ch, attr));
   return succeed();
 }
 

@@ -122,14 +122,15 @@ class WindowToolkit {
   // kTitleCentred); a text wider than the border is cut.
   ToolkitErrorCode setWindowTitle(std::string_view text, int position, std::uint8_t attr);
 
-  // Writes text (code page 437 bytes) from the interior cell (row, col).
+  // Writes text (bytes of the store's code page: Cell::inCodePage) from the
+  // interior cell (row, col).
   // kToolkitOutsideWindow when the cell is outside the interior;
   // kToolkitTextTooLong when the text is longer than the rest of the row,
   // after writing what fits.
   ToolkitErrorCode printText(int row, int col, std::uint8_t attr, std::string_view text);
 
-  // Writes one character at the interior cell (row, col);
-  // kToolkitOutsideWindow outside it.
+  // Writes one character of a text at the interior cell (row, col), as
+  // printText does; kToolkitOutsideWindow outside it.
   ToolkitErrorCode printChar(int row, int col, std::uint8_t attr, std::uint8_t ch);
 
   // Puts the text cursor at the interior cell (row, col);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "base/cp437.h"
+#include "base/code_page.h"
 
 namespace tesselink {
 namespace {
@@ -334,7 +334,9 @@ void KeyDecoder::utf8(std::uint8_t byte, std::vector<KeyCode>& keys) {
   codePoint_ = (codePoint_ << 6) | (byte & 0x3F);
   if (--continuationBytes_ > 0) return;
   state_ = State::kGround;
-  if (const std::optional<std::uint8_t> cp437 = unicodeToCp437(codePoint_)) keys.push_back(*cp437);
+  // Typed text is what find and the prompts look for in the store's texts:
+  // a byte of the store's code page.
+  if (const std::optional<std::uint8_t> byte = storeCodePage().byteOf(codePoint_)) keys.push_back(*byte);
 }
 
 void KeyDecoder::escape(std::uint8_t byte, std::vector<KeyCode>& keys) {

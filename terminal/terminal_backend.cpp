@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <string_view>
 
+#include "base/code_page.h"
 #include "base/cp437.h"
 #include "base/write_all.h"
 #include "terminal/curses_output.h"
@@ -154,27 +155,37 @@ void TerminalBackend::captureRestoreBytes() {
 }
 
 void TerminalBackend::prepareGlyphs() {
+  const CodePage& store = storeCodePage();
   for (int byte = 0; byte < 256; ++byte) {
     const auto cp437 = static_cast<std::uint8_t>(byte);
-    const auto unicode = static_cast<wchar_t>(cp437ToUnicode(cp437));
-    Glyph& glyph = glyphs_[static_cast<std::size_t>(byte)];
-    glyph = Glyph{};
-    if (utf8_ && wcwidth(unicode) == 1) {
-      glyph.wide = unicode;
-      continue;
-    }
-    const NarrowGlyph narrow = cp437Narrow(cp437);
-    if (narrow.lineDrawing != 0) {
-      glyph.lineDrawing = narrow.lineDrawing;
-      continue;
-    }
-    // A locale such as ISO 8859-1 still has the accented letters.
-    char encoded[MB_LEN_MAX];
-    std::mbstate_t state{};
-    const bool encodable =
-        unicode >= 0x80 && wcrtomb(encoded, unicode, &state) != static_cast<std::size_t>(-1) && wcwidth(unicode) == 1;
-    glyph.wide = encodable ? unicode : static_cast<wchar_t>(narrow.ascii);
+    const char32_t unicode = cp437ToUnicode(cp437);
+    glyphs_[static_cast<std::size_t>(byte)] = glyphFor(unicode, cp437Narrow(cp437));
+    // A glyph of the store's code page that 437 has at the same byte takes
+    // 437's stand-ins; another has no look-alike but '?'.
+    const char32_t storeUnicode = store.glyph(cp437);
+    storeGlyphs_[static_cast<std::size_t>(byte)] =
+        glyphFor(storeUnicode, storeUnicode == unicode ? cp437Narrow(cp437) : NarrowGlyph{0, '?'});
   }
+}
+
+TerminalBackend::Glyph TerminalBackend::glyphFor(char32_t character, NarrowGlyph narrow) const {
+  const auto unicode = static_cast<wchar_t>(character);
+  Glyph glyph;
+  if (utf8_ && wcwidth(unicode) == 1) {
+    glyph.wide = unicode;
+    return glyph;
+  }
+  if (narrow.lineDrawing != 0) {
+    glyph.lineDrawing = narrow.lineDrawing;
+    return glyph;
+  }
+  // A locale such as ISO 8859-1 still has the accented letters.
+  char encoded[MB_LEN_MAX];
+  std::mbstate_t state{};
+  const bool encodable =
+      unicode >= 0x80 && wcrtomb(encoded, unicode, &state) != static_cast<std::size_t>(-1) && wcwidth(unicode) == 1;
+  glyph.wide = encodable ? unicode : static_cast<wchar_t>(narrow.ascii);
+  return glyph;
 }
 
 void TerminalBackend::prepareColours() {
@@ -281,7 +292,7 @@ void TerminalBackend::drawCell(int row, int column, Cell cell) {
   attr_t attributes = A_NORMAL;
   if (style.bold) attributes |= A_BOLD;
   if (style.reverse) attributes |= A_REVERSE;
-  const Glyph& glyph = glyphs_[cell.character];
+  const Glyph& glyph = (cell.inCodePage ? storeGlyphs_ : glyphs_)[cell.character];
   if (glyph.lineDrawing != 0) {
     // acs_map holds the terminal's own line-drawing character, or ncurses'
     // ASCII stand-in ('+', '-', '|') where the terminal has none.

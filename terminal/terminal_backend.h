@@ -58,6 +58,8 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
+
 #include "screen/backend.h"
 #include "screen/screen_types.h"
 #include "terminal/colour_map.h"
@@ -136,6 +138,7 @@ class TerminalBackend final : public ScreenBackend {
 
   bool start();
   void prepareGlyphs();
+  Glyph glyphFor(char32_t unicode, NarrowGlyph narrow) const;
   void prepareColours();
   void prepareKeys();
   void captureRestoreBytes();
@@ -168,7 +171,8 @@ class TerminalBackend final : public ScreenBackend {
   bool hasAlternateScreen_ = false;
 
   bool utf8_ = false;
-  std::array<Glyph, 256> glyphs_{};
+  std::array<Glyph, 256> glyphs_{};       // the program's drawing: code page 437
+  std::array<Glyph, 256> storeGlyphs_{};  // a text's upper bytes: the store's code page
   ColourScheme colours_{};
   std::bitset<128> reverseWithoutColour_;
 

@@ -12,7 +12,9 @@
 
 #include "invoice/invoice_summary.h"
 #include "number/money_format.h"
+#include "testing/store_code_page.h"
 #include "testing/viewer_fixtures.h"
+#include "viewer/screen_picture.h"
 #include "viewer/viewer.h"
 
 namespace tesselink {
@@ -132,6 +134,46 @@ TEST(ItemWindow, ShowsTheWholeEntryOverTheInvoiceUntilAKey) {
   EXPECT_EQ(invoice.run.toolkit.activeWindow(), invoice.run.viewer.mainWindow());
   expectScreen(invoice.screen(), "card_invoice_home_state", "", listEntries(invoice.run.viewer));
   EXPECT_EQ(invoice.screen(), before);
+}
+
+// The check invoice (its customer "James Schr" 0x94 "der") and the item
+// window of the card invoice, whose border is half blocks, in another code
+// page: the same cells as in 437, the texts read in the code page and the
+// program's drawing in 437.
+TEST(InvoiceScreen, StoreTextsAreReadInTheStoresCodePageAndTheDrawingIsNot) {
+  const auto screens = [] {
+    ShownInvoice check(1);
+    ShownInvoice card(0, {kKeyEnter});
+    card.run.viewer.showItemDetail(2);
+    return std::pair<ScreenBuffer, ScreenBuffer>(check.screen(), card.run.backend.screens.at(0));
+  };
+  const auto [check437, item437] = screens();
+  EXPECT_NE(screenCharacters(check437).find("James Schröder"), std::string::npos);
+  const struct {
+    int codePage;
+    std::string_view name;
+  } cases[] = {{850, "James Schröder"}, {852, "James Schröder"}, {866, "James SchrФder"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    const testing::ScopedStoreCodePage codePage(c.codePage);
+    const auto [check, item] = screens();
+    EXPECT_EQ(check, check437);
+    EXPECT_EQ(item, item437);
+    const std::string characters = screenCharacters(check);
+    EXPECT_NE(characters.find(c.name), std::string::npos) << characters;
+    // The frame and the item window's half blocks, as in 437.
+    const std::string itemCharacters = screenCharacters(item);
+    const std::string characters437 = screenCharacters(check437);
+    EXPECT_EQ(characters.substr(0, characters.find('\n')), characters437.substr(0, characters437.find('\n')));
+    EXPECT_NE(itemCharacters.find("▌"), std::string::npos);
+    EXPECT_NE(itemCharacters.find("▐"), std::string::npos);
+    for (const ScreenRow& row : item) {
+      for (const Cell& cell : row) {
+        if (!cell.inCodePage) continue;
+        EXPECT_GE(cell.character, 0x80);
+      }
+    }
+  }
 }
 
 TEST(ItemWindow, PricesAndEmptyNotes) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "base/cp437.h"
+#include "base/code_page.h"
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -36,7 +36,7 @@ void addSummary(std::string& page, std::string_view label, Extended value) {
 }  // namespace
 
 std::string printedStoreText(std::string_view text, PrintEncoding encoding) {
-  if (encoding == PrintEncoding::kUtf8) return cp437ToUtf8(text);
+  if (encoding == PrintEncoding::kUtf8) return storeCodePage().toUtf8(text);
   std::string bytes(text);
   for (char& byte : bytes) {
     const auto code = static_cast<unsigned char>(byte);

@@ -14,15 +14,15 @@
 // The page's own bytes (labels, blanks, amounts, CR LF, the form feed) are
 // plain ASCII. The texts that come from the store (the customer's name,
 // address, city, state and zip, phone, card number, the card type's name
-// from QZ.CNF, the item names) are code page 437 and may hold any byte, so
-// they are printed as the screen shows them: in UTF-8 (the default), each
-// byte as the glyph the screen draws for it (cp437ToUtf8: 0x1B is U+2190,
-// "ë" 0x89 is U+00EB), as spoolers such as CUPS read plain text today; or,
-// for a raw queue to a printer in the PC character set, as their code page
-// bytes unchanged but for the control bytes 0x01-0x1F and 0x7F, which
-// become '?'. Either way the only control bytes on the page are its own CR,
-// LF and form feed, so no store text can send an escape sequence to the
-// printer, end a line or break the page.
+// from QZ.CNF, the item names) are in the store's code page
+// (base/code_page.h) and may hold any byte, so they are printed as the
+// screen shows them: in UTF-8 (the default), each byte as its glyph in the
+// code page (in 437 0x1B is U+2190 and "ë" 0x89 is U+00EB; in 850 0x9B is
+// "ø"), as spoolers such as CUPS read plain text today; or, for a raw queue
+// to a printer set to the store's code page, as the store's own bytes
+// unchanged but for the control bytes 0x01-0x1F and 0x7F, which become '?'. Either way the only control bytes on the
+// page are its own CR, LF and form feed, so no store text can send an escape sequence to the printer, end a line or
+// break the page.
 #ifndef TESSELINK_VIEWER_PRINTOUT_H_
 #define TESSELINK_VIEWER_PRINTOUT_H_
 
@@ -39,7 +39,7 @@ namespace tesselink {
 // How the store's texts are written on the page.
 enum class PrintEncoding {
   kUtf8,   // each byte as the UTF-8 of the glyph the screen shows for it
-  kCp437,  // the code page 437 bytes, control bytes replaced by '?'
+  kCp437,  // the store's own bytes ("store"), control bytes replaced by '?'
 };
 
 // The page of `view`: its fields, payment and card texts, line items and

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/store_code_page.h"
 #include "testing/viewer_fixtures.h"
 #include "viewer/printout.h"
 #include "viewer/viewer.h"
@@ -254,6 +255,18 @@ TEST(Printout, StoreTextsCarryNoControlBytesInEitherEncoding) {
     for (const auto& [at, byte] : controlBytes(cleanPage)) cleanKinds.push_back(byte);
     EXPECT_EQ(kinds, cleanKinds) << static_cast<int>(c.encoding);
   }
+}
+
+}  // namespace
+}  // namespace tesselink
+
+namespace tesselink {
+namespace {
+
+TEST(Printout, StoreTextsAreInTheStoresCodePageOrItsOwnBytes) {
+  const testing::ScopedStoreCodePage codePage(865);
+  EXPECT_EQ(printedStoreText("S\x9Bren \x92r\x9B\x1B", PrintEncoding::kUtf8), "Søren Ærø←");
+  EXPECT_EQ(printedStoreText("S\x9Bren \x92r\x9B\x1B", PrintEncoding::kCp437), "S\x9Bren \x92r\x9B?");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "viewer/screen_picture.h"
 
+#include "base/code_page.h"
 #include "base/cp437.h"
 
 namespace tesselink {
@@ -34,7 +35,9 @@ char attributeLetter(std::uint8_t attribute) {
 std::string screenCharacters(const ScreenBuffer& screen) {
   std::string out;
   for (const ScreenRow& row : screen) {
-    for (const Cell& cell : row) appendUtf8(out, cp437ToUnicode(cell.character));
+    for (const Cell& cell : row) {
+      appendUtf8(out, cell.inCodePage ? storeCodePage().glyph(cell.character) : cp437ToUnicode(cell.character));
+    }
     out += '\n';
   }
   return out;

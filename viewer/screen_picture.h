@@ -13,8 +13,9 @@
 
 namespace tesselink {
 
-// The characters: 25 lines of 80 characters, each ended by '\n', every code
-// page 437 byte shown as its Unicode character.
+// The characters: 25 lines of 80 characters, each ended by '\n', every byte
+// shown as its Unicode character: in code page 437, or in the store's code
+// page for a cell that says so (Cell::inCodePage).
 std::string screenCharacters(const ScreenBuffer& screen);
 
 // The attributes: 25 lines of 80 letters, each ended by '\n', one letter per
