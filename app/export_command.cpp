@@ -10,7 +10,9 @@ namespace tesselink {
 
 int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files) {
   const auto sayChoices = [](const StoreFiles& files) { sayStoreFileCaseChoices(files); };
-  const Result<ExportEnding> ended = exportStore(line.exportOptions, startDirectory, sayChoices, std::move(files));
+  ExportOptions options = line.exportOptions;
+  if (!line.storeDirectory.empty()) options.storeDirectory = line.storeDirectory;
+  const Result<ExportEnding> ended = exportStore(options, startDirectory, sayChoices, std::move(files));
   // The export has told what failed, or the damage it mended.
   if (ended) return *ended == ExportEnding::kDamaged ? kExitDamaged : kExitOk;
   return ended.status().code() == StatusCode::kMissing ? kExitSalesFileMissing : kExitWriteFailed;

@@ -18,6 +18,13 @@ const char* const kSqliteSettings =
     "PRAGMA temp_store = MEMORY;";
 
 const char* const kSqliteTables =
+    "CREATE TABLE stores ("
+    " store INTEGER PRIMARY KEY,"
+    " directory TEXT NOT NULL,"
+    " code_page INTEGER NOT NULL,"
+    " invoice_count INTEGER NOT NULL,"
+    " read_at TEXT NOT NULL"
+    ") STRICT;"
     "CREATE TABLE categories ("
     " category INTEGER PRIMARY KEY,"
     " name TEXT NOT NULL,"
@@ -163,6 +170,21 @@ Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path) {
                                         -1, &database->line_, nullptr) == SQLITE_OK;
   if (!ready) return database->failed();
   return database;
+}
+
+Status SqliteExport::addStore(std::string_view directory, int codePage, std::uint32_t invoiceCount,
+                              std::string_view readAt) {
+  sqlite3_stmt* store = nullptr;
+  if (sqlite3_prepare_v2(db_, "INSERT INTO stores VALUES (1, ?, ?, ?, ?);", -1, &store, nullptr) != SQLITE_OK) {
+    return failed();
+  }
+  int bound = bindText(store, 1, directory);
+  bound |= sqlite3_bind_int(store, 2, codePage);
+  bound |= sqlite3_bind_int64(store, 3, invoiceCount);
+  bound |= bindText(store, 4, readAt);
+  Status added = bound == SQLITE_OK ? step(store) : failed();
+  sqlite3_finalize(store);
+  return added;
 }
 
 SqliteExport::~SqliteExport() {

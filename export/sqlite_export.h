@@ -1,6 +1,12 @@
 // The export as one SQLite database: the tables below with their indexes,
 // filled through prepared statements in one transaction, and the view.
 //
+//   stores      store INTEGER (key), directory TEXT, code_page INTEGER,
+//               invoice_count INTEGER, read_at TEXT: the store read, one
+//               row: its directory as the operator gave it ("." for the
+//               current one), the code page its texts were read in, the
+//               invoices its sales file's header counts, and when it was
+//               read (ISO 8601 in UTC, "2027-01-03T20:45:00Z")
 //   categories  category INTEGER (key), name TEXT, item_count INTEGER:
 //               every category file of the store
 //   items       category INTEGER (-> categories), item INTEGER, name TEXT,
@@ -38,6 +44,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/status.h"
 #include "export/invoice_export.h"
@@ -74,6 +81,9 @@ class SqliteExport {
   ~SqliteExport();
   SqliteExport(const SqliteExport&) = delete;
   SqliteExport& operator=(const SqliteExport&) = delete;
+
+  // Adds the row of the store read (see stores above).
+  Status addStore(std::string_view directory, int codePage, std::uint32_t invoiceCount, std::string_view readAt);
 
   // Adds category `number` as a category file gave it, with its items.
   Status addCategory(std::uint16_t number, const Category& category);

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "number/money_format.h"
 #include "testing/csv_table.h"
 #include "testing/export_result.h"
+#include "testing/store_code_page.h"
 #include "testing/viewer_fixtures.h"
 
 namespace tesselink {
@@ -99,6 +101,30 @@ std::string csvOf(ExportRows rows) {
   return testing::readFile("export.csv").value_or("");
 }
 
+// The stores table names the store read: its directory as given, the code
+// page its texts were read in, its header's invoice count and when.
+TEST(SqliteExport, TellsTheStoreItWasReadFrom) {
+  ScratchDirectory directory;
+  testing::writeInvoiceStore();
+  const testing::ScopedStoreCodePage codePage(850);
+  ExportOptions options;
+  options.format = ExportFormat::kSqlite;
+  options.outputFile = "sales.db";
+  options.storeDirectory = "shops/7";
+  ExportTarget target;
+  target.error = ::open("/dev/null", O_WRONLY);
+  EXPECT_EQ(exportResult(options, target), ExportResult::kDamaged);
+  ::close(target.error);
+  Database db("sales.db");
+  EXPECT_EQ(db.query("SELECT store, directory, code_page, invoice_count, (SELECT count(*) FROM invoices) FROM stores"),
+            (std::vector<Row>{{"1", "shops/7", "850", "4", "4"}}));
+  const std::vector<Row> readAt = db.query("SELECT read_at FROM stores");
+  ASSERT_EQ(readAt.size(), 1u);
+  EXPECT_TRUE(
+      std::regex_match(readAt[0][0], std::regex("20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]Z")))
+      << readAt[0][0];
+}
+
 // The database's rows are the CSV's: each invoice row column for column,
 // each line row's columns that the lines table keeps, the line's names
 // from the items and categories tables; NULL where the CSV is empty.
@@ -170,7 +196,7 @@ TEST(SqliteExport, HoldsTheRowsOfTheCsvWithTypedColumns) {
                      "typeof(quantity), typeof(line_amount) FROM lines LIMIT 1"),
             (std::vector<Row>{{"real", "integer", "null", "integer", "real"}}));
   EXPECT_EQ(db.query("SELECT count(*) FROM pragma_table_list WHERE strict AND schema = 'main'"),
-            (std::vector<Row>{{"4"}}));
+            (std::vector<Row>{{"5"}}));
 }
 
 TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/code_page.h"
 #include "base/output_writer.h"
 #include "base/progress_line.h"
 #include "base/write_all.h"
@@ -112,13 +114,24 @@ std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int 
   return upper;
 }
 
+// The time now in ISO 8601, in UTC: "2027-01-03T20:45:00Z".
+std::string utcTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  char text[32] = "";
+  if (::gmtime_r(&now, &parts) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  return text;
+}
+
 // The database, made under a temporary name and put in place when complete.
 class DatabaseWriter final : public InvoiceWriter {
  public:
   // `storeFiles`: every file of the store being read, which the database
   // must never be.
   DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)), target_(target) {}
+      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)),
+        target_(target),
+        storeDirectory_(options.storeDirectory) {}
 
   // Makes the temporary file and the database's tables, and adds every
   // category file of the store as the pass's listing has them, with its
@@ -130,6 +143,11 @@ class DatabaseWriter final : public InvoiceWriter {
     Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
     if (!opened) return databaseFailed(opened.status());
     database_ = std::move(opened).value();
+    if (const Status added =
+            database_->addStore(storeDirectory_, storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
+        !added) {
+      return databaseFailed(added);
+    }
     for (const std::uint16_t number : pass.files().categoryNumbers()) {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
@@ -185,6 +203,7 @@ class DatabaseWriter final : public InvoiceWriter {
 
   OutputFile file_;
   const ExportTarget& target_;
+  std::string storeDirectory_;
   std::unique_ptr<SqliteExport> database_;
   bool outputExists_ = false;
 };

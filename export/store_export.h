@@ -72,6 +72,9 @@ struct ExportOptions {
   // existing file of that name may be replaced.
   std::string outputFile;
   bool replace = false;
+  // kSqlite: the store's directory as the operator named it, for the
+  // database's stores table.
+  std::string storeDirectory = ".";
 };
 
 // How an export that wrote everything ended. A failure is a Status

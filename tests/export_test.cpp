@@ -604,8 +604,8 @@ TEST(ExportCommand, ReadmeAndManualPageShowEveryColumnAndTableWithARealExample) 
     if (std::regex_search(blocks[0], match, std::regex("FROM ([a-z_]+)"))) shown.insert(match[1]);
   }
   EXPECT_EQ(sqlite("demo.db", "SELECT name FROM sqlite_schema WHERE type IN ('table', 'view') ORDER BY name", false),
-            "categories\ninvoices\nitems\nlines\nsales_by_month\n");
-  for (const std::string table : {"categories", "items", "invoices", "lines", "sales_by_month"}) {
+            "categories\ninvoices\nitems\nlines\nsales_by_month\nstores\n");
+  for (const std::string table : {"stores", "categories", "items", "invoices", "lines", "sales_by_month"}) {
     SCOPED_TRACE(table);
     EXPECT_TRUE(shown.contains(table)) << "README shows no example of " << table;
     const std::string rows = sqlite("demo.db", "SELECT * FROM " + table + " LIMIT 1");
@@ -618,7 +618,11 @@ TEST(ExportCommand, ReadmeAndManualPageShowEveryColumnAndTableWithARealExample) 
       const std::string column = header.substr(from, to - from);
       EXPECT_NE(paragraph.find(column), std::string::npos) << "the manual page's " << table << " lacks " << column;
     }
-    EXPECT_EQ(manualExample(paragraph), example);
+    // When the store was read differs from run to run: the manual's
+    // example gives a time of its own.
+    const std::regex readAt("\\|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$");
+    EXPECT_EQ(std::regex_replace(manualExample(paragraph), readAt, "|TIME"),
+              std::regex_replace(example, readAt, "|TIME"));
   }
 }
 
