@@ -14,7 +14,7 @@
 namespace tesselink {
 
 // The viewer on the terminal (app/view_command.cpp).
-int viewCommand(const CommandLine& line);
+int viewCommand(const CommandLine& line, StoreFiles files);
 
 // The viewer's run as the program ends it: kExitOk after Esc;
 // kExitSalesFileMissing, its message written at start-up; kExitUsage, with
@@ -52,9 +52,8 @@ int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files)
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there
 // under two or more names in other letter cases (app/store_names.cpp): of
-// the listing `files`, or of a listing of the current directory made now.
+// the listing `files`.
 void sayStoreFileCaseChoices(const StoreFiles& files);
-void sayStoreFileCaseChoices();
 
 // `tesselink check` (app/check_command.cpp), over the listing `files`: the
 // findings of line.checkLevel and above, then the summary of every finding,

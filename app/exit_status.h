@@ -19,7 +19,8 @@ inline constexpr int kExitUsage = 2;
 // failed (a full disk, a file past the size limit, a closed pipe) or is a
 // file of the store being read; or the export's database file could not be
 // made, exists without --force, is neither a regular file nor a link, or is
-// a file of the store.
+// a file of the store; or standard error is a file of the store (every
+// command and the viewer).
 inline constexpr int kExitWriteFailed = 3;
 // The export wrote everything the store holds, mended as the viewer mends
 // it, but the store is damaged: what was patched is told on standard error.

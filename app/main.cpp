@@ -54,12 +54,12 @@ const char* standardOutputOf(const CommandLine& line) {
   }
 }
 
-// The file of the store listed in `files` that standard output is, if
-// any: what the command would write would land in the store it reads
-// (`tesselink export >> QZSALES.DAT`).
-std::optional<FileIdentity> standardOutputStoreFile(const StoreFiles& files) {
+// The file of the store listed in `files` that the descriptor `fd` (standard
+// output or standard error) is, if any: what the command would write there
+// would land in the store it reads (`tesselink export >> QZSALES.DAT`).
+std::optional<FileIdentity> storeFileOf(int fd, const StoreFiles& files) {
   struct stat output {};
-  if (::fstat(STDOUT_FILENO, &output) != 0) return std::nullopt;
+  if (::fstat(fd, &output) != 0) return std::nullopt;
   const std::vector<FileIdentity> store = files.identities();
   const FileIdentity* file = findIdentity(store, output.st_dev, output.st_ino);
   return file != nullptr ? std::optional<FileIdentity>(*file) : std::nullopt;
@@ -121,12 +121,27 @@ int main(int argc, char** argv) {
                  std::strerror(errno));
     return kExitUsage;
   }
-  if (line.command == Command::kView) return viewCommand(line);
   // The store's one listing, made before anything of the store is read:
   // the outputs are held to it first, then the command reads through it.
   StoreFiles files = listStoreFiles(".");
+  // Every command writes its messages (and the export its damage report)
+  // on standard error: one that is a store file (`2>> QZSALES.DAT`) is put
+  // on /dev/null at once, so that nothing reaches the store, and the run
+  // ends. Its message can go only to a terminal on standard output.
+  if (const std::optional<FileIdentity> file = storeFileOf(STDERR_FILENO, files)) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null > STDERR_FILENO) ::close(null);
+    if (null < 0) ::close(STDERR_FILENO);
+    if (::isatty(STDOUT_FILENO) == 1) {
+      std::fprintf(stdout, "tesselink: standard error is %s of the store being read\n", file->name.c_str());
+      std::fflush(stdout);
+    }
+    return kExitWriteFailed;
+  }
+  if (line.command == Command::kView) return viewCommand(line, std::move(files));
   if (standardOutputOf(line) != nullptr) {
-    if (const std::optional<FileIdentity> file = standardOutputStoreFile(files)) {
+    if (const std::optional<FileIdentity> file = storeFileOf(STDOUT_FILENO, files)) {
       std::fprintf(stderr, "tesselink: standard output is %s of the store being read\n", file->name.c_str());
       return kExitWriteFailed;
     }

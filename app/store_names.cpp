@@ -21,6 +21,4 @@ void sayStoreFileCaseChoices(const StoreFiles& files) {
   }
 }
 
-void sayStoreFileCaseChoices() { sayStoreFileCaseChoices(listStoreFiles(".")); }
-
 }  // namespace tesselink

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/commands.h"
 #include "app/exit_status.h"
@@ -13,7 +14,6 @@
 #include "sales/store_pass.h"
 #include "screen/toolkit.h"
 #include "store/file_stream.h"
-#include "store/name_case.h"
 #include "terminal/terminal_backend.h"
 
 namespace tesselink {
@@ -69,9 +69,9 @@ int viewStore(Viewer& viewer, const std::optional<InvoiceSelector>& invoice) {
   return kExitUsage;
 }
 
-int viewCommand(const CommandLine& line) {
+int viewCommand(const CommandLine& line, StoreFiles files) {
   // Without a sales file under any name the viewer's message stands alone.
-  if (findStoreFile(kSalesFileName)) sayStoreFileCaseChoices();
+  if (files.find(kSalesFileName) != nullptr) sayStoreFileCaseChoices(files);
   // The terminal is not touched until the first key wait, so the message of
   // a missing sales file lands on the operator's own screen and stays there.
   // Without colours the list's bar is the one line in reverse video, as a
@@ -85,6 +85,7 @@ int viewCommand(const CommandLine& line) {
   Viewer viewer(toolkit, line.readOnly ? StoreAccess::kReadable : StoreAccess::kWritableRequired);
   viewer.setPrintEncoding(line.printEncoding);
   viewer.setCardNumbers(line.cardNumbers);
+  viewer.setStoreFiles(std::move(files));
   return viewStore(viewer, line.invoice);
 }
 

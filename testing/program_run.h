@@ -43,6 +43,7 @@ struct ProgramStart {
   std::string outputPath = "program.out";
   int outputFd = -1;
   std::string errorPath = "program.err";
+  int errorFd = -1;  // when not -1, standard error is this descriptor of the test's, not errorPath
   bool inputClosed = false;
   bool errorClosed = false;
   bool ownSession = false;   // a session of its own: no controlling terminal
@@ -63,7 +64,8 @@ inline pid_t startBuiltProgram(const ProgramStart& start) {
     argv.push_back(nullptr);
     ::signal(SIGPIPE, SIG_DFL);
     const int input = ::open("/dev/null", O_RDONLY);
-    const int error = ::open(start.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int error =
+        start.errorFd >= 0 ? start.errorFd : ::open(start.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int output = -1;
     switch (start.output) {
       case ProgramOutput::kFile: output = ::open(start.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); break;

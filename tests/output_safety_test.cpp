@@ -183,6 +183,39 @@ TEST(StoreFileOutput, StandardOutputOnAStoreFileIsRefusedByEveryCommand) {
   }
 }
 
+// Standard error opened on a file of the store (`2>> QZSALES.DAT`), where
+// every command writes its messages and the export its damage report, ends
+// every command, the viewer's too, before anything reaches the store.
+TEST(StoreFileOutput, StandardErrorOnAStoreFileEndsEveryCommandUntouched) {
+  const TemporaryDirectory place("tesselink-outputs");
+  const std::filesystem::path store = place.path() / "store";
+  const std::filesystem::path lower = place.path() / "lower";
+  writeDemo(store);
+  writeDemo(lower, true);
+  const std::vector<std::vector<std::string>> commands = {
+      {}, {"export"}, {"export", "--format", "sqlite", "--output", "../x.db"}, {"check"}, {"print", "--all"}};
+  const StoreState before = snapshot(store.string());
+  const StoreState beforeLower = snapshot(lower.string());
+  for (const auto& [file, directory] : {std::pair{store / "QZSALES.DAT", store}, std::pair{lower / "cat.001", lower}}) {
+    for (const std::vector<std::string>& command : commands) {
+      SCOPED_TRACE((command.empty() ? std::string("the viewer") : command[0]) + " 2>> " + file.string());
+      const int error = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      ASSERT_GE(error, 0) << std::strerror(errno);
+      testing::ProgramStart start;
+      start.args = command;
+      start.directory = directory.string();
+      start.output = testing::ProgramOutput::kNull;
+      start.errorFd = error;
+      const testing::ProgramRun done = testing::runBuiltProgram(start);
+      ::close(error);
+      EXPECT_EQ(done.status, 3);
+      EXPECT_EQ(changesSince(before, store.string()), "");
+      EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(place.path() / "x.db"));
+}
+
 // --force replaces a regular file or a link, never a FIFO or a device.
 TEST(StoreFileOutput, ForceReplacesNeitherAFifoNorADevice) {
   const TemporaryDirectory place("tesselink-outputs");

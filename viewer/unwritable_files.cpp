@@ -1,16 +1,12 @@
 #include "viewer/unwritable_files.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "store/category.h"
 #include "store/file_stream.h"
-#include "store/name_case.h"
 #include "store/store_config.h"
 
 namespace tesselink {
@@ -38,14 +34,6 @@ constexpr std::string_view kHint = "Press any key.";
 static_assert(kOpening.size() <= kWidth - 2 * kMargin);
 static_assert(std::all_of(std::begin(kWhy), std::end(kWhy),
                           [](std::string_view line) { return line.size() <= kWidth - 2 * kMargin; }));
-
-// The store's own name of a directory entry: QZ.CNF or a category file's
-// name, in upper case as the store names them; nothing for any other.
-std::optional<std::string> storeNameOf(std::string_view entry) {
-  std::string name = upperCaseName(entry);
-  if (name == kConfigFileName || isCategoryFileName(name)) return name;
-  return std::nullopt;
-}
 
 // QZ.CNF before the categories, and the categories by number: their names
 // differ only in the digits, which a shorter name has fewer of.
@@ -88,19 +76,19 @@ std::vector<std::string> nameRows(const std::vector<std::string>& files) {
 
 }  // namespace
 
-std::vector<std::string> unwritableStoreFiles() {
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir("."), ::closedir);
-  if (!directory) return {};
-  std::set<std::string, decltype(&storeOrder)> names(&storeOrder);
-  while (const dirent* entry = ::readdir(directory.get())) {
-    if (std::optional<std::string> name = storeNameOf(entry->d_name)) names.insert(std::move(*name));
+std::vector<std::string> unwritableStoreFiles(const StoreFiles& files) {
+  if (!files.listed()) return {};
+  std::vector<const StoreFile*> named;
+  for (const StoreFile& file : files.files()) {
+    if (file.name == kConfigFileName || isCategoryFileName(file.name)) named.push_back(&file);
   }
-  std::vector<std::string> files;
-  for (const std::string& name : names) {
-    if (!readableButNotWritable(name.c_str())) continue;
-    files.push_back(findStoreFile(name.c_str()).value_or(name));
+  std::sort(named.begin(), named.end(),
+            [](const StoreFile* a, const StoreFile* b) { return storeOrder(a->name, b->name); });
+  std::vector<std::string> unwritable;
+  for (const StoreFile* file : named) {
+    if (readableButNotWritable(file->path.c_str())) unwritable.push_back(file->entry);
   }
-  return files;
+  return unwritable;
 }
 
 void showUnwritableFiles(WindowToolkit& toolkit, const std::vector<std::string>& files) {

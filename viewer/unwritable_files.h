@@ -20,16 +20,16 @@
 #include <vector>
 
 #include "screen/toolkit.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
-// The names, as the current directory spells them, of QZ.CNF and of each
-// category file (CAT.nnn) that is there, a regular file this process may
-// read, and one it may not write (readableButNotWritable): QZ.CNF first,
-// then the categories by number. For a store file missing under its own
-// name the spelling that is read stands in (findStoreFile). Lists the
-// directory once and reads no file; empty when it cannot be listed.
-std::vector<std::string> unwritableStoreFiles();
+// The names, as the directory spells them, of QZ.CNF and of each category
+// file (CAT.nnn) of the listing `files` that is a regular file this process
+// may read, and one it may not write (readableButNotWritable): QZ.CNF
+// first, then the categories by number; each under the entry that is read
+// for it. Reads no file; empty when the directory could not be listed.
+std::vector<std::string> unwritableStoreFiles(const StoreFiles& files);
 
 // Opens the window naming `files` (those that do not fit its rows are
 // counted: "and 12 more"), waits for any key, dropping those typed before

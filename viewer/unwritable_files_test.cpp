@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sales/store_pass.h"
 #include "screen/headless_backend.h"
 #include "testing/store_files.h"
 #include "testing/viewer_fixtures.h"
@@ -47,14 +48,16 @@ TEST(UnwritableFiles, NamesTheSettingsAndCategoriesThatCanBeReadButNotWritten) {
     testing::writeFile("CAT.002", "");
     testing::writeFile("CAT.1000", "");
     testing::writeFile("notes.txt", "");
-    bool ok = holds(unwritableStoreFiles().empty(), "a writable store names none: " + joined(unwritableStoreFiles()));
+    bool ok = holds(unwritableStoreFiles(listStoreFiles(".")).empty(),
+                    "a writable store names none: " + joined(unwritableStoreFiles(listStoreFiles("."))));
     for (const char* name : {"QZ.CNF", "CAT.1000", "cat.012", "CAT.000", "QZSALES.DAT", "notes.txt"}) {
       ok &= holds(::chmod(name, 0444) == 0, name);
     }
     ok &= holds(::chmod("CAT.002", 0222) == 0, "CAT.002");  // cannot be read: simply missing
     ok &= holds(testing::makeOddFile(testing::OddFile::kFifo, "CAT.005"), "the FIFO");
     const std::vector<std::string> expected = {"QZ.CNF", "CAT.000", "cat.012", "CAT.1000"};
-    ok &= holds(unwritableStoreFiles() == expected, "named: " + joined(unwritableStoreFiles()));
+    ok &= holds(unwritableStoreFiles(listStoreFiles(".")) == expected,
+                "named: " + joined(unwritableStoreFiles(listStoreFiles("."))));
     return ok;
   }));
 }

@@ -124,7 +124,9 @@ bool Viewer::startUp() {
   currentInvoice_ = std::make_unique<Invoice>();  // zeroed: an empty invoice until a load fills it
   readConfig(storeConfig_, storeAccess_);
   if (!readInvoiceCount()) return false;
-  if (storeAccess_ == StoreAccess::kWritableRequired) unwritableFiles_ = unwritableStoreFiles();
+  if (storeAccess_ == StoreAccess::kWritableRequired) {
+    unwritableFiles_ = unwritableStoreFiles(storeFiles_ ? *storeFiles_ : listStoreFiles("."));
+  }
   loadInvoice(0);
   currentInvoiceIndex_ = 0;
   return true;

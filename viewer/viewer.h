@@ -47,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/status.h"
@@ -57,6 +58,7 @@
 #include "store/category.h"
 #include "store/file_stream.h"
 #include "store/store_config.h"
+#include "store/store_files.h"
 #include "viewer/invoice_screen.h"
 #include "viewer/print_queue.h"
 #include "viewer/printout.h"
@@ -182,6 +184,10 @@ class Viewer {
   PrintEncoding printEncoding() const { return printEncoding_; }
   // How the printouts write card numbers: masked unless set otherwise.
   void setCardNumbers(CardNumbers cardNumbers) { cardNumbers_ = cardNumbers; }
+  // The listing of the store's directory that the program made at start,
+  // from which startUp names the files that cannot be written; without
+  // one, startUp lists the directory itself.
+  void setStoreFiles(StoreFiles files) { storeFiles_ = std::move(files); }
   // The printouts under way.
   const PrintQueue& printing() const { return printing_; }
 
@@ -261,6 +267,7 @@ class Viewer {
   // The store files read as missing though they are there, until the
   // first screen has named them.
   std::vector<std::string> unwritableFiles_;
+  std::optional<StoreFiles> storeFiles_;
 };
 
 }  // namespace tesselink
