@@ -55,6 +55,10 @@ class StorePass {
   // (listStoreFiles), so that a run that has listed the store once, to
   // guard its outputs, does not list it again.
   StorePass(StoreFiles files, StoreAccess access);
+  // The cache holds references into the pass, so a pass stays where it
+  // was made (a prvalue still initialises one in place).
+  StorePass(const StorePass&) = delete;
+  StorePass& operator=(const StorePass&) = delete;
   // A pass that reads the sales file alone, for a go to by number, which
   // needs no setting and no category. The sales file is opened by its own
   // name, and `directory` listed only when no entry has it, to find it in
