@@ -118,6 +118,18 @@ class Parser {
       return fail("--card-numbers belongs to the viewer, the export and the print command");
     }
     if (line_.noMouse && command != Command::kView) return fail("--no-mouse belongs to the viewer");
+    if (line_.storeDirectories.size() > 1) {
+      // The viewer and print show one store; a second -C is no silent choice.
+      if (command == Command::kView) return fail("the viewer reads one store: " + storeOptionTwice_ + " given twice");
+      if (command == Command::kPrint) return fail("print reads one store: " + storeOptionTwice_ + " given twice");
+      for (std::size_t i = 0; i < line_.storeDirectories.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (line_.storeDirectories[i] == line_.storeDirectories[j]) {
+            return fail("store directory '" + line_.storeDirectories[i] + "' given twice");
+          }
+        }
+      }
+    }
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
@@ -136,7 +148,12 @@ class Parser {
     } else if (!options.outputFile.empty()) {
       return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
     }
-    if (options.replace && options.outputFile.empty()) fail("--force belongs to --output");
+    if (options.replace && options.outputFile.empty()) return fail("--force belongs to --output");
+    if (options.update && options.format != ExportFormat::kSqlite) return fail("--update belongs to --format sqlite");
+    if (options.update && options.replace) return fail("--update and --force do not go together");
+    if (options.storeColumn && options.format == ExportFormat::kSqlite) {
+      return fail("--store-column belongs to --format csv and jsonl (the database always names the store)");
+    }
   }
 
   // Notes the first of the export's own options met, for the message when
@@ -160,6 +177,8 @@ class Parser {
       if (failed()) return;
       if (dir->empty()) return fail("empty store directory given to " + std::string(word));
       line_.storeDirectory = *dir;
+      line_.storeDirectories.emplace_back(*dir);
+      if (line_.storeDirectories.size() == 2) storeOptionTwice_ = word.substr(0, word.starts_with("--") ? 7 : 2);
     } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
       format_ = given;
@@ -227,6 +246,12 @@ class Parser {
     } else if (word == "--force") {
       exportOption(word);
       line_.exportOptions.replace = true;
+    } else if (word == "--update") {
+      exportOption(word);
+      line_.exportOptions.update = true;
+    } else if (word == "--store-column") {
+      exportOption(word);
+      line_.exportOptions.storeColumn = true;
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
@@ -259,6 +284,9 @@ class Parser {
   bool encodingGiven_ = false;
   std::string firstExportOption_;
   bool rowsGiven_ = false;
+  // The spelling of the second -C or --store, for the message of a command
+  // that reads one store.
+  std::string storeOptionTwice_;
   bool levelGiven_ = false;
   bool cardNumbersGiven_ = false;
 };
@@ -302,8 +330,8 @@ constexpr HelpPiece kForms[] = {
      "          [--card-numbers last4|full] [--no-mouse]\n"},
     {kOfExport,
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
-     "                 [--card-numbers last4|full] [-C DIR]\n"
-     "tesselink export --format sqlite --output FILE [--force]\n"
+     "                 [--card-numbers last4|full] [--store-column] [-C DIR]\n"
+     "tesselink export --format sqlite --output FILE [--force] [--update]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
     {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
     {kOfPrint,
@@ -354,6 +382,9 @@ constexpr HelpPiece kParagraphs[] = {
 
 constexpr HelpPiece kOptions[] = {
     {kOfAll, "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"},
+    {kOfExport | kOfCheck,
+     "                       (export and check: given again, every store named,\n"
+     "                       in that order)\n"},
     {kOfView,
      "  -r, --read-only      view a store whose files can be read but not written\n"
      "                       (read-only media or mount, another user's files); by\n"
@@ -379,7 +410,11 @@ constexpr HelpPiece kOptions[] = {
     {kOfExport,
      "  --output FILE        the database file to make; made under a temporary\n"
      "                       name and put in place when complete\n"
-     "  --force              replace FILE when it exists\n"},
+     "  --force              replace FILE when it exists\n"
+     "  --update             replace only the stores named in FILE (made when it\n"
+     "                       is not there), in one transaction, keeping the rest\n"
+     "  --store-column       a first column store, the directory as given, even\n"
+     "                       for one store (with several it is always there)\n"},
     {kOfView,
      "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
      "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},

@@ -3,12 +3,13 @@
 //   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
 //             [--print-encoding utf-8|cp437] [--no-mouse] the viewer, opening on invoice N
 //   tesselink export [--format csv|jsonl] [--rows lines|invoices]
-//                    [--card-numbers last4|full] [-C DIR]
-//                                                         the store's invoices on standard output
-//   tesselink export --format sqlite --output FILE [--force]
-//                    [--card-numbers last4|full] [-C DIR]
-//                                                         the store as a new SQLite database
-//   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
+//                    [--card-numbers last4|full] [--store-column] [-C DIR]...
+//                                                         the stores' invoices on standard output
+//   tesselink export --format sqlite --output FILE [--force | --update]
+//                    [--card-numbers last4|full] [-C DIR]...
+//                                                         the stores as a new SQLite database, or
+//                                                         brought up to date in one
+//   tesselink check [--format text|jsonl] [-C DIR]...     the stores' findings on standard output
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
 //                   [--print-encoding utf-8|cp437]        printout pages on standard output
 //   tesselink --help | -h                            the usage, on standard output
@@ -23,7 +24,9 @@
 // The subcommand word is the first word that is not an option, so "-C DIR"
 // may stand before or after it; "--" ends the options. --help and --version
 // act as soon as they are met, as in GNU getopt's tools, so what follows
-// them is not looked at. Given twice, an option keeps the last value.
+// them is not looked at. Given twice, an option keeps the last value,
+// except -C: the export and the check read every store named (each
+// directory once), and the viewer and print refuse a second one.
 // --format takes the forms of the command it is given with, wherever it
 // stands. The export's own options are usage errors without the export,
 // and --output (with --force) goes with --format sqlite and only with it.
@@ -35,6 +38,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "base/code_page.h"
@@ -71,7 +75,11 @@ std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word);
 struct CommandLine {
   Command command = Command::kView;
   // The store's directory from -C or --store; empty for the current one.
+  // Given several times (the export and the check only): the last.
   std::string storeDirectory;
+  // Every -C or --store in the order given; empty for the current
+  // directory alone.
+  std::vector<std::string> storeDirectories;
   // Only ever set by the export's options.
   ExportOptions exportOptions;
   // -r or --read-only: the viewer reads every store file that can be read,

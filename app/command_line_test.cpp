@@ -33,7 +33,7 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"-Cshop"}, Command::kView, "shop", ExportFormat::kCsv},
       {{"--store", "/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
       {{"--store=/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
-      {{"-C", "a", "--store", "b"}, Command::kView, "b", ExportFormat::kCsv},
+      {{"export", "-C", "a", "--store", "b"}, Command::kExport, "b", ExportFormat::kCsv},
       {{"-C", "-x"}, Command::kView, "-x", ExportFormat::kCsv},  // a value may look like an option
       {{"--", "-C", "x"}, Command::kUsageError, "", ExportFormat::kCsv},
       {{"export"}, Command::kExport, "", ExportFormat::kCsv},
@@ -62,6 +62,22 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
     EXPECT_EQ(line.exportOptions.format, c.format);
     EXPECT_EQ(line.error, "");
   }
+}
+
+// The export and the check read every store named, in order; the update
+// and the store column are the export's.
+TEST(CommandLine, TakesEveryStoreOfTheExportAndTheCheckInOrder) {
+  const CommandLine check = parse({"-C", "b", "check", "--store", "a", "-Cc"});
+  ASSERT_EQ(check.command, Command::kCheck) << check.error;
+  EXPECT_EQ(check.storeDirectories, (std::vector<std::string>{"b", "a", "c"}));
+  const CommandLine update = parse({"export", "--format=sqlite", "--output=chain.db", "--update", "-C", "shop7"});
+  ASSERT_EQ(update.command, Command::kExport) << update.error;
+  EXPECT_TRUE(update.exportOptions.update);
+  EXPECT_EQ(update.storeDirectories, (std::vector<std::string>{"shop7"}));
+  const CommandLine column = parse({"export", "--store-column"});
+  ASSERT_EQ(column.command, Command::kExport) << column.error;
+  EXPECT_TRUE(column.exportOptions.storeColumn);
+  EXPECT_TRUE(parse({"export"}).storeDirectories.empty());
 }
 
 TEST(CommandLine, ParsesTheCheckAndItsFormats) {
@@ -228,6 +244,15 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"-n#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"export", "-n", "5"}, "--invoice belongs to the viewer and the print command"},
       {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
+      {{"-C", "a", "--store=b"}, "the viewer reads one store: --store given twice"},
+      {{"print", "--all", "-Ca", "-Cb"}, "print reads one store: -C given twice"},
+      {{"check", "-C", "a", "-C", "b", "-C", "a"}, "store directory 'a' given twice"},
+      {{"export", "--update"}, "--update belongs to --format sqlite"},
+      {{"export", "--format=sqlite", "--output=x.db", "--update", "--force"},
+       "--update and --force do not go together"},
+      {{"export", "--format=sqlite", "--output=x.db", "--store-column"},
+       "--store-column belongs to --format csv and jsonl (the database always names the store)"},
+      {{"check", "--update"}, "--update belongs to the export command"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
       {{"check", "--card-numbers=full"}, "--card-numbers belongs to the viewer, the export and the print command"},

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/file_identity.h"
 #include "base/output_writer.h"
 #include "base/progress_line.h"
 #include "base/write_all.h"
 #include "export/export_catalog.h"
 #include "export/invoice_export.h"
+#include "export/json_writer.h"
 #include "export/output_file.h"
 #include "export/sqlite_export.h"
 #include "sales/category_cache.h"
@@ -54,7 +56,9 @@ class InvoiceWriter {
  public:
   virtual ~InvoiceWriter() = default;
   // Each false after a failure, which has been said on the error stream
-  // when there is something to say.
+  // when there is something to say. Each store's invoices follow its
+  // beginStore.
+  virtual bool beginStore(StorePass& pass) = 0;
   virtual bool add(const ExportedInvoice& invoice) = 0;
   virtual bool finish() = 0;
 };
@@ -62,19 +66,32 @@ class InvoiceWriter {
 // CSV or JSON lines on a file descriptor, in pieces of kFlushBytes.
 class StreamWriter final : public InvoiceWriter {
  public:
-  StreamWriter(const ExportOptions& options, const ExportTarget& target)
+  // `storeColumn`: every row begins with its store's directory.
+  StreamWriter(const ExportOptions& options, const ExportTarget& target, bool storeColumn)
       : format_(options.format),
         rows_(options.rows),
+        storeColumn_(storeColumn),
         csv_(options.rows),
         output_(target.output, target.error, "the export", kFlushBytes) {
+    if (storeColumn_) csv_.leadWith("store", "");
     if (format_ == ExportFormat::kCsv) csv_.appendHeader(output_.buffer());
+  }
+
+  bool beginStore(StorePass& pass) override {
+    if (!storeColumn_) return true;
+    const std::string& directory = pass.files().directory();
+    csv_.leadWith("store", directory);
+    jsonLead_ = "\"store\":\"";
+    appendJsonEscaped(jsonLead_, directory);
+    jsonLead_ += "\",";
+    return true;
   }
 
   bool add(const ExportedInvoice& invoice) override {
     if (format_ == ExportFormat::kCsv) {
       csv_.appendInvoice(output_.buffer(), invoice);
     } else {
-      appendJsonLine(output_.buffer(), invoice, rows_);
+      appendJsonLine(output_.buffer(), invoice, rows_, jsonLead_);
     }
     return output_.flushWhenFull();
   }
@@ -84,7 +101,9 @@ class StreamWriter final : public InvoiceWriter {
  private:
   ExportFormat format_;
   ExportRows rows_;
+  bool storeColumn_;
   CsvWriter csv_;
+  std::string jsonLead_;
   OutputWriter output_;
 };
 
@@ -123,39 +142,63 @@ std::string utcTimeNow() {
   return text;
 }
 
-// The database, made under a temporary name and put in place when complete.
+// The database: made under a temporary name and put in place when
+// complete, or, for an update of an existing file, written in place in one
+// transaction.
 class DatabaseWriter final : public InvoiceWriter {
  public:
-  // `storeFiles`: every file of the store being read, which the database
+  // `storeFiles`: every file of the stores being read, which the database
   // must never be.
   DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)),
+      : file_(target.outputDirectory, options.outputFile, options.replace, storeFiles),
         target_(target),
-        storeDirectory_(options.storeDirectory) {}
+        outputFile_(options.outputFile),
+        update_(options.update),
+        storeFiles_(std::move(storeFiles)) {}
 
-  // Makes the temporary file and the database's tables, and adds every
-  // category file of the store as the pass's listing has them, with its
-  // items, read through the pass's cache as the lines will read them. A
-  // failure is told before it is returned.
-  Status begin(StorePass& pass) {
-    CategoryCache& categories = pass.categories();
-    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
-    Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
-    if (!opened) return databaseFailed(opened.status());
+  // Makes the temporary file and the database's tables, or opens the
+  // database to update. A failure is told before it is returned.
+  Status begin() {
+    if (update_) {
+      Result<bool> existing = existingDatabase();
+      if (!existing) return existing.status();
+      inPlace_ = *existing;
+    }
+    if (!inPlace_) {
+      if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    }
+    const std::string path = inPlace_ ? placePath() : file_.temporaryPath();
+    Result<std::unique_ptr<SqliteExport>> opened =
+        inPlace_ ? SqliteExport::openForUpdate(path.c_str()) : SqliteExport::open(path.c_str());
+    if (!opened) {
+      if (opened.status().code() == StatusCode::kProtected) {
+        return told(
+            Status::failure(StatusCode::kProtected, outputFile_ + " is not a Tesselink database of this version"));
+      }
+      return databaseFailed(opened.status());
+    }
     database_ = std::move(opened).value();
+    return Status::ok();
+  }
+
+  // Adds the store's row and every category file of the store as the
+  // pass's listing has them, with its items, read through the pass's cache
+  // as the lines will read them.
+  bool beginStore(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
     if (const Status added =
-            database_->addStore(storeDirectory_, storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
+            database_->addStore(pass.files().directory(), storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
         !added) {
-      return databaseFailed(added);
+      return databaseFailed(added).isOk();
     }
     for (const std::uint16_t number : pass.files().categoryNumbers()) {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
       if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
-        return databaseFailed(added);
+        return databaseFailed(added).isOk();
       }
     }
-    return Status::ok();
+    return true;
   }
 
   bool add(const ExportedInvoice& invoice) override {
@@ -171,6 +214,7 @@ class DatabaseWriter final : public InvoiceWriter {
       return false;
     }
     database_.reset();
+    if (inPlace_) return true;
     const Status committed = file_.commit();
     if (!committed) static_cast<void>(outputFailed(committed));
     return committed.isOk();
@@ -179,6 +223,31 @@ class DatabaseWriter final : public InvoiceWriter {
   bool outputExists() const { return outputExists_; }
 
  private:
+  // The path SQLite opens for the file to update: through the output
+  // directory's descriptor when it is relative to one.
+  std::string placePath() const {
+    if (target_.outputDirectory == AT_FDCWD || outputFile_.starts_with('/')) return outputFile_;
+    return "/proc/self/fd/" + std::to_string(target_.outputDirectory) + "/" + outputFile_;
+  }
+
+  // Whether the file to update is there, a regular file and no file of a
+  // store being read; a failure, told, when it is there but must not or
+  // cannot be updated.
+  Result<bool> existingDatabase() const {
+    struct stat entry {};
+    if (::fstatat(target_.outputDirectory, outputFile_.c_str(), &entry, 0) != 0) {
+      if (errno == ENOENT) return false;
+      return told(Status::failure("cannot update " + outputFile_ + ": " + std::strerror(errno)));
+    }
+    if (const FileIdentity* file = findIdentity(storeFiles_, entry.st_dev, entry.st_ino)) {
+      return told(Status::failure("--output " + outputFile_ + " is " + file->name + " of the store being read"));
+    }
+    if (!S_ISREG(entry.st_mode)) {
+      return told(Status::failure("cannot update " + outputFile_ + ": it is not a regular file"));
+    }
+    return true;
+  }
+
   // The database file cannot be made or put in place: told, and returned.
   Status outputFailed(const Status& failure) {
     switch (failure.code()) {
@@ -193,7 +262,7 @@ class DatabaseWriter final : public InvoiceWriter {
   }
 
   Status databaseFailed(const Status& failure) {
-    return told(Status::failure("cannot write " + file_.path() + ": " + failure.text()));
+    return told(Status::failure("cannot write " + (inPlace_ ? outputFile_ : file_.path()) + ": " + failure.text()));
   }
 
   Status told(Status failure) const {
@@ -203,68 +272,104 @@ class DatabaseWriter final : public InvoiceWriter {
 
   OutputFile file_;
   const ExportTarget& target_;
-  std::string storeDirectory_;
+  std::string outputFile_;
+  bool update_;
+  // Whether the database is the existing file, written in place.
+  bool inPlace_ = false;
+  std::vector<FileIdentity> storeFiles_;
   std::unique_ptr<SqliteExport> database_;
   bool outputExists_ = false;
 };
 
+// The damage report's line `line` about the store `directory`, as said
+// when several stores are read: "shop7/QZSALES.DAT: ..." for a line about
+// the sales file, "shop7: ..." for any other.
+std::string storeDamageLine(const std::string& directory, const std::string& line) {
+  return line.starts_with(kSalesFileName) ? storePath(directory, line) : directory + ": " + line;
+}
+
 }  // namespace
 
 Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target) {
-  StorePass pass =
-      target.files ? StorePass(*target.files, StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
-  if (target.listed) target.listed(pass.files());
-  if (!pass.salesOpened()) {
-    sayLine(target.error, kSalesFileMissingMessage);
-    return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
+  // Every store's files opened before anything is written: a store that
+  // cannot be read fails the run while nothing of it is out.
+  std::vector<std::unique_ptr<StorePass>> passes;
+  if (target.stores.empty()) passes.push_back(std::make_unique<StorePass>(".", StoreAccess::kReadable));
+  for (const StoreFiles& files : target.stores)
+    passes.push_back(std::make_unique<StorePass>(files, StoreAccess::kReadable));
+  const bool severalStores = passes.size() > 1;
+  std::uint32_t invoiceCount = 0;
+  std::vector<FileIdentity> storeFiles;
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    if (target.listed) target.listed(pass->files());
+    if (!pass->salesOpened()) {
+      sayLine(target.error, severalStores ? pass->files().directory() + ": " + kSalesFileMissingMessage
+                                          : std::string(kSalesFileMissingMessage));
+      return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
+    }
+    invoiceCount += pass->invoiceCount();
+    if (options.format == ExportFormat::kSqlite) {
+      if (const std::optional<std::string> name =
+              storeFileOfOutput(options.outputFile, target.outputDirectory, pass->files())) {
+        const std::string message =
+            "--output " + options.outputFile + " would be " + *name + " of the store being read";
+        sayLine(target.error, message);
+        return Status::failure(message);
+      }
+      const std::vector<FileIdentity> identities = pass->files().identities();
+      storeFiles.insert(storeFiles.end(), identities.begin(), identities.end());
+    }
   }
-  const std::uint16_t invoiceCount = pass.invoiceCount();
 
   std::unique_ptr<InvoiceWriter> writer;
   DatabaseWriter* database = nullptr;
   if (options.format == ExportFormat::kSqlite) {
-    if (const std::optional<std::string> name =
-            storeFileOfOutput(options.outputFile, target.outputDirectory, pass.files())) {
-      const std::string message = "--output " + options.outputFile + " would be " + *name + " of the store being read";
-      sayLine(target.error, message);
-      return Status::failure(message);
-    }
-    auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
-    if (const Status begun = made->begin(pass); !begun) return begun;
+    auto made = std::make_unique<DatabaseWriter>(options, target, std::move(storeFiles));
+    if (const Status begun = made->begin(); !begun) return begun;
     database = made.get();
     writer = std::move(made);
   } else {
-    writer = std::make_unique<StreamWriter>(options, target);
+    writer = std::make_unique<StreamWriter>(options, target, severalStores || options.storeColumn);
   }
 
-  ExportCatalog catalog(pass.categories(), options.format);
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
+  std::uint32_t exportedBefore = 0;
   const auto exported = std::make_unique<ExportedInvoice>();
-  const auto failed = [&] {
-    progress.finish(pass.position());
+  const auto failed = [&](std::uint32_t position) {
+    progress.finish(exportedBefore + position);
     // What failed has been told: by the output's writer, or by the
     // database as it found its file taken.
     return database != nullptr && database->outputExists()
                ? Status::failure(StatusCode::kExists, "the database's file appeared while it was made")
                : Status::failure("the output could not be written");
   };
-  while (const Invoice* invoice = pass.next()) {
-    // The record's damage is noted, and the catalogue reads its categories
-    // through the same cache: no file is read twice.
-    fillExportedInvoice(*exported, pass.position(), *invoice, catalog, pass.config(), options.cardNumbers);
-    if (!writer->add(*exported)) return failed();
-    progress.update(pass.position());
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    if (!writer->beginStore(*pass)) return failed(0);
+    ExportCatalog catalog(pass->categories(), options.format);
+    while (const Invoice* invoice = pass->next()) {
+      // The record's damage is noted, and the catalogue reads its
+      // categories through the same cache: no file is read twice.
+      fillExportedInvoice(*exported, pass->position(), *invoice, catalog, pass->config(), options.cardNumbers);
+      if (!writer->add(*exported)) return failed(pass->position());
+      progress.update(exportedBefore + pass->position());
+    }
+    pass->finish();
+    exportedBefore += pass->position();
   }
-  pass.finish();
-  if (!writer->finish()) return failed();
-  progress.finish(pass.position());
-  const std::vector<std::string> report = damageReport(pass.damage().damage());
-  for (const std::string& line : report) sayLine(target.error, line);
-  return report.empty() ? ExportEnding::kWritten : ExportEnding::kDamaged;
+  if (!writer->finish()) return failed(0);
+  progress.finish(exportedBefore);
+  bool damaged = false;
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    for (const std::string& line : damageReport(pass->damage().damage())) {
+      sayLine(target.error, severalStores ? storeDamageLine(pass->files().directory(), line) : line);
+      damaged = true;
+    }
+  }
+  return damaged ? ExportEnding::kDamaged : ExportEnding::kWritten;
 }
 
 Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirectory,
-                                 std::function<void(const StoreFiles&)> listed, std::optional<StoreFiles> files) {
+                                 std::function<void(const StoreFiles&)> listed, std::vector<StoreFiles> stores) {
   ::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit (ulimit -f) is a failed write too, not
   // a death that would leave a database half made.
@@ -272,7 +377,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirecto
   ExportTarget target;
   target.outputDirectory = outputDirectory;
   target.listed = std::move(listed);
-  target.files = std::move(files);
+  target.stores = std::move(stores);
   const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);
