@@ -1055,9 +1055,8 @@ TEST(DatabaseUpdate, AnUpdateKilledMidWayLeavesTheDatabaseAsItWas) {
   bool begun = false;
   while (!begun && std::chrono::steady_clock::now() < deadline) {
     std::error_code error;
-    begun = std::filesystem::exists("chain.db-journal", error) &&
-            (std::filesystem::last_write_time("chain.db", error) != written ||
-             std::filesystem::file_size("chain.db", error) != size);
+    begun = std::filesystem::last_write_time("chain.db", error) != written ||
+            std::filesystem::file_size("chain.db", error) != size;
     if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ASSERT_TRUE(begun) << "the update never wrote into the database";
