@@ -986,6 +986,30 @@ TEST(ChainExport, AStoreThatCannotBeReadFailsTheRunBeforeAnythingIsWritten) {
   }
 }
 
+// With several stores, the damage report names the damaged store and the
+// status is 4; an output on any store's file is refused, naming it.
+TEST(ChainExport, TheDamageAndTheRefusedOutputsNameTheStore) {
+  ScratchDirectory directory;
+  writeLargeStore("demo", 320);
+  writeLargeStore("shop7", 3);
+  const std::string sales = "shop7/" + std::string(kSalesFileName);
+  ASSERT_EQ(::truncate(sales.c_str(), kSalesHeaderSize + 2 * sizeof(Invoice) + 100), 0);
+  const std::string before = readFile(sales).value_or("");
+  EXPECT_EQ(runExport({"-C", "demo", "-C", "shop7"}), 4);
+  EXPECT_EQ(readFile("export.err"),
+            "tesselink: shop7/QZSALES.DAT: 1 record cut short by the end of the file, completed with zeros "
+            "(first: record 3)\n");
+
+  Start start;
+  start.output = ::open(sales.c_str(), O_WRONLY | O_APPEND);
+  EXPECT_EQ(runExport({"-C", "demo", "-C", "shop7"}, start), 3);
+  ::close(start.output);
+  EXPECT_EQ(readFile("export.err"), "tesselink: standard output is shop7/QZSALES.DAT of the store being read\n");
+  EXPECT_EQ(runExport({"--format", "sqlite", "--output", sales, "--update", "-C", "demo", "-C", "shop7"}), 3);
+  EXPECT_EQ(readFile("export.err"), "tesselink: --output " + sales + " is QZSALES.DAT of the store being read\n");
+  EXPECT_EQ(readFile(sales), before);
+}
+
 // Every row of the database but the stores' times, table by table.
 std::string databaseRows(const std::string& file) {
   std::string rows;
