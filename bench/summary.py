@@ -74,6 +74,7 @@ def pgdn(benchmarks):
 EXPORTS = [("CSV, rows of lines, against its floor", "exportCsv"),
            ("CSV, rows of invoices, against its floor", "exportCsvInvoices"),
            ("JSON lines against its floor", "exportJsonl"),
+           ("CSV with --store-column against without", "exportCsvStoreColumn"),
            ("SQLite against the bare inserts", "exportSqlite")]
 
 
@@ -88,7 +89,7 @@ def export(benchmarks):
         b = runs.get(name)
         if b is None:
             continue
-        same = "same bytes" if name != "exportSqlite" else "same rows"
+        same = {"exportSqlite": "same rows", "exportCsvStoreColumn": "+ store"}.get(name, "same bytes")
         output = same if b.get("bytes_equal") == 1 else "DIFFERENT"
         print(f"  {label:<49} {b['ratio_min']:5.2f}x {b['ratio_median']:5.2f}x  {b['iterations']:5d}    {output}")
         print(f"    {b['measured_ns'] / 1e9:.2f} s against {b['baseline_ns'] / 1e9:.2f} s")
