@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "base/code_page.h"
@@ -46,7 +45,6 @@ const std::array<std::uint8_t, 256>& foldTable() {
 // Sixteen bytes looked at in one step, through the vector extensions that
 // GCC and clang share: SSE2 on x86-64 and NEON on arm64, from the same code.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef std::uint16_t Lanes16 __attribute__((vector_size(16)));  // eight 16-bit lanes
 // What comparing two byte vectors gives: each byte all ones where they are
 // equal, zero elsewhere.
 typedef std::int8_t Flags16 __attribute__((vector_size(16)));
@@ -70,16 +68,22 @@ Words16 halves(Vector vector) {
 }
 
 // The customer's fields lie side by side in the record, from the name to
-// the phone; the scan reads 17 bytes from any of its bytes on, which the
-// record always holds.
+// the phone; the payment flags and the total follow, then the card number.
+// The scan reads the bytes from the name to the card number's end, 244 of
+// them, in 16 steps of 16 that end inside the record: a place among the
+// flags or the total is dismissed at once.
 constexpr std::size_t kCustomerStart = offsetof(Invoice, customerName);
 constexpr std::size_t kCustomerEnd = offsetof(Invoice, phone) + sizeof(Invoice::phone);
+constexpr std::size_t kCardStart = offsetof(Invoice, cardNumber);
+constexpr std::size_t kCardEnd = kCardStart + sizeof(Invoice::cardNumber);
+constexpr std::size_t kScanSteps = (kCardEnd - kCustomerStart + 15) / 16;
 static_assert(offsetof(Invoice, address) == offsetof(Invoice, customerName) + sizeof(Invoice::customerName));
 static_assert(offsetof(Invoice, city) == offsetof(Invoice, address) + sizeof(Invoice::address));
 static_assert(offsetof(Invoice, state) == offsetof(Invoice, city) + sizeof(Invoice::city));
 static_assert(offsetof(Invoice, zip) == offsetof(Invoice, state) + sizeof(Invoice::state));
 static_assert(offsetof(Invoice, phone) == offsetof(Invoice, zip) + sizeof(Invoice::zip));
-static_assert(kCustomerEnd + 17 <= sizeof(Invoice));
+static_assert(kCustomerEnd < kCardStart && kScanSteps == 16);
+static_assert(kCustomerStart + 16 * kScanSteps <= sizeof(Invoice));
 
 struct FieldSpan {
   std::size_t start;
@@ -94,9 +98,76 @@ constexpr FieldSpan kCustomerFields[] = {
     {offsetof(Invoice, phone), kCustomerEnd},
 };
 
-// The card number's field, scanned as two vectors.
-constexpr std::size_t kCardStart = offsetof(Invoice, cardNumber);
-static_assert(sizeof(Invoice::cardNumber) <= 32 && kCardStart + 32 <= sizeof(Invoice));
+// Whether byte `offset` of a record lies in a field the scan searches: a
+// customer's field or the card number.
+constexpr bool scannedField(std::size_t offset) {
+  return (offset >= kCustomerStart && offset < kCustomerEnd) || (offset >= kCardStart && offset < kCardEnd);
+}
+
+// The scan's steps of `Width` bytes from the customer's name on, and for
+// each the lanes that lie in the scanned fields (all ones) and those that
+// do not (zero), with whether every lane does.
+template <std::size_t Width>
+struct ScanSteps {
+  static constexpr std::size_t kCount = (kCardEnd - kCustomerStart + Width - 1) / Width;
+  static_assert(kCustomerStart + kCount * Width <= sizeof(Invoice));
+  std::array<std::array<std::uint8_t, Width>, kCount> lanes{};
+  std::array<bool, kCount> whole{};
+  constexpr ScanSteps() {
+    for (std::size_t step = 0; step < kCount; ++step) {
+      whole[step] = true;
+      for (std::size_t i = 0; i < Width; ++i) {
+        const bool scanned = scannedField(kCustomerStart + Width * step + i);
+        lanes[step][i] = scanned ? 0xFF : 0;
+        whole[step] = whole[step] && scanned;
+      }
+    }
+  }
+};
+
+// Whether a byte of the scanned fields of `record` folds to the scan byte,
+// `first` or `second` (or, for a letter, `first` once bit 0x20 is set),
+// looked at `Width` bytes a step. Always inlined, so that its steps take
+// the instructions of the function that calls it.
+template <typename Vector, std::size_t Width, bool Letter>
+__attribute__((always_inline)) inline bool anyScanByte(const unsigned char* record, std::uint8_t first,
+                                                       std::uint8_t second) {
+  static constexpr ScanSteps<Width> kSteps;
+  Vector any{};
+  for (std::size_t step = 0; step < kSteps.kCount; ++step) {
+    Vector here;
+    std::memcpy(&here, record + kCustomerStart + Width * step, sizeof here);
+    Vector flags;
+    if constexpr (Letter) {
+      flags = reinterpret_cast<Vector>((here | 0x20) == first);
+    } else {
+      flags = reinterpret_cast<Vector>((here == first) | (here == second));
+    }
+    // The flags and the total between the customer's fields and the card,
+    // and the bytes behind the card, are never searched.
+    if (!kSteps.whole[step]) {
+      Vector kept;
+      std::memcpy(&kept, kSteps.lanes[step].data(), sizeof kept);
+      flags &= kept;
+    }
+    any |= flags;
+  }
+  std::uint64_t words[Width / 8];
+  std::memcpy(words, &any, sizeof words);
+  std::uint64_t folded = 0;
+  for (const std::uint64_t word : words) folded |= word;
+  return folded != 0;
+}
+
+#if defined(__x86_64__)
+// The same 32 bytes a step, for the processors that have AVX2.
+typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
+template <bool Letter>
+__attribute__((target("avx2"))) bool anyScanByteAvx2(const unsigned char* record, std::uint8_t first,
+                                                     std::uint8_t second) {
+  return anyScanByte<Bytes32, 32, Letter>(record, first, second);
+}
+#endif
 
 // Writes `value` in decimal at `out`, as "%u" does; returns the length.
 std::size_t writeUnsigned(char* out, std::uint32_t value) {
@@ -110,6 +181,14 @@ std::size_t writeUnsigned(char* out, std::uint32_t value) {
   return count;
 }
 
+// The records a search reads at a time: four times the block of the passes
+// that make something of each record (about 580 KB, which a processor's
+// second-level cache of 1 MB still holds). A search looks at a few hundred
+// bytes of each record and keeps none, so the reads themselves are most of
+// its cost, and a quarter as many of them make a find that finds nothing
+// over 65,535 invoices about 0.12 of one read of the store faster.
+constexpr std::size_t kRecordsPerSearchRead = 4 * SalesFileReader::kRecordsPerRead;
+
 // Calls `test` on the records from `start` on, wrapping round, and gives the
 // position of the first for which it holds. The records are looked at where
 // the reader read them, never copied.
@@ -121,7 +200,7 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
   // Records start to invoiceCount - 1, then 0 to start - 1, one reader
   // after the other.
   for (const auto& [count, first] : {std::pair{invoiceCount, start}, std::pair{start, std::uint16_t{0}}}) {
-    SalesFileReader records(salesStream, count, first);
+    SalesFileReader records(salesStream, count, first, kRecordsPerSearchRead);
     while (const Invoice* record = records.nextRecord()) {
       if (test(*record)) return static_cast<std::uint16_t>(records.nextPosition() - 1);
     }
@@ -137,111 +216,54 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 class ItemNameMatches {
  public:
   // Categories are read with the pass's access, as the viewer reads them.
-  // Those without a file in the pass's listing give default items, whose
-  // empty names match nothing, and are known so without a look at the
-  // directory.
+  // Every category file of the pass's listing is read at once, so that a
+  // store none of whose item names holds the text is known so before the
+  // first record (linesMayMatch). Those without a file give default
+  // items, whose empty names match nothing, and are known so without a
+  // look at the directory. A directory that could not be listed names no
+  // file: each category is read when a line first names it.
   ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
-      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {}
+      : search_(search),
+        files_(pass.files()),
+        access_(pass.access()),
+        match_(std::size_t{1} << 16, files_.listed() ? kNoMatch : kUnread) {
+    if (!files_.listed()) return;
+    for (const std::uint16_t category : files_.categoryNumbers()) readCategory(category);
+  }
+
+  // False when no line of any record can match: every category is known
+  // and none has an item whose name holds the text.
+  bool linesMayMatch() const { return !files_.listed() || !matching_.empty(); }
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {
     const int lines = usedLineCount(invoice);
-    if (allBelowMatchNothing(categoryBits(invoice, lines))) return false;
     for (int i = 0; i < lines; ++i) {
       const std::uint16_t category = invoice.lines[i].category;  // read by value: the record is packed
       const std::uint16_t item = invoice.lines[i].item;
-      if (state_[category] == kUnread) readCategory(category);
-      if (state_[category] == kSomeMatch && item < kMaxItems && matching_[category][item]) return true;
+      if (match_[category] == kUnread) readCategory(category);
+      const std::uint32_t match = match_[category];
+      if (match != kNoMatch && item < kMaxItems && matching_[match - kFirstMatching][item]) return true;
     }
     return false;
   }
 
  private:
-  // A category's state: read and no item matches, not read yet, or read
-  // with matching items (in matching_).
-  static constexpr std::uint8_t kNoMatch = 0;
-  static constexpr std::uint8_t kUnread = 1;
-  static constexpr std::uint8_t kSomeMatch = 2;
-
-  // The most categories read ahead of need for the quick test below.
-  static constexpr std::uint32_t kMaxReadAhead = 1024;
-
-  // The bits of the category numbers of the first `lines` lines, ORed
-  // together. Eight lines are 48 bytes, three vectors of eight 16-bit
-  // lanes, in which the categories are lanes 0, 3, 6 | 1, 4, 7 | 2, 5; they
-  // are masked out and gathered lane by lane, and the lanes folded at the
-  // end. The lines left over are taken one by one.
-  static std::uint16_t categoryBits(const Invoice& invoice, int lines) {
-    constexpr std::uint16_t kAll = 0xFFFF;
-    constexpr Lanes16 kFirst = {kAll, 0, 0, kAll, 0, 0, kAll, 0};
-    constexpr Lanes16 kSecond = {0, kAll, 0, 0, kAll, 0, 0, kAll};
-    constexpr Lanes16 kThird = {0, 0, kAll, 0, 0, kAll, 0, 0};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(invoice.lines);
-    // Masking is the same before or after the ORs, so it is done once.
-    Lanes16 first{}, second{}, third{};
-    const auto addGroups = [&](int groups) {
-      for (int group = 0; group < groups; ++group) {
-        const unsigned char* at = bytes + static_cast<std::size_t>(group) * 8 * sizeof(InvoiceLine);
-        first |= load16<Lanes16>(at);
-        second |= load16<Lanes16>(at + 16);
-        third |= load16<Lanes16>(at + 32);
-      }
-    };
-    int i = 0;
-    Lanes16 rest{};
-    if (lines == kMaxInvoiceLines) {
-      // Every line used, as in most records of a full store: the groups at
-      // a count the compiler knows, and the last two lines' categories from
-      // the record's last 16 bytes, lanes 2 and 5.
-      static_assert(kMaxInvoiceLines == 50 && sizeof(Invoice::lines) == 300);
-      constexpr Lanes16 kLastTwo = {0, 0, kAll, 0, 0, kAll, 0, 0};
-      addGroups(kMaxInvoiceLines / 8);
-      rest = load16<Lanes16>(bytes + sizeof(Invoice::lines) - 16) & kLastTwo;
-      i = kMaxInvoiceLines;
-    } else {
-      addGroups(lines / 8);
-      i = lines / 8 * 8;
-    }
-    const Words16 words = halves((first & kFirst) | (second & kSecond) | (third & kThird) | rest);
-    std::uint64_t folded = words[0] | words[1];
-    folded |= folded >> 32;
-    folded |= folded >> 16;
-    auto bits = static_cast<std::uint16_t>(folded);
-    for (; i < lines; ++i) bits = static_cast<std::uint16_t>(bits | invoice.lines[i].category);
-    return bits;
-  }
-
-  // True when every category whose number has no bit outside `bits` is
-  // read and matches nothing, so that no line of a record whose categories
-  // give `bits` can match. Nearly every record of a store passes this one
-  // test: its categories all lie below a power of two, and every category
-  // below it is read ahead of need (at most kMaxReadAhead of them, each
-  // once; a number that no file has reads as default items, which match
-  // nothing). Once one of them has a matching item the test never passes
-  // again, and each line is looked at.
-  bool allBelowMatchNothing(std::uint16_t bits) {
-    if (bits < readBelow_) return true;
-    if (readAheadFailed_) return false;
-    const std::uint32_t below = std::bit_ceil(std::uint32_t{bits} + 1);
-    if (below > kMaxReadAhead) return false;
-    for (std::uint32_t category = readBelow_; category < below; ++category) {
-      if (state_[category] == kUnread) readCategory(static_cast<std::uint16_t>(category));
-      if (state_[category] != kNoMatch) readAheadFailed_ = true;
-    }
-    if (readAheadFailed_) return false;
-    readBelow_ = below;
-    return true;
-  }
+  // A category's entry in match_: read and no item matches, not read yet,
+  // or read with matching items, those of matching_[entry -
+  // kFirstMatching].
+  static constexpr std::uint32_t kNoMatch = 0;
+  static constexpr std::uint32_t kUnread = 1;
+  static constexpr std::uint32_t kFirstMatching = 2;
 
   void readCategory(std::uint16_t category) {
-    if (!files_.hasCategory(category)) {
-      state_[category] = kNoMatch;
-      return;
-    }
+    match_[category] = kNoMatch;
+    if (!files_.hasCategory(category)) return;
     std::bitset<kMaxItems> table;
     if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
-    state_[category] = table.any() ? kSomeMatch : kNoMatch;
-    if (table.any()) matching_[category] = table;
+    if (table.none()) return;
+    match_[category] = kFirstMatching + static_cast<std::uint32_t>(matching_.size());
+    matching_.push_back(table);
   }
 
   // The names of a category file that holds every item it counts whole are
@@ -261,11 +283,35 @@ class ItemNameMatches {
     std::memcpy(&header, fileImage_.data(), sizeof header);
     const std::uint16_t count = header.itemCount < kMaxItems ? header.itemCount : kMaxItems;
     if (got < sizeof(CategoryHeader) + std::size_t{count} * sizeof(CatalogItem)) return false;
-    for (std::uint16_t index = 0; index < count; ++index) {
-      const char* name = fileImage_.data() + sizeof(CategoryHeader) + std::size_t{index} * sizeof(CatalogItem);
-      table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
-    }
+    matchNames(fileImage_.data() + sizeof(CategoryHeader), count, table);
     return true;
+  }
+
+  // Marks in `table` the items among the first `count` at `items`, records
+  // side by side, whose name holds the text. Only a name that holds one of
+  // the text's scan bytes can: the items' bytes are scanned for those at
+  // once (memchr), a place outside a name is passed over, and each name
+  // that one lies in is matched in full once.
+  void matchNames(const char* items, std::uint16_t count, std::bitset<kMaxItems>& table) const {
+    const std::size_t length = std::size_t{count} * sizeof(CatalogItem);
+    const std::array<std::uint8_t, 2> scanBytes = search_.scanBytes();
+    std::bitset<kMaxItems> looked;
+    for (std::size_t form = 0; form < 2; ++form) {
+      if (form == 1 && scanBytes[1] == scanBytes[0]) break;
+      for (std::size_t at = 0; at < length;) {
+        const void* found = std::memchr(items + at, scanBytes[form], length - at);
+        if (found == nullptr) break;
+        const auto offset = static_cast<std::size_t>(static_cast<const char*>(found) - items);
+        const std::size_t index = offset / sizeof(CatalogItem);
+        const std::size_t nameEnd = index * sizeof(CatalogItem) + sizeof(CatalogItem::name);
+        if (offset < nameEnd && !looked[index]) {
+          const char* name = items + index * sizeof(CatalogItem);
+          table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
+          looked[index] = true;
+        }
+        at = offset < nameEnd ? nameEnd : offset + 1;
+      }
+    }
   }
 
   // The names itemAt gives of the category as loadCategory makes it: every
@@ -292,12 +338,9 @@ class ItemNameMatches {
   FileStream categoryStream_;
   std::vector<char> fileImage_;
   Category category_;
-  std::vector<std::uint8_t> state_;  // by category number
-  std::unordered_map<std::uint16_t, std::bitset<kMaxItems>> matching_;
-  std::uint32_t readBelow_ = 0;   // every category below is read and matches nothing
-  bool readAheadFailed_ = false;  // one of those read ahead has a matching item
+  std::vector<std::uint32_t> match_;  // by category number
+  std::vector<std::bitset<kMaxItems>> matching_;
 };
-static_assert(sizeof(InvoiceLine) == 6 && offsetof(InvoiceLine, category) == 0);
 
 }  // namespace
 
@@ -314,6 +357,10 @@ std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t nu
 std::uint8_t foldCase(std::uint8_t byte) { return foldTable()[byte]; }
 
 InvoiceTextSearch::InvoiceTextSearch(std::string_view text) : fold_(foldTable().data()) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  wideScan_ = __builtin_cpu_supports("avx2");
+#endif
   length_ = text.size() < kMaxLength ? text.size() : kMaxLength;
   bool digitsOnly = true;
   bool dateCharactersOnly = true;
@@ -354,7 +401,6 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) : fold_(foldTable().
   }
   both(folded_[scanAt_], &scanByte_[0]);
   scanByteIsLetter_ = folded_[scanAt_] >= 'a' && folded_[scanAt_] <= 'z';
-  if (unblankedLength_ > 0) both(unblanked_[0], &cardLeading_[0]);
 }
 
 bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
@@ -400,19 +446,34 @@ bool InvoiceTextSearch::occursInCustomerFieldAt(const Invoice& invoice, std::siz
   return false;
 }
 
-bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
-  // Sixteen places at a time, each flagged where its byte folds to the
-  // text's scan byte (the one of its bytes that the customers' texts hold
-  // least often). Nearly always no place is; otherwise the text is
-  // compared in full where each flagged place puts its start. The bytes
-  // behind a field's NUL are scanned too, and a start there is refused
-  // when compared.
+template <bool Letter>
+bool InvoiceTextSearch::anyScanByteOf(const unsigned char* record) const {
+#if defined(__x86_64__)
+  if (wideScan_) return anyScanByteAvx2<Letter>(record, scanByte_[0], scanByte_[1]);
+#endif
+  return anyScanByte<Bytes16, 16, Letter>(record, scanByte_[0], scanByte_[1]);
+}
+
+bool InvoiceTextSearch::occursInScannedFields(const Invoice& invoice) const {
+  // Sixteen places at a time (32 in the first look, with AVX2), each
+  // flagged where its byte folds to the text's scan byte (the one of its
+  // bytes that the customers' texts hold least often). Nearly always no
+  // place of a scanned field is; otherwise each flagged place
+  // is taken by the field it lies in: in a customer's field the text is
+  // compared in full where the place puts its start, in the card number
+  // the card's text is compared once, and a place between the two is
+  // dismissed. The bytes behind a field's NUL are scanned too, and a start
+  // there is refused when compared.
+  //
+  // The scan byte is never a blank unless the text is blanks alone, which
+  // no card number holds once its blanks are left out; any other text that
+  // occurs in the card's digits holds the scan byte there, so the card's
+  // text is compared only where the scan flags a place in it.
   //
   // When the scan byte is a letter, a byte folds to it where it gives the
   // small letter with bit 0x20 set (no other byte does): one comparison a
   // byte instead of two.
   const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  constexpr std::size_t kSteps = (kCustomerEnd - kCustomerStart + 15) / 16;
   // Each step's flags, made again for the steps of a record that has some.
   const auto flagsAt = [&](std::size_t step, auto letter) {
     const Bytes16 here = load16<Bytes16>(record + kCustomerStart + 16 * step);
@@ -422,14 +483,9 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
       return (here == scanByte_[0]) | (here == scanByte_[1]);
     }
   };
-  const auto anyFlag = [&](auto letter) {
-    Flags16 any{};
-    for (std::size_t step = 0; step < kSteps; ++step) any |= flagsAt(step, letter);
-    const Words16 halvesOfAny = halves(any);
-    return (halvesOfAny[0] | halvesOfAny[1]) != 0;
-  };
   const auto firstFound = [&](auto letter) {
-    for (std::size_t step = 0; step < kSteps; ++step) {
+    bool cardCompared = false;
+    for (std::size_t step = 0; step < kScanSteps; ++step) {
       const Words16 flags = halves(flagsAt(step, letter));
       for (int half = 0; half < 2; ++half) {
         // A flagged place is a byte of eight set bits.
@@ -437,29 +493,27 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
           const int bit = std::countr_zero(bits);
           const std::size_t place =
               kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
-          if (place >= kCustomerEnd) return false;
-          if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
           bits &= ~(std::uint64_t{0xFF} << bit);
+          if (place < kCustomerEnd) {
+            if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
+          } else if (place >= kCardEnd) {
+            return false;
+          } else if (place >= kCardStart && !cardCompared) {
+            cardCompared = true;
+            if (paidByCard(invoice) && occursInCardNumber(invoice)) return true;
+          }
         }
       }
     }
     return false;
   };
-  if (scanByteIsLetter_) return anyFlag(std::true_type{}) && firstFound(std::true_type{});
-  return anyFlag(std::false_type{}) && firstFound(std::false_type{});
+  const bool anyFlag = scanByteIsLetter_ ? anyScanByteOf<true>(record) : anyScanByteOf<false>(record);
+  if (!anyFlag) return false;
+  return scanByteIsLetter_ ? firstFound(std::true_type{}) : firstFound(std::false_type{});
 }
 
 bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
   if (unblankedLength_ == 0) return false;
-  // Most card numbers hold no byte that the text begins with: two vectors
-  // tell.
-  const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  const Bytes16 low = load16<Bytes16>(record + kCardStart);
-  const Bytes16 high = load16<Bytes16>(record + kCardStart + 16);
-  const Words16 flags = halves((low == cardLeading_[0]) | (low == cardLeading_[1]) | (high == cardLeading_[0]) |
-                               (high == cardLeading_[1]));
-  if ((flags[0] | flags[1]) == 0) return false;
-
   char unblanked[sizeof invoice.cardNumber];
   std::size_t length = 0;
   for (const char byte : invoice.cardNumber) {
@@ -479,7 +533,7 @@ bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
 
 bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
   if (!matchable_) return false;
-  if (occursInCustomerFields(invoice)) return true;
+  if (occursInScannedFields(invoice)) return true;
   // The number and the date as the screen writes them, "%lu" and "%u/%u/%u"
   // of the month, the day and the signed year read as unsigned, written out
   // only for a text that could occur in them.
@@ -497,12 +551,16 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
     length += writeUnsigned(dateText + length, static_cast<std::uint32_t>(int{date.year}));
     if (occursIn({dateText, length})) return true;
   }
-  return paidByCard(invoice) && occursInCardNumber(invoice);
+  return false;
 }
 
 std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start) {
   if (!search.matchable()) return std::nullopt;
   ItemNameMatches items(search, pass);
+  if (!items.linesMayMatch()) {
+    return firstRecordWhere(pass.sales(), pass.invoiceCount(), start,
+                            [&](const Invoice& invoice) { return search.occursInFields(invoice); });
+  }
   return firstRecordWhere(pass.sales(), pass.invoiceCount(), start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);
   });

@@ -91,12 +91,22 @@ class InvoiceTextSearch {
   // Whether the text occurs in `text`, case ignored.
   bool occursIn(std::string_view text) const;
 
+  // The bytes one of which every text the search occurs in holds: the
+  // text's byte that names hold least often, as itself and as the other
+  // byte that folds with it (the same byte twice when none does).
+  std::array<std::uint8_t, 2> scanBytes() const { return scanByte_; }
+
  private:
   // Whether the text occurs at `at` of `text`.
   bool occursAt(const char* text, std::size_t at) const;
-  // Whether it occurs in the customer's fields, which lie side by side in
-  // the record; and whether it occurs at byte `offset` of the record there.
-  bool occursInCustomerFields(const Invoice& invoice) const;
+  // Whether it occurs in the customer's fields or, on a card invoice, in
+  // the card number: the fields one scan of the record looks at. Whether
+  // it occurs at byte `offset` of the record in a customer's field; and
+  // whether in the card number, its blanks left out.
+  bool occursInScannedFields(const Invoice& invoice) const;
+  // Whether a byte of those fields of `record` folds to the scan byte.
+  template <bool Letter>
+  bool anyScanByteOf(const unsigned char* record) const;
   bool occursInCustomerFieldAt(const Invoice& invoice, std::size_t offset) const;
   bool occursInCardNumber(const Invoice& invoice) const;
 
@@ -115,8 +125,7 @@ class InvoiceTextSearch {
   std::size_t scanAt_ = 0;
   std::array<std::uint8_t, 2> scanByte_{};
   bool scanByteIsLetter_ = false;
-  // The bytes that fold to unblanked_[0], which the card's scan looks for.
-  std::array<std::uint8_t, 2> cardLeading_{};
+  bool wideScan_ = false;  // the processor has AVX2: the scan takes 32 bytes a step
 };
 
 // The first record from `start` on, wrapping round, in which `search`

@@ -54,9 +54,11 @@ class SalesFileReader {
   static constexpr std::size_t kRecordsPerRead = 256;
 
   // Reads records `firstRecord` to `invoiceCount` - 1 of the sales file open
-  // on `salesStream`; the stream is positioned at the first of them. A
-  // `firstRecord` at or above invoiceCount gives no record.
-  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0);
+  // on `salesStream`, `recordsPerRead` (at least 1) at a time; the stream is
+  // positioned at the first of them. A `firstRecord` at or above
+  // invoiceCount gives no record.
+  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0,
+                  std::size_t recordsPerRead = kRecordsPerRead);
 
   // The next record, completed with zero bytes when the file ends inside it:
   // a record of the reader's own block, valid until the next call. Null once
@@ -97,6 +99,7 @@ class SalesFileReader {
   FileStream& stream_;
   std::uint32_t first_;   // the first record's position
   std::uint32_t wanted_;  // the records from first_ to invoiceCount - 1
+  std::size_t recordsPerRead_;
   std::vector<Invoice> block_;
   std::size_t blockRecords_ = 0;  // records of block_ read, the last maybe cut short
   std::size_t nextInBlock_ = 0;   // the next record's index in block_
