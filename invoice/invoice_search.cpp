@@ -4,6 +4,8 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -98,53 +100,67 @@ constexpr FieldSpan kCustomerFields[] = {
     {offsetof(Invoice, phone), kCustomerEnd},
 };
 
-// Whether byte `offset` of a record lies in a field the scan searches: a
-// customer's field or the card number.
-constexpr bool scannedField(std::size_t offset) {
-  return (offset >= kCustomerStart && offset < kCustomerEnd) || (offset >= kCardStart && offset < kCardEnd);
-}
+// The bytes of a record that a scan searches, from kBegin to kEnd:
+// those for which searched() holds. The scan reads on from kBegin up to a
+// whole number of its steps, which the record always holds.
+// An invoice's: the customer's fields and the card number.
+struct InvoiceFields {
+  static constexpr std::size_t kBegin = kCustomerStart;
+  static constexpr std::size_t kEnd = kCardEnd;
+  static constexpr std::size_t kRecordSize = sizeof(Invoice);
+  static constexpr bool searched(std::size_t offset) {
+    return (offset >= kCustomerStart && offset < kCustomerEnd) || (offset >= kCardStart && offset < kCardEnd);
+  }
+};
+// A catalogue item's: its name.
+struct ItemNameField {
+  static constexpr std::size_t kBegin = offsetof(CatalogItem, name);
+  static constexpr std::size_t kEnd = kBegin + sizeof(CatalogItem::name);
+  static constexpr std::size_t kRecordSize = sizeof(CatalogItem);
+  static constexpr bool searched(std::size_t offset) { return offset >= kBegin && offset < kEnd; }
+};
 
-// The scan's steps of `Width` bytes from the customer's name on, and for
-// each the lanes that lie in the scanned fields (all ones) and those that
-// do not (zero), with whether every lane does.
-template <std::size_t Width>
+// The scan's steps of `Width` bytes over Fields, and for each the lanes
+// that lie in the searched fields (all ones) and those that do not (zero),
+// with whether every lane does.
+template <typename Fields, std::size_t Width>
 struct ScanSteps {
-  static constexpr std::size_t kCount = (kCardEnd - kCustomerStart + Width - 1) / Width;
-  static_assert(kCustomerStart + kCount * Width <= sizeof(Invoice));
+  static constexpr std::size_t kCount = (Fields::kEnd - Fields::kBegin + Width - 1) / Width;
+  static_assert(Fields::kBegin + kCount * Width <= Fields::kRecordSize);
   std::array<std::array<std::uint8_t, Width>, kCount> lanes{};
   std::array<bool, kCount> whole{};
   constexpr ScanSteps() {
     for (std::size_t step = 0; step < kCount; ++step) {
       whole[step] = true;
       for (std::size_t i = 0; i < Width; ++i) {
-        const bool scanned = scannedField(kCustomerStart + Width * step + i);
-        lanes[step][i] = scanned ? 0xFF : 0;
-        whole[step] = whole[step] && scanned;
+        const bool searched = Fields::searched(Fields::kBegin + Width * step + i);
+        lanes[step][i] = searched ? 0xFF : 0;
+        whole[step] = whole[step] && searched;
       }
     }
   }
 };
 
-// Whether a byte of the scanned fields of `record` folds to the scan byte,
-// `first` or `second` (or, for a letter, `first` once bit 0x20 is set),
-// looked at `Width` bytes a step. Always inlined, so that its steps take
-// the instructions of the function that calls it.
-template <typename Vector, std::size_t Width, bool Letter>
+// Whether a byte of the searched fields of `record` folds to the scan
+// byte, `first` or `second` (or, for a letter, `first` once bit 0x20 is
+// set), looked at `Width` bytes a step. Always inlined, so that its steps
+// take the instructions of the function that calls it.
+template <typename Fields, typename Vector, std::size_t Width, bool Letter>
 __attribute__((always_inline)) inline bool anyScanByte(const unsigned char* record, std::uint8_t first,
                                                        std::uint8_t second) {
-  static constexpr ScanSteps<Width> kSteps;
+  static constexpr ScanSteps<Fields, Width> kSteps;
   Vector any{};
   for (std::size_t step = 0; step < kSteps.kCount; ++step) {
     Vector here;
-    std::memcpy(&here, record + kCustomerStart + Width * step, sizeof here);
+    std::memcpy(&here, record + Fields::kBegin + Width * step, sizeof here);
     Vector flags;
     if constexpr (Letter) {
       flags = reinterpret_cast<Vector>((here | 0x20) == first);
     } else {
       flags = reinterpret_cast<Vector>((here == first) | (here == second));
     }
-    // The flags and the total between the customer's fields and the card,
-    // and the bytes behind the card, are never searched.
+    // The bytes between the searched fields and behind them (an invoice's
+    // payment flags and total, an item's notes) are never searched.
     if (!kSteps.whole[step]) {
       Vector kept;
       std::memcpy(&kept, kSteps.lanes[step].data(), sizeof kept);
@@ -159,13 +175,32 @@ __attribute__((always_inline)) inline bool anyScanByte(const unsigned char* reco
   return folded != 0;
 }
 
+// The index of the first of the `count` invoices at `records` that
+// anyScanByte flags, or `count` when none: one loop over a block, so that a
+// record costs its steps alone.
+template <typename Vector, std::size_t Width, bool Letter>
+__attribute__((always_inline)) inline std::size_t firstFlagged(const Invoice* records, std::size_t count,
+                                                               std::uint8_t first, std::uint8_t second) {
+  std::size_t index = 0;
+  while (index < count && !anyScanByte<InvoiceFields, Vector, Width, Letter>(
+                              reinterpret_cast<const unsigned char*>(records + index), first, second)) {
+    ++index;
+  }
+  return index;
+}
+
 #if defined(__x86_64__)
 // The same 32 bytes a step, for the processors that have AVX2.
 typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
-template <bool Letter>
+template <typename Fields, bool Letter>
 __attribute__((target("avx2"))) bool anyScanByteAvx2(const unsigned char* record, std::uint8_t first,
                                                      std::uint8_t second) {
-  return anyScanByte<Bytes32, 32, Letter>(record, first, second);
+  return anyScanByte<Fields, Bytes32, 32, Letter>(record, first, second);
+}
+template <bool Letter>
+__attribute__((target("avx2"))) std::size_t firstFlaggedAvx2(const Invoice* records, std::size_t count,
+                                                             std::uint8_t first, std::uint8_t second) {
+  return firstFlagged<Bytes32, 32, Letter>(records, count, first, second);
 }
 #endif
 
@@ -189,23 +224,37 @@ std::size_t writeUnsigned(char* out, std::uint32_t value) {
 // over 65,535 invoices about 0.12 of one read of the store faster.
 constexpr std::size_t kRecordsPerSearchRead = 4 * SalesFileReader::kRecordsPerRead;
 
-// Calls `test` on the records from `start` on, wrapping round, and gives the
-// position of the first for which it holds. The records are looked at where
-// the reader read them, never copied.
-template <typename Test>
-std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
-                                              Test&& test) {
+// Calls `firstIn` on the records from `start` on, wrapping round, a block
+// of the reader at a time, and gives the position of the first record for
+// which it finds the search holds. `firstIn` gives the index of the first
+// such record of the block, or the block's size when there is none. The
+// records are looked at where the reader read them, never copied.
+template <typename FirstIn>
+std::optional<std::uint16_t> firstRecordIn(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
+                                           FirstIn&& firstIn) {
   if (invoiceCount == 0) return std::nullopt;
   if (start >= invoiceCount) start = 0;
   // Records start to invoiceCount - 1, then 0 to start - 1, one reader
   // after the other.
   for (const auto& [count, first] : {std::pair{invoiceCount, start}, std::pair{start, std::uint16_t{0}}}) {
     SalesFileReader records(salesStream, count, first, kRecordsPerSearchRead);
-    while (const Invoice* record = records.nextRecord()) {
-      if (test(*record)) return static_cast<std::uint16_t>(records.nextPosition() - 1);
+    for (std::span<const Invoice> block = records.nextRecords(); !block.empty(); block = records.nextRecords()) {
+      const std::size_t found = firstIn(block);
+      if (found < block.size()) return static_cast<std::uint16_t>(records.nextPosition() - block.size() + found);
     }
   }
   return std::nullopt;
+}
+
+// The same with `test` called on each record in turn.
+template <typename Test>
+std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
+                                              Test&& test) {
+  return firstRecordIn(salesStream, invoiceCount, start, [&](std::span<const Invoice> block) {
+    std::size_t index = 0;
+    while (index < block.size() && !test(block[index])) ++index;
+    return index;
+  });
 }
 
 // Which items of each category have a name in which the text occurs, worked
@@ -226,7 +275,7 @@ class ItemNameMatches {
       : search_(search),
         files_(pass.files()),
         access_(pass.access()),
-        match_(std::size_t{1} << 16, files_.listed() ? kNoMatch : kUnread) {
+        match_(entries(files_), files_.listed() ? kNoMatch : kUnread) {
     if (!files_.listed()) return;
     for (const std::uint16_t category : files_.categoryNumbers()) readCategory(category);
   }
@@ -241,6 +290,7 @@ class ItemNameMatches {
     for (int i = 0; i < lines; ++i) {
       const std::uint16_t category = invoice.lines[i].category;  // read by value: the record is packed
       const std::uint16_t item = invoice.lines[i].item;
+      if (category >= match_.size()) continue;  // behind the listing's last file: default items
       if (match_[category] == kUnread) readCategory(category);
       const std::uint32_t match = match_[category];
       if (match != kNoMatch && item < kMaxItems && matching_[match - kFirstMatching][item]) return true;
@@ -255,6 +305,14 @@ class ItemNameMatches {
   static constexpr std::uint32_t kNoMatch = 0;
   static constexpr std::uint32_t kUnread = 1;
   static constexpr std::uint32_t kFirstMatching = 2;
+
+  // The entries match_ holds: one for every category number up to the
+  // listing's last category file, or for every number there is when the
+  // directory could not be listed.
+  static std::size_t entries(const StoreFiles& files) {
+    if (!files.listed()) return std::size_t{1} << 16;
+    return files.categoryNumbers().empty() ? 0 : std::size_t{files.categoryNumbers().back()} + 1;
+  }
 
   void readCategory(std::uint16_t category) {
     match_[category] = kNoMatch;
@@ -271,47 +329,17 @@ class ItemNameMatches {
   // them, with no item made. False, with `table` untouched, for a file cut
   // short, whose items the load makes of what is left (matchAsLoaded).
   bool matchWholeFile(std::uint16_t category, std::bitset<kMaxItems>& table) {
-    constexpr std::size_t kLongestFile = sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem);
-    fileImage_.resize(kLongestFile);
     if (!categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_)) {
       return true;  // as a load gives it: default items, whose names are empty
     }
-    const std::size_t got = categoryStream_.read(fileImage_.data(), fileImage_.size());
+    const std::size_t got = categoryStream_.read(fileImage_.get(), sizeof(CategoryImage));
     categoryStream_.close();
     if (got < sizeof(CategoryHeader)) return false;
-    CategoryHeader header;
-    std::memcpy(&header, fileImage_.data(), sizeof header);
-    const std::uint16_t count = header.itemCount < kMaxItems ? header.itemCount : kMaxItems;
+    const std::uint16_t itemCount = fileImage_->header.itemCount;  // read by value: the image is packed
+    const std::uint16_t count = itemCount < kMaxItems ? itemCount : kMaxItems;
     if (got < sizeof(CategoryHeader) + std::size_t{count} * sizeof(CatalogItem)) return false;
-    matchNames(fileImage_.data() + sizeof(CategoryHeader), count, table);
+    for (std::uint16_t index = 0; index < count; ++index) table[index] = search_.occursInName(fileImage_->items[index]);
     return true;
-  }
-
-  // Marks in `table` the items among the first `count` at `items`, records
-  // side by side, whose name holds the text. Only a name that holds one of
-  // the text's scan bytes can: the items' bytes are scanned for those at
-  // once (memchr), a place outside a name is passed over, and each name
-  // that one lies in is matched in full once.
-  void matchNames(const char* items, std::uint16_t count, std::bitset<kMaxItems>& table) const {
-    const std::size_t length = std::size_t{count} * sizeof(CatalogItem);
-    const std::array<std::uint8_t, 2> scanBytes = search_.scanBytes();
-    std::bitset<kMaxItems> looked;
-    for (std::size_t form = 0; form < 2; ++form) {
-      if (form == 1 && scanBytes[1] == scanBytes[0]) break;
-      for (std::size_t at = 0; at < length;) {
-        const void* found = std::memchr(items + at, scanBytes[form], length - at);
-        if (found == nullptr) break;
-        const auto offset = static_cast<std::size_t>(static_cast<const char*>(found) - items);
-        const std::size_t index = offset / sizeof(CatalogItem);
-        const std::size_t nameEnd = index * sizeof(CatalogItem) + sizeof(CatalogItem::name);
-        if (offset < nameEnd && !looked[index]) {
-          const char* name = items + index * sizeof(CatalogItem);
-          table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
-          looked[index] = true;
-        }
-        at = offset < nameEnd ? nameEnd : offset + 1;
-      }
-    }
   }
 
   // The names itemAt gives of the category as loadCategory makes it: every
@@ -326,7 +354,7 @@ class ItemNameMatches {
     const std::uint16_t count = category_.header.itemCount < kMaxItems ? category_.header.itemCount : kMaxItems;
     for (std::uint16_t index = 0; index < count; ++index) {
       const CatalogItem* item = category_.items[index].get();
-      table[index] = item != nullptr && search_.occursIn(fieldText(item->name));
+      table[index] = item != nullptr && search_.occursInName(*item);
     }
   }
 
@@ -336,7 +364,14 @@ class ItemNameMatches {
   // Each category file is read in turn, once, into the one file image (or,
   // cut short, the one Category), and kept only as its matching items.
   FileStream categoryStream_;
-  std::vector<char> fileImage_;
+#pragma pack(push, 1)
+  struct CategoryImage {
+    CategoryHeader header;
+    CatalogItem items[kMaxItems];
+  };
+#pragma pack(pop)
+  static_assert(sizeof(CategoryImage) == sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem));
+  std::unique_ptr<CategoryImage> fileImage_ = std::make_unique<CategoryImage>();
   Category category_;
   std::vector<std::uint32_t> match_;  // by category number
   std::vector<std::bitset<kMaxItems>> matching_;
@@ -446,12 +481,20 @@ bool InvoiceTextSearch::occursInCustomerFieldAt(const Invoice& invoice, std::siz
   return false;
 }
 
-template <bool Letter>
+template <typename Fields, bool Letter>
 bool InvoiceTextSearch::anyScanByteOf(const unsigned char* record) const {
 #if defined(__x86_64__)
-  if (wideScan_) return anyScanByteAvx2<Letter>(record, scanByte_[0], scanByte_[1]);
+  if (wideScan_) return anyScanByteAvx2<Fields, Letter>(record, scanByte_[0], scanByte_[1]);
 #endif
-  return anyScanByte<Bytes16, 16, Letter>(record, scanByte_[0], scanByte_[1]);
+  return anyScanByte<Fields, Bytes16, 16, Letter>(record, scanByte_[0], scanByte_[1]);
+}
+
+bool InvoiceTextSearch::occursInName(const CatalogItem& item) const {
+  if (!matchable_) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&item);
+  const bool anyFlag =
+      scanByteIsLetter_ ? anyScanByteOf<ItemNameField, true>(bytes) : anyScanByteOf<ItemNameField, false>(bytes);
+  return anyFlag && occursIn(fieldText(item.name));
 }
 
 bool InvoiceTextSearch::occursInScannedFields(const Invoice& invoice) const {
@@ -507,7 +550,8 @@ bool InvoiceTextSearch::occursInScannedFields(const Invoice& invoice) const {
     }
     return false;
   };
-  const bool anyFlag = scanByteIsLetter_ ? anyScanByteOf<true>(record) : anyScanByteOf<false>(record);
+  const bool anyFlag =
+      scanByteIsLetter_ ? anyScanByteOf<InvoiceFields, true>(record) : anyScanByteOf<InvoiceFields, false>(record);
   if (!anyFlag) return false;
   return scanByteIsLetter_ ? firstFound(std::true_type{}) : firstFound(std::false_type{});
 }
@@ -554,12 +598,38 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
   return false;
 }
 
+template <bool Letter>
+std::size_t InvoiceTextSearch::firstFlaggedOf(std::span<const Invoice> records) const {
+#if defined(__x86_64__)
+  if (wideScan_) return firstFlaggedAvx2<Letter>(records.data(), records.size(), scanByte_[0], scanByte_[1]);
+#endif
+  return firstFlagged<Bytes16, 16, Letter>(records.data(), records.size(), scanByte_[0], scanByte_[1]);
+}
+
+std::size_t InvoiceTextSearch::firstInFields(std::span<const Invoice> records) const {
+  if (!matchable_) return records.size();
+  std::size_t index = 0;
+  if (mayBeInNumber_ || mayBeInDate_) {
+    while (index < records.size() && !occursInFields(records[index])) ++index;
+    return index;
+  }
+  // Only the scanned fields can hold the text: the records in which the
+  // scan byte stands in none are passed over a block at a time.
+  while (index < records.size()) {
+    const std::span<const Invoice> rest = records.subspan(index);
+    index += scanByteIsLetter_ ? firstFlaggedOf<true>(rest) : firstFlaggedOf<false>(rest);
+    if (index == records.size() || occursInScannedFields(records[index])) return index;
+    ++index;
+  }
+  return index;
+}
+
 std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start) {
   if (!search.matchable()) return std::nullopt;
   ItemNameMatches items(search, pass);
   if (!items.linesMayMatch()) {
-    return firstRecordWhere(pass.sales(), pass.invoiceCount(), start,
-                            [&](const Invoice& invoice) { return search.occursInFields(invoice); });
+    return firstRecordIn(pass.sales(), pass.invoiceCount(), start,
+                         [&](std::span<const Invoice> block) { return search.firstInFields(block); });
   }
   return firstRecordWhere(pass.sales(), pass.invoiceCount(), start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);

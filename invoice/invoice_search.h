@@ -29,11 +29,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "sales/invoice.h"
 #include "sales/store_pass.h"
+#include "store/category.h"
 #include "store/file_stream.h"
 
 namespace tesselink {
@@ -87,14 +89,17 @@ class InvoiceTextSearch {
 
   // Whether the text occurs in the invoice's own fields, all but its items.
   bool occursInFields(const Invoice& invoice) const;
+  // The index of the first of `records` in whose own fields the text
+  // occurs (occursInFields), or records.size() when it occurs in none.
+  std::size_t firstInFields(std::span<const Invoice> records) const;
 
   // Whether the text occurs in `text`, case ignored.
   bool occursIn(std::string_view text) const;
 
-  // The bytes one of which every text the search occurs in holds: the
-  // text's byte that names hold least often, as itself and as the other
-  // byte that folds with it (the same byte twice when none does).
-  std::array<std::uint8_t, 2> scanBytes() const { return scanByte_; }
+  // Whether the text occurs in the name of `item`, its text up to its
+  // first NUL: occursIn(fieldText(item.name)), with a quick look at the
+  // name's bytes first.
+  bool occursInName(const CatalogItem& item) const;
 
  private:
   // Whether the text occurs at `at` of `text`.
@@ -104,9 +109,14 @@ class InvoiceTextSearch {
   // it occurs at byte `offset` of the record in a customer's field; and
   // whether in the card number, its blanks left out.
   bool occursInScannedFields(const Invoice& invoice) const;
-  // Whether a byte of those fields of `record` folds to the scan byte.
-  template <bool Letter>
+  // Whether a byte of the fields `Fields` of `record` (an invoice's that
+  // the scan searches, or an item's name) folds to the scan byte.
+  template <typename Fields, bool Letter>
   bool anyScanByteOf(const unsigned char* record) const;
+  // The index of the first of `records` in whose scanned fields a byte
+  // folds to the scan byte, or records.size().
+  template <bool Letter>
+  std::size_t firstFlaggedOf(std::span<const Invoice> records) const;
   bool occursInCustomerFieldAt(const Invoice& invoice, std::size_t offset) const;
   bool occursInCardNumber(const Invoice& invoice) const;
 

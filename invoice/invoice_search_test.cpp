@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,26 @@ TEST(InvoiceTextSearch, ACardNumberIsSearchedFromItsFirstByteToItsLast) {
     EXPECT_EQ(InvoiceTextSearch(c.text).occursInFields(card), c.occurs) << c.text;
     EXPECT_FALSE(InvoiceTextSearch(c.text).occursInFields(check)) << c.text << " on a check invoice";
   }
+}
+
+// Over a block of records, the first in whose own fields the text occurs:
+// records whose fields hold its rarest byte but not the text are passed
+// over, and so are texts that run from one record into the next.
+TEST(InvoiceTextSearch, FirstInFieldsGivesTheFirstRecordOfABlockThatHoldsTheText) {
+  std::vector<Invoice> records(5, customerInvoice(7, "Ana Lima", "PA"));
+  setFieldText(records[1].customerName, "Kim Nowak");  // 'k' and 'w', but no "Kowalski"
+  setFieldText(records[2].customerName, "Jan Kowalski");
+  records[3].paymentFlags = kPayCreditCard;
+  std::memset(records[3].cardNumber, 'q', sizeof records[3].cardNumber);  // no NUL, into the card type
+  records[4].invoiceNumber = 90210;
+  setFieldText(records[4].customerName, "Qa");  // record 3's card, then its own name
+  struct Case {
+    const char* text;
+    std::size_t first;
+  } cases[] = {{"kowalski", 2}, {"nowak", 1}, {"ana lima", 0}, {"qqqq", 3}, {"qqqqa", 5}, {"90210", 4}, {"vienna", 5}};
+  for (const Case& c : cases) EXPECT_EQ(InvoiceTextSearch(c.text).firstInFields(records), c.first) << c.text;
+  EXPECT_EQ(InvoiceTextSearch("kowalski").firstInFields(std::span(records).subspan(1)), 1u);
+  EXPECT_EQ(InvoiceTextSearch("").firstInFields(records), 5u);
 }
 
 TEST(InvoiceTextSearch, EveryCodePage437PairMatchesBothWays) {

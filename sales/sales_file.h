@@ -73,6 +73,21 @@ class SalesFileReader {
     return record;
   }
 
+  // The records from the next on that the reader's block holds, at least
+  // one (the next block is read when none is left), all counting as given:
+  // records of the reader's own block, valid until the next call. Empty
+  // where nextRecord() gives null. For the passes that look at a few bytes
+  // of each record, a block at a time.
+  std::span<const Invoice> nextRecords() {
+    if (given_ >= wanted_) return {};
+    if (nextInBlock_ >= blockRecords_ && (ended_ || !fill())) return {};
+    const std::span<const Invoice> records(&block_[nextInBlock_], blockRecords_ - nextInBlock_);
+    nextInBlock_ = blockRecords_;
+    lastBytes_ = lastInBlockBytes_;
+    given_ += static_cast<std::uint32_t>(records.size());
+    return records;
+  }
+
   // The same record copied into `invoice`. False, with `invoice` untouched,
   // where nextRecord() gives null.
   bool next(Invoice& invoice);
