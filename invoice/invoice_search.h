@@ -8,20 +8,26 @@
 // over the records in large blocks (SalesFileReader):
 // from a starting record to the last, then on from record 0 up to the one
 // before the start, so that it wraps round and meets every record once. A
-// text search also reads each category file that its invoices name, once
-// for the whole pass. Records that lie behind the end of a short sales file
+// text search also reads every category file of the listing, once for the
+// whole pass. Records that lie behind the end of a short sales file
 // hold no invoice and are never found. A search only reads.
 //
-// Its cost beside one read of the store's files is the look at each
-// record's 203 bytes of customer fields and 300 bytes of lines, and it is
-// kept to a few vector operations per sixteen bytes: the fields are
-// scanned for the one byte of the text that customers' texts hold least
-// often (one comparison a byte when it is a letter), and the text is
-// compared in full only where that byte stands; the lines' category
-// numbers are ORed together 48 bytes at a step and tested at once. The
-// sixteen-byte steps earn their place: a record that cannot match costs
-// about 230 instructions so (callgrind), where a loop over its 503 bytes
-// one at a time would take at least one compare and one branch for each.
+// A text search's cost beside one read of the store's files is its look
+// at each record, kept to a few vector steps: the 244 bytes from the
+// customer's name to the card number's end are scanned, 32 a step where
+// the processor has AVX2 and 16 a step elsewhere (SSE2, NEON), for the one
+// byte of the text that customers' texts hold least often; the text is
+// compared in full only where that byte stands in a searched field. Every
+// category file is read before the first record and its item names
+// scanned the same way; when none holds the text the lines are never
+// looked at, and a block of records is passed over in one loop, about 38
+// instructions a record (callgrind). The number is written out only for a
+// text of digits alone, the date only for one of digits and '/'; any other
+// text skips them. The vector steps earn their place: over 65,535 invoices
+// a find that finds nothing takes 1.10 to 1.16 times one read of the store
+// with 32-byte steps, 1.19 to 1.21 with 16-byte steps alone, 1.66 to 1.75
+// with memchr over each block for the byte's two cases (the lines' binary
+// bytes stop it often), and 3.9 to 4.1 a byte at a time.
 // A go to by number reads the sales file alone (StorePass::SalesFileOnly).
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
@@ -141,16 +147,15 @@ class InvoiceTextSearch {
 // The first record from `start` on, wrapping round, in which `search`
 // occurs, among the invoiceCount records of the pass's sales file. The
 // items of its lines are those the viewer's own load gives (readCategory,
-// itemAt), from the category files of the pass's listing, each read at
-// most once for the whole search. So that most
-// records are passed over at one test of their lines, the categories below
-// the power of two above the largest number met are read as soon as it is
-// met, up to category 1,023, whether or not a line names them. A `start`
-// at or above invoiceCount starts at record 0. Nothing when the text occurs
-// in no record, or can occur nowhere. The category files are read with the
-// pass's access, as the viewer that searches reads them; a category with no
-// file under any letter case is known from the listing to hold default
-// items only. The sales file's position is left anywhere.
+// itemAt), from the category files of the pass's listing, each read once
+// for the whole search, all of them before the first record; a category
+// with no file under any letter case is known from the listing to hold
+// default items only. When the directory could not be listed, each
+// category is read when a line first names it. A `start` at or above
+// invoiceCount starts at record 0. Nothing when the text occurs in no
+// record, or can occur nowhere. The category files are read with the
+// pass's access, as the viewer that searches reads them. The sales file's
+// position is left anywhere.
 std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start = 0);
 
 }  // namespace tesselink
