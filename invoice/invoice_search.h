@@ -21,13 +21,14 @@
 // category file is read before the first record and its item names
 // scanned the same way; when none holds the text the lines are never
 // looked at, and a block of records is passed over in one loop, about 38
-// instructions a record (callgrind). The number is written out only for a
-// text of digits alone, the date only for one of digits and '/'; any other
-// text skips them. The vector steps earn their place: over 65,535 invoices
-// a find that finds nothing takes 1.10 to 1.16 times one read of the store
-// with 32-byte steps, 1.19 to 1.21 with 16-byte steps alone, 1.66 to 1.75
-// with memchr over each block for the byte's two cases (the lines' binary
-// bytes stop it often), and 3.9 to 4.1 a byte at a time.
+// instructions a record with 32-byte steps (callgrind). The number is
+// written out only for a text of digits alone, the date only for one of
+// digits and '/'; any other text skips them. The vector steps earn their
+// place: over 65,535 invoices a find that finds nothing takes 1.10 to 1.16
+// times one read of the store with 32-byte steps, 1.19 to 1.21 with 16-byte
+// steps alone, 1.66 to 1.75 with memchr over each block for the byte's two
+// cases (the lines' binary bytes stop it often), and 3.9 to 4.1 a byte at
+// a time.
 // A go to by number reads the sales file alone (StorePass::SalesFileOnly).
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_

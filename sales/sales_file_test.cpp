@@ -203,7 +203,7 @@ TEST(SalesFileReader, GivesTheRestOfItsBlockAtATimeInBlocksOfTheSizeAsked) {
   std::vector<std::uint32_t> positions;
   for (std::span<const Invoice> block = reader.nextRecords(); !block.empty(); block = reader.nextRecords()) {
     blocks.emplace_back();
-    for (const Invoice& invoice : block) blocks.back().push_back(invoice.invoiceNumber);
+    for (const Invoice& invoice : block) blocks.back().push_back(std::uint32_t{invoice.invoiceNumber});  // packed
     positions.push_back(reader.nextPosition());
   }
   const std::vector<std::vector<std::uint32_t>> expected = {{1002, 1003}, {1004, 1005, 1006}, {1007, 0}};
