@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "sales/store_pass.h"
@@ -48,6 +49,16 @@ std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t inv
 // directory the program was started in, or AT_FDCWD).
 // `files` is the store's listing, made once by main.
 int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files);
+
+// `tesselink report` (app/report_command.cpp) over `stores`, each a
+// listing made by main, in the order given: the figures in
+// line.reportOptions' form on standard output, or in its --output FILE (an
+// OutputFile, relative to `startDirectory`, never a file of any store).
+// kExitOk once written; kExitSalesFileMissing when a store's sales file
+// cannot be opened; kExitWriteFailed when the output cannot be written or
+// made, each told in one line on standard error (a closed pipe without a
+// word).
+int reportCommand(const CommandLine& line, int startDirectory, std::vector<StoreFiles> stores);
 
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there

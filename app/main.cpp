@@ -1,5 +1,5 @@
 // The program: the command line, then the viewer (or the export, or the
-// check, or the print command) in the store's directory.
+// check, or the print command, or the report) in the store's directory.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,6 +50,7 @@ const char* standardOutputOf(const CommandLine& line) {
     case Command::kExport: return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
     case Command::kCheck: return "the check";
     case Command::kPrint: return "the printout";
+    case Command::kReport: return line.reportOptions.outputFile.empty() ? "the report" : nullptr;
     default: return nullptr;
   }
 }
@@ -95,7 +96,8 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
     case Command::kCheck:
-    case Command::kPrint: break;
+    case Command::kPrint:
+    case Command::kReport: break;
   }
   // Before any store text is read.
   useStoreCodePage(line.codePage);
@@ -108,7 +110,9 @@ int main(int argc, char** argv) {
   // A database file named relative to where the program started stays
   // there when the store's directory is entered.
   int startDirectory = AT_FDCWD;
-  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() && !line.storeDirectory.empty()) {
+  const bool toFile = (line.command == Command::kExport && !line.exportOptions.outputFile.empty()) ||
+                      (line.command == Command::kReport && !line.reportOptions.outputFile.empty());
+  if (toFile && !line.storeDirectory.empty()) {
     startDirectory = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (startDirectory < 0) {
       std::fprintf(stderr, "tesselink: cannot open the current directory: %s\n", std::strerror(errno));
@@ -150,6 +154,11 @@ int main(int argc, char** argv) {
   switch (line.command) {
     case Command::kExport: return exportCommand(line, startDirectory, std::move(files));
     case Command::kCheck: return checkCommand(line, std::move(files));
+    case Command::kReport: {
+      std::vector<StoreFiles> stores;
+      stores.push_back(std::move(files));
+      return reportCommand(line, startDirectory, std::move(stores));
+    }
     default: return printCommand(line, std::move(files));
   }
 }

@@ -25,6 +25,7 @@
 #             a SQLite database
 #   check     the check's view: everything damaged or odd in the store, as
 #             findings
+#   report    the report's figures over one or more stores, as text and HTML
 #   app       the program: main, the command line, the exit statuses and one
 #             file per command
 #
@@ -58,12 +59,13 @@ set(TESSELINK_LAYERS
   "viewer:   viewer invoice sales store number date base picklist screen"
   "export:   export invoice sales store number date base"
   "check:    check invoice sales store number date base"
-  "app:      app viewer export check invoice sales store number date base picklist screen terminal"
-  "testing:  testing app viewer export check invoice sales store number date base picklist screen terminal"
+  "report:   report invoice sales store number date base"
+  "app:      app viewer export check report invoice sales store number date base picklist screen terminal"
+  "testing:  testing app viewer export check report invoice sales store number date base picklist screen terminal"
   "tools:    tools viewer export invoice sales store number date base picklist screen"
-  "tests:    tests testing tools app viewer export check invoice sales store number date base picklist screen terminal"
-  "bench:    bench testing tools app viewer export check invoice sales store number date base picklist screen terminal"
-  "fuzz:     fuzz testing tools app viewer export check invoice sales store number date base picklist screen terminal"
+  "tests:    tests testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
+  "bench:    bench testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
+  "fuzz:     fuzz testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
 )
 set(TESSELINK_TEST_ONLY_FOLDERS testing)
 set(TESSELINK_TEST_FILE_REGEX "_test\\.cpp$")
