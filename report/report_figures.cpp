@@ -157,11 +157,10 @@ struct ReportBuilder::Impl {
                                : !(totals.totalValue == totals.subtotalValue + totals.taxValue);
     if (differs) {
       if (figures.mismatches.size() < ReportFigures::kListedMismatches) {
-        figures.mismatches.push_back(TotalMismatch{store, pass.position(), invoice.invoiceNumber,
-                                                   formatMoney(totals.subtotalValue, 0),
-                                                   formatMoney(totals.taxValue, 0), formatMoney(totals.totalValue, 0),
-                                                   known ? centsText(*cents.subtotal + *cents.tax)
-                                                         : formatMoney(totals.subtotalValue + totals.taxValue, 0)});
+        figures.mismatches.push_back(TotalMismatch{
+            store, pass.position(), invoice.invoiceNumber, formatMoney(totals.subtotalValue, 0),
+            formatMoney(totals.taxValue, 0), formatMoney(totals.totalValue, 0),
+            known ? centsText(*cents.subtotal + *cents.tax) : formatMoney(totals.subtotalValue + totals.taxValue, 0)});
       }
       ++figures.mismatchCount;
     }

@@ -136,7 +136,7 @@ struct TotalMismatch {
 };
 
 struct StoreRead {
-  std::string directory;          // as given
+  std::string directory;           // as given
   std::uint16_t invoiceCount = 0;  // the sales file's header
   std::uint32_t recordsRead = 0;
 };
@@ -178,8 +178,7 @@ class ReportBuilder {
   // Reads every invoice of `pass`, a new pass over a store whose sales file
   // opened, as `directory`. `progress` is called with the records read
   // after each one.
-  void addStore(StorePass& pass, const std::string& directory,
-                const std::function<void(std::uint32_t)>& progress = {});
+  void addStore(StorePass& pass, const std::string& directory, const std::function<void(std::uint32_t)>& progress = {});
 
   // The figures, their tables ordered. Ends the builder.
   ReportFigures finish();

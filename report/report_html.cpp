@@ -23,7 +23,7 @@ constexpr const char* kStyle =
     "th{text-align:left;background:#edf2f7}"
     "td.n,th.n{text-align:right;font-variant-numeric:tabular-nums}"
     "svg{display:block;max-width:100%;height:auto}"
-    "p.note{color:#4a5568}"
+    "p.note{color:#4a5568}td.k{white-space:nowrap}"
     "@page{margin:15mm}"
     "@media print{body{margin:0}thead{display:table-header-group}"
     "tr,svg,figure{break-inside:avoid;page-break-inside:avoid}h2{break-after:avoid;page-break-after:avoid}}";
@@ -68,9 +68,9 @@ std::string monthChart(const std::vector<MonthTotals::Month>& months) {
   std::int64_t largest = 0;
   for (const MonthTotals::Month& month : months) largest = std::max(largest, month.sums.total.cents);
   const long width = static_cast<long>(months.size()) * (kBar + kGap) + kGap;
-  std::string out = "<figure><svg role=\"img\" width=\"" +
-                    std::to_string(width) + "\" height=\"" + std::to_string(kHeight + 2) + "\" viewBox=\"0 0 " +
-                    std::to_string(width) + ' ' + std::to_string(kHeight + 2) + "\">";
+  std::string out = "<figure><svg role=\"img\" width=\"" + std::to_string(width) + "\" height=\"" +
+                    std::to_string(kHeight + 2) + "\" viewBox=\"0 0 " + std::to_string(width) + ' ' +
+                    std::to_string(kHeight + 2) + "\">";
   out += "<title>Total per month, the tax part below</title>";
   long x = kGap;
   for (const MonthTotals::Month& month : months) {
@@ -84,16 +84,14 @@ std::string monthChart(const std::vector<MonthTotals::Month>& months) {
     }
     if (tax > 0) {
       out += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(kHeight - tax) + "\" width=\"" +
-             std::to_string(kBar) + "\" height=\"" + std::to_string(tax) + "\" fill=\"" + kTaxColour +
-             "\"><title>" + name + " tax</title></rect>";
+             std::to_string(kBar) + "\" height=\"" + std::to_string(tax) + "\" fill=\"" + kTaxColour + "\"><title>" +
+             name + " tax</title></rect>";
     }
     x += kBar + kGap;
   }
   out += "<line x1=\"0\" y1=\"" + std::to_string(kHeight + 1) + "\" x2=\"" + std::to_string(width) + "\" y2=\"" +
          std::to_string(kHeight + 1) + "\" stroke=\"#4a5568\"/></svg>";
-  out += "<figcaption>Total per month: <span style=\"color:" + std::string(kMonthColour) +
-         "\">&#9632;</span> the total less its tax, <span style=\"color:" + kTaxColour +
-         "\">&#9632;</span> tax</figcaption></figure>\n";
+  out += "<figcaption>Total per month, its tax part in orange at the foot of each bar</figcaption></figure>\n";
   return out;
 }
 
@@ -104,9 +102,9 @@ std::string paymentChart(const std::vector<GroupSums>& payments) {
   std::int64_t largest = 0;
   for (const GroupSums& payment : payments) largest = std::max(largest, payment.sums.total.cents);
   const long height = static_cast<long>(payments.size()) * kRow + 4;
-  std::string out = "<figure><svg role=\"img\" width=\"" +
-                    std::to_string(kWidth) + "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " +
-                    std::to_string(kWidth) + ' ' + std::to_string(height) + "\">";
+  std::string out = "<figure><svg role=\"img\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
+                    std::to_string(height) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + ' ' +
+                    std::to_string(height) + "\">";
   out += "<title>Total per payment kind</title>";
   long y = 2;
   for (const GroupSums& payment : payments) {
@@ -153,13 +151,14 @@ std::string reportHtml(const ReportFigures& figures) {
   if (!months.empty()) out += monthChart(months);
   out += head({"Month", "Invoices", "Subtotal", "Tax", "Total"}, 1);
   for (const MonthTotals::Month& month : months) {
-    out += "<tr>" + cell(monthName(month)) + numberCell(number(month.sums.invoices)) + amountCells(month.sums) +
-           "</tr>\n";
+    out +=
+        "<tr>" + cell(monthName(month)) + numberCell(number(month.sums.invoices)) + amountCells(month.sums) + "</tr>\n";
   }
   out += "</tbody></table>\n";
   if (months.empty()) out += "<p class=\"note\">(no dated invoice)</p>\n";
   if (figures.undated > 0) {
-    out += "<p class=\"note\">" + number(figures.undated) + " invoices without a valid date are not in the months</p>\n";
+    out +=
+        "<p class=\"note\">" + number(figures.undated) + " invoices without a valid date are not in the months</p>\n";
   }
 
   out += "<h2>Tax by state</h2>\n" + head({"State", "Invoices", "Tax"}, 1);
@@ -180,8 +179,9 @@ std::string reportHtml(const ReportFigures& figures) {
 
   out += "<h2>Top items by amount</h2>\n" + head({"Item", "Category", "Quantity", "Amount"}, 2);
   for (const ItemSales& item : figures.topItems) {
-    out += "<tr>" + cell(item.name.empty() ? "(default item)" : item.name) + cell(item.categoryName) +
-           numberCell(number(item.quantity)) + numberCell(centsText(item.amount.cents)) + "</tr>\n";
+    out += "<tr>" + cell(item.name.empty() ? "(default item)" : item.name) + "<td class=\"k\">" +
+           htmlEscaped(item.categoryName) + "</td>" + numberCell(number(item.quantity)) +
+           numberCell(centsText(item.amount.cents)) + "</tr>\n";
   }
   out += "</tbody></table>\n";
 

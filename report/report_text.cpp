@@ -107,8 +107,8 @@ std::string reportText(const ReportFigures& figures, BarGlyphs glyphs) {
   }
 
   out += "\nTop items by amount\n";
-  out += column("Item", 30) + ' ' + column("Category", 16) + right("Quantity", 10) + right("Amount", kAmountWidth) +
-         '\n';
+  out +=
+      column("Item", 30) + ' ' + column("Category", 16) + right("Quantity", 10) + right("Amount", kAmountWidth) + '\n';
   for (const ItemSales& item : figures.topItems) {
     out += column(item.name.empty() ? "(default item)" : item.name, 30) + ' ' + column(item.categoryName, 16) +
            right(number(item.quantity), 10) + right(centsText(item.amount.cents), kAmountWidth) + '\n';
