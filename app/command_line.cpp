@@ -490,8 +490,8 @@ constexpr std::string_view kExitStatuses =
     "2 for a usage error, a store directory that cannot be entered or no usable\n"
     "terminal; 3 when the export, the check, print, the report, the help or the\n"
     "version cannot be written to standard output (closed, full, a closed pipe),\n"
-    "or the export's database or the report's FILE cannot be made or exists; 4\n"
-    "when the export was written but the store is damaged (what was patched is\n"
+    "or the export's database or the report's FILE cannot be made or exists;\n"
+    "4 when the export was written but the store is damaged (what was patched is\n"
     "on standard error).\n";
 
 unsigned helpOf(Command command) {

@@ -82,8 +82,8 @@ int reportCommand(const CommandLine& line, int startDirectory, std::vector<Store
       return kExitSalesFileMissing;
     }
     total += pass.invoiceCount();
-    ProgressLine progress(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1 && !toTerminal,
-                          std::chrono::steady_clock::now, "read", total);
+    ProgressLine progress(STDERR_FILENO, ::isatty(STDERR_FILENO) == 1 && !toTerminal, std::chrono::steady_clock::now,
+                          "read", total);
     const std::string directory =
         stores.size() == 1 && !line.storeDirectory.empty() ? line.storeDirectory : files.directory();
     builder.addStore(pass, directory, [&](std::uint32_t done) { progress.update(before + done); });

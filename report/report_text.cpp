@@ -29,10 +29,11 @@ std::string column(std::string_view text, std::size_t width) {
   return out;
 }
 
-// `text` right-aligned in `width` characters (never cut).
+// `text` right-aligned in `width` characters; one wider is never cut, and
+// keeps a blank before it, so that the columns stay apart.
 std::string right(std::string_view text, std::size_t width) {
   const std::size_t length = characters(text);
-  std::string out(length < width ? width - length : 0, ' ');
+  std::string out(length < width ? width - length : 1, ' ');
   out += text;
   return out;
 }

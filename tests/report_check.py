@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks `tesselink report` against the same queries over the SQLite export.
 
-    report_check.py figures TEXT PDF_TEXT DATABASE
+    report_check.py figures TEXT PDF_TEXT DATABASE [FROM TO]
         reads the figures of the text report TEXT and of the HTML report's
         PDF as pdftotext -layout gives it (PDF_TEXT), and compares each with
-        SQL over DATABASE (`tesselink export --format sqlite`)
+        SQL over DATABASE (`tesselink export --format sqlite`); with FROM and
+        TO (YYYY-MM-DD), over the invoices dated from FROM to TO
     report_check.py bars PNG DATABASE
         counts the bars of the month colour in the screenshot PNG: one per
         month of DATABASE's invoices, the tallest the month of the largest
@@ -17,6 +18,10 @@ import sqlite3
 import sys
 
 MONEY = r'(-?\d+\.\d\d)'
+# An invoice whose total is not subtotal plus tax: to the cent, or, where
+# an amount has no cents, as numbers.
+DIFFERS = ('(total_cents <> subtotal_cents + tax_cents OR ((subtotal_cents IS NULL OR tax_cents IS NULL'
+           ' OR total_cents IS NULL) AND total <> subtotal + tax))')
 TITLES = ['All invoices', 'By month', 'Tax by state', 'By payment', 'Top items by amount']
 MONTH_COLOUR = (0x2b, 0x6c, 0xb0)
 
@@ -56,9 +61,13 @@ def figures(text):
     head = '\n'.join(parts[''])
     dates = re.search(r'Dates: (\d{4}-\d\d-\d\d) to (\d{4}-\d\d-\d\d)', head)
     undated = re.search(r'Without a valid date: (\d+) invoices', head)
+    left_out = re.search(r'(\d+) amounts too large to sum', head)
+    period = re.search(r'Period: .*: (\d+) invoices outside it and (\d+) without a valid date left out', head)
     said = {
         'dates': list(dates.groups()) if dates else [None, None],
         'undated': int(undated.group(1)) if undated else 0,
+        'left_out': int(left_out.group(1)) if left_out else 0,
+        'period': [int(n) for n in period.groups()] if period else None,
         'all': [[int(n), cents(s), cents(t), cents(g)]
                 for n, s, t, g in rows(parts['All invoices'], rf'^\s*(\d+)\s+{MONEY}\s+{MONEY}\s+{MONEY}\s*$')],
         'months': [[m, int(n), cents(s), cents(t), cents(g)]
@@ -82,11 +91,16 @@ def figures(text):
     return said
 
 
-def queried(path):
-    """The same figures as SQL over the export."""
+def queried(path, period=None):
+    """The same figures as SQL over the export, of the invoices dated in
+    `period` (FROM, TO) when it is given."""
+    taken = ''
+    if period:
+        taken = (f"WITH invoices AS (SELECT * FROM main.invoices WHERE date BETWEEN '{period[0]}' AND '{period[1]}'),"
+                 ' lines AS (SELECT * FROM main.lines WHERE position IN (SELECT position FROM invoices)) ')
     with sqlite3.connect(f'file:{path}?mode=ro', uri=True) as db:
         def q(sql):
-            return [list(row) for row in db.execute(sql).fetchall()]
+            return [list(row) for row in db.execute(taken + sql).fetchall()]
         sums = 'count(*), sum(subtotal_cents), sum(tax_cents), sum(total_cents)'
         items = q('SELECT category, item, sum(quantity), sum(line_amount_cents) FROM lines'
                   ' GROUP BY category, item ORDER BY 4 DESC, 1, 2 LIMIT 10')
@@ -95,18 +109,27 @@ def queried(path):
             name = q(f'SELECT name FROM items WHERE category = {category} AND item = {item} LIMIT 1')
             group = q(f'SELECT name FROM categories WHERE category = {category} LIMIT 1')
             names.append([name[0][0] if name else '', group[0][0] if group else '', quantity, amount])
+        left = None
+        if period:
+            left = [db.execute(f"SELECT count(*) FROM main.invoices WHERE date < '{period[0]}' OR date > '{period[1]}'")
+                    .fetchone()[0], db.execute('SELECT count(*) FROM main.invoices WHERE date IS NULL').fetchone()[0]]
         return {
+            'period': left,
             'dates': q('SELECT min(date), max(date) FROM invoices')[0],
             'undated': q('SELECT count(*) FROM invoices WHERE date IS NULL')[0][0],
+            'left_out': q('SELECT (SELECT 3 * count(*) - count(subtotal_cents) - count(tax_cents) - count(total_cents)'
+                          ' FROM invoices) + (SELECT count(*) - count(line_amount_cents) FROM lines)')[0][0],
             'all': q(f'SELECT {sums} FROM invoices'),
             'months': q(f'SELECT substr(date, 1, 7) AS month, {sums} FROM invoices WHERE date IS NOT NULL'
                         ' GROUP BY month ORDER BY month'),
             'states': sorted(q('SELECT state, count(*), sum(tax_cents) FROM invoices GROUP BY state')),
             'payments': sorted(q(f'SELECT payment, {sums} FROM invoices GROUP BY payment')),
             'items': names,
-            'mismatch_count': q('SELECT count(*) FROM invoices WHERE total_cents <> subtotal_cents + tax_cents')[0][0],
-            'mismatches': q('SELECT invoice_number, position, subtotal_cents, tax_cents, total_cents FROM invoices'
-                            ' WHERE total_cents <> subtotal_cents + tax_cents ORDER BY position LIMIT 20'),
+            'mismatch_count': q(f'SELECT count(*) FROM invoices WHERE {DIFFERS}')[0][0],
+            'mismatches': [[n, p, *(cents(text) for text in amounts)] for n, p, *amounts in q(
+                'SELECT invoice_number, position, ' + ', '.join(f'coalesce({a}_text, printf(\'%.2f\', {a}))'
+                                                              for a in ('subtotal', 'tax', 'total')) +
+                f' FROM invoices WHERE {DIFFERS} ORDER BY position LIMIT 20')],
         }
 
 
@@ -128,8 +151,8 @@ def compare(form, said, expected):
     return wrong
 
 
-def check_figures(text_path, pdf_text_path, database):
-    expected = queried(database)
+def check_figures(text_path, pdf_text_path, database, *period):
+    expected = queried(database, period)
     with open(text_path, encoding='utf-8') as f:
         text = f.read()
     with open(pdf_text_path, encoding='utf-8') as f:
@@ -175,7 +198,7 @@ def check_bars(png, database):
 
 def main():
     if sys.argv[1] == 'figures':
-        return check_figures(*sys.argv[2:5])
+        return check_figures(*sys.argv[2:])
     return check_bars(sys.argv[2], sys.argv[3])
 
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "base/status.h"
+#include "number/decimal_number.h"
+#include "number/extended.h"
 #include "testing/file_bytes.h"
 #include "testing/program_run.h"
 #include "testing/scratch_directory.h"
@@ -30,9 +32,16 @@ const char* const kPython = "/usr/bin/python3";  // Debian's, with its python3-p
 const std::string kCheck = std::string(TESSELINK_SOURCE_DIR) + "/tests/report_check.py";
 
 // The demo store in `directory`, its invoices repeated to `invoiceCount`
-// when given.
-void writeStore(const std::string& directory, int invoiceCount = 0) {
+// when given; with `hugePrice`, the first item of every category costs
+// 10^18, so that its lines' amounts and their invoices' subtotals have no
+// cents to sum.
+void writeStore(const std::string& directory, int invoiceCount = 0, bool hugePrice = false) {
   demo::DemoStore store = demo::buildDemoStore();
+  if (hugePrice) {
+    for (demo::DemoCategory& category : store.categories) {
+      if (!category.items.empty()) category.items[0].price.fromExtended(Extended(1e18L), kUnlimitedDecimals);
+    }
+  }
   if (invoiceCount > 0) {
     const std::vector<Invoice> demoInvoices = store.invoices;
     store.invoices.clear();
@@ -64,18 +73,26 @@ bool browserInstalled() { return shell("command -v chromium && command -v pdftot
 // option, over the file `html`.
 int chromium(const std::string& what, const std::string& html) {
   const std::string scratch = std::filesystem::current_path().string();
-  return shell("HOME='" + scratch + "/home' timeout 120 chromium --headless --no-sandbox --disable-gpu"
-               " --hide-scrollbars --user-data-dir='" + scratch + "/profile' " + what + " 'file://" +
-               scratch + "/" + html + "' >/dev/null 2>&1");
+  return shell("HOME='" + scratch +
+               "/home' timeout 120 chromium --headless --no-sandbox --disable-gpu"
+               " --hide-scrollbars --user-data-dir='" +
+               scratch + "/profile' " + what + " 'file://" + scratch + "/" + html + "' >/dev/null 2>&1");
 }
 
-// Every figure of the text and of the HTML against SQL over the export.
-void checkFigures(const std::string& store) {
-  const ProgramRun text = run({"report", "-C", store});
+// Every figure of the text and of the HTML against SQL over the export,
+// of the invoices from `from` to `to` when given.
+void checkFigures(const std::string& store, const std::string& from = "", const std::string& to = "") {
+  std::vector<std::string> period;
+  if (!from.empty()) period = {"--from", from, "--to", to};
+  std::vector<std::string> textArgs = {"report", "-C", store};
+  textArgs.insert(textArgs.end(), period.begin(), period.end());
+  std::vector<std::string> htmlArgs = {"report", "-C", store, "--format", "html", "--output", "report.html", "--force"};
+  htmlArgs.insert(htmlArgs.end(), period.begin(), period.end());
+  const ProgramRun text = run(textArgs);
   ASSERT_EQ(text.status, 0) << text.errors;
   EXPECT_EQ(text.errors, "");
   testing::writeFile("report.txt", text.output);
-  ASSERT_EQ(run({"report", "-C", store, "--format", "html", "--output", "report.html", "--force"}).status, 0);
+  ASSERT_EQ(run(htmlArgs).status, 0);
   std::filesystem::remove("store.db");
   ASSERT_EQ(run({"export", "-C", store, "--format", "sqlite", "--output", "store.db"}).status, 0);
   const std::string html = readFile("report.html").value_or("");
@@ -85,7 +102,9 @@ void checkFigures(const std::string& store) {
   EXPECT_EQ(html.find("url("), std::string::npos);
   ASSERT_EQ(chromium("--print-to-pdf=report.pdf --no-pdf-header-footer", "report.html"), 0);
   ASSERT_EQ(shell("pdftotext -layout report.pdf report.pdf.txt"), 0);
-  EXPECT_EQ(shell(std::string(kPython) + " '" + kCheck + "' figures report.txt report.pdf.txt store.db >&2"), 0);
+  EXPECT_EQ(shell(std::string(kPython) + " '" + kCheck + "' figures report.txt report.pdf.txt store.db " + from + ' ' +
+                  to + " >&2"),
+            0);
 }
 
 TEST(ReportCommand, EveryFigureOfTextAndHtmlEqualsTheSameQueryOverTheExport) {
@@ -93,8 +112,11 @@ TEST(ReportCommand, EveryFigureOfTextAndHtmlEqualsTheSameQueryOverTheExport) {
   ScratchDirectory directory("tesselink-report");
   writeStore("demo");
   checkFigures("demo");
+  checkFigures("demo", "1993-03-15", "1994-02-28");
   writeStore("large", 65535);
   checkFigures("large");
+  writeStore("huge", 0, true);
+  checkFigures("huge");
 }
 
 // The screenshot of the demo store's report, kept in the build tree for
