@@ -112,7 +112,8 @@ TEST(ReportCommand, EveryFigureOfTextAndHtmlEqualsTheSameQueryOverTheExport) {
   ScratchDirectory directory("tesselink-report");
   writeStore("demo");
   checkFigures("demo");
-  checkFigures("demo", "1993-03-15", "1994-02-28");
+  // Both ends are dates of invoices, which the period takes.
+  checkFigures("demo", "1993-03-17", "1994-02-27");
   writeStore("large", 65535);
   checkFigures("large");
   writeStore("huge", 0, true);
