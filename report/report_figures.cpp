@@ -20,7 +20,6 @@ namespace tesselink {
 
 namespace {
 
-constexpr std::int64_t kExactCentsLimit = std::int64_t{1} << 53;
 constexpr ReportDate kFirstDate{1582, 10, 15};
 constexpr ReportDate kLastDate{9999, 12, 31};
 
@@ -36,21 +35,6 @@ std::string shownText(const char (&field)[N]) {
   return storeCodePage().toUtf8(withoutTrailingBlanks(fieldText(field)));
 }
 
-// The cents of a money text "[-]D.DD" below kExactCentsLimit in magnitude.
-std::optional<std::int64_t> centsOfText(std::string_view text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.size() < 4 || text[text.size() - 3] != '.') return std::nullopt;
-  std::int64_t cents = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == text.size() - 3) continue;
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    cents = cents * 10 + (text[i] - '0');
-    if (cents >= kExactCentsLimit) return std::nullopt;
-  }
-  return negative ? -cents : cents;
-}
-
 }  // namespace
 
 std::optional<std::int64_t> moneyCents(Extended value) {
@@ -58,7 +42,7 @@ std::optional<std::int64_t> moneyCents(Extended value) {
   const std::size_t length = formatMoney(text, sizeof text, value, 0);
   // A text longer than the buffer has far more digits than fit in cents.
   if (length >= sizeof text) return std::nullopt;
-  return centsOfText(std::string_view(text, length));
+  return moneyTextCents(std::string_view(text, length));
 }
 
 std::optional<ReportDate> reportDate(const StoredDate& stored) {
