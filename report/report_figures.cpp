@@ -1,6 +1,7 @@
 #include "report/report_figures.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <tuple>
@@ -171,6 +172,7 @@ struct ReportBuilder::Impl {
   }
 
   ReportFigures figures;
+  bool storeBegun = false;  // a store's first step is taken, its last not yet
   std::unordered_map<std::uint16_t, Prices> priceTables;
   std::unordered_map<std::uint32_t, ItemKeySums> items;  // of the store being read
   std::map<std::uint32_t, ItemSales> allItems;           // of the stores read
@@ -183,16 +185,31 @@ ReportBuilder::~ReportBuilder() = default;
 
 void ReportBuilder::addStore(StorePass& pass, const std::string& directory,
                              const std::function<void(std::uint32_t)>& progress) {
-  Impl& impl = *impl_;
-  const std::size_t store = impl.figures.stores.size();
-  if (store == 0) impl.figures.homeState = shownText(pass.config().homeState);
-  impl.priceTables.clear();
-  while (const Invoice* invoice = pass.next()) {
-    impl.add(store, pass, *invoice);
+  while (!addStoreStep(pass, directory, progress ? 64 : UINT32_MAX)) {
     if (progress) progress(pass.position());
   }
-  impl.figures.stores.push_back(StoreRead{directory, pass.invoiceCount(), pass.position()});
-  impl.addItems(pass.categories());
+  if (progress) progress(pass.position());
+}
+
+bool ReportBuilder::addStoreStep(StorePass& pass, const std::string& directory, std::uint32_t most) {
+  Impl& impl = *impl_;
+  const std::size_t store = impl.figures.stores.size();
+  if (pass.position() == 0 && !impl.storeBegun) {
+    if (store == 0) impl.figures.homeState = shownText(pass.config().homeState);
+    impl.priceTables.clear();
+    impl.storeBegun = true;
+  }
+  for (std::uint32_t read = 0; read < most; ++read) {
+    const Invoice* invoice = pass.next();
+    if (invoice == nullptr) {
+      impl.figures.stores.push_back(StoreRead{directory, pass.invoiceCount(), pass.position()});
+      impl.addItems(pass.categories());
+      impl.storeBegun = false;
+      return true;
+    }
+    impl.add(store, pass, *invoice);
+  }
+  return false;
 }
 
 ReportFigures ReportBuilder::finish() {

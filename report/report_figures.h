@@ -180,6 +180,12 @@ class ReportBuilder {
   // after each one.
   void addStore(StorePass& pass, const std::string& directory, const std::function<void(std::uint32_t)>& progress = {});
 
+  // The same in steps, for a reader that has more to do between them (the
+  // viewer's totals window polls its keys): reads at most `most` invoices
+  // more of `pass`, and returns true once the pass has given its last, the
+  // store then added as addStore adds it.
+  bool addStoreStep(StorePass& pass, const std::string& directory, std::uint32_t most);
+
   // The figures, their tables ordered. Ends the builder.
   ReportFigures finish();
 

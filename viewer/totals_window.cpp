@@ -1,0 +1,130 @@
+#include "viewer/totals_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "report/report_figures.h"
+#include "report/report_output.h"
+#include "sales/store_pass.h"
+#include "viewer/help_window.h"
+
+namespace tesselink {
+
+namespace {
+
+constexpr int kTop = 1;
+constexpr int kLeft = 2;
+constexpr int kBottom = 23;
+constexpr int kRight = 77;
+constexpr int kWidth = kRight - kLeft - 1;  // of the interior
+constexpr std::uint8_t kBorderAttr = 0x0F;
+constexpr std::uint8_t kTextAttr = 0x1F;
+constexpr std::uint8_t kHeadAttr = 0x1E;
+constexpr char kTitle[] = "Totals per month (any key closes this window)";
+constexpr std::uint8_t kFullBlock = 0xDB;
+constexpr std::uint8_t kHalfBlock = 0xDD;
+
+// The columns: the month, the invoices, the tax and the total, each
+// ending at its column, then the bar.
+constexpr int kInvoicesEnd = 17;
+constexpr int kTaxEnd = 31;
+constexpr int kTotalEnd = 46;
+constexpr int kBarColumn = 48;
+constexpr int kBarWidth = kWidth - kBarColumn - 1;
+static_assert(kTotalsMonthRows + 2 <= kBottom - kTop - 1, "the heads, the months and the line for all fit");
+
+void printRight(WindowToolkit& toolkit, int row, int end, std::uint8_t attr, const std::string& text) {
+  const int at = std::max(0, end - static_cast<int>(text.size()));
+  toolkit.printText(row, at, attr, text);
+}
+
+void printSums(WindowToolkit& toolkit, int row, std::uint8_t attr, const std::string& name, const InvoiceSums& sums) {
+  toolkit.printText(row, 1, attr, name);
+  printRight(toolkit, row, kInvoicesEnd, attr, groupedNumber(static_cast<std::uint32_t>(sums.invoices)));
+  printRight(toolkit, row, kTaxEnd, attr, centsText(sums.tax.cents));
+  printRight(toolkit, row, kTotalEnd, attr, centsText(sums.total.cents));
+}
+
+void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
+  toolkit.clearWindow(kTextAttr);
+  const std::vector<MonthTotals::Month> months = figures.months.months();
+  const std::size_t shown = std::min(months.size(), static_cast<std::size_t>(kTotalsMonthRows));
+  const std::size_t first = months.size() - shown;
+  toolkit.printText(0, 1, kHeadAttr, "Month");
+  printRight(toolkit, 0, kInvoicesEnd, kHeadAttr, "Invoices");
+  printRight(toolkit, 0, kTaxEnd, kHeadAttr, "Tax");
+  printRight(toolkit, 0, kTotalEnd, kHeadAttr, "Total");
+  if (first > 0) {
+    toolkit.printText(0, kBarColumn, kHeadAttr, "the last " + std::to_string(shown) + " of " +
+                                                    std::to_string(months.size()) + " months");
+  }
+  std::int64_t largest = 0;
+  for (std::size_t i = first; i < months.size(); ++i) largest = std::max(largest, months[i].sums.total.cents);
+  int row = 1;
+  for (std::size_t i = first; i < months.size(); ++i, ++row) {
+    const MonthTotals::Month& month = months[i];
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d-%02u", month.year, month.month);
+    printSums(toolkit, row, kTextAttr, name, month.sums);
+    // In half characters; a positive total shows at least one.
+    const std::int64_t total = std::max<std::int64_t>(month.sums.total.cents, 0);
+    std::int64_t halves = largest > 0 ? static_cast<std::int64_t>(static_cast<long double>(total) /
+                                                                  static_cast<long double>(largest) * kBarWidth * 2)
+                                      : 0;
+    if (total > 0 && halves == 0) halves = 1;
+    for (std::int64_t h = 0; h + 1 < halves; h += 2) {
+      toolkit.printChar(row, kBarColumn + static_cast<int>(h / 2), kTextAttr, kFullBlock);
+    }
+    if (halves % 2 == 1) toolkit.printChar(row, kBarColumn + static_cast<int>(halves / 2), kTextAttr, kHalfBlock);
+  }
+  if (months.empty()) toolkit.printText(1, 1, kTextAttr, "No invoice has a valid date.");
+  printSums(toolkit, kBottom - kTop - 2, kHeadAttr, "All", figures.all);
+  if (figures.undated > 0) {
+    toolkit.printText(kBottom - kTop - 2, kBarColumn, kHeadAttr,
+                      groupedNumber(static_cast<std::uint32_t>(figures.undated)) + " without a valid date");
+  }
+}
+
+}  // namespace
+
+void showTotals(WindowToolkit& toolkit, StoreAccess access) {
+  if (toolkit.openWindow(kTop, kLeft, kBottom, kRight, kBoxDouble, kBorderAttr, kTextAttr) == 0) return;
+  toolkit.setWindowTitle(kTitle, kTitleCentred, kBorderAttr);
+  StorePass pass(".", access);
+  if (!pass.salesOpened() || pass.invoiceCount() == 0) {
+    toolkit.printText(0, 1, kHeadAttr,
+                      pass.salesOpened() ? "Nothing to count: the store holds no invoice."
+                                         : "Nothing to count: QZSALES.DAT cannot be read.");
+    toolkit.waitForKey();
+    toolkit.closeWindow();
+    return;
+  }
+  ReportBuilder builder{ReportPeriod{}};
+  ScreenBackend& backend = toolkit.backend();
+  for (;;) {
+    toolkit.clearWindow(kTextAttr);
+    toolkit.printText(0, 1, kHeadAttr,
+                      "Counting: " + groupedNumber(pass.position()) + " of " + groupedNumber(pass.invoiceCount()) +
+                          " invoices (Esc cancels)");
+    backend.present(toolkit.screen(), toolkit.cursor());
+    // Keys between two steps: Esc cancels, any other waits.
+    WakeUp now;
+    now.timeoutMs = 0;
+    bool cancelled = false;
+    while (const std::optional<KeyCode> key = backend.readKeyOrWakeUp(now)) {
+      if (*key == kKeyEsc) cancelled = true;
+    }
+    if (cancelled) {
+      toolkit.closeWindow();
+      return;
+    }
+    if (builder.addStoreStep(pass, ".", kTotalsStepInvoices)) break;
+  }
+  drawTotals(toolkit, builder.finish());
+  toolkit.waitForKey();
+  toolkit.closeWindow();
+}
+
+}  // namespace tesselink
