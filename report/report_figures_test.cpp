@@ -1,9 +1,9 @@
 #include "report/report_figures.h"
 
+#include "number/money_format.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <optional>
 
 namespace tesselink {
@@ -14,17 +14,17 @@ TEST(MoneyCents, AreTheMoneyTextsCentsBelowTwoToThe53) {
     Extended value;
     std::optional<std::int64_t> cents;
   } cases[] = {
-      {17.5L, 1750},
-      {-3, -300},
-      {0, 0},
-      {90071992547409.91L, 9007199254740991},
-      {90071992547409.92L, std::nullopt},  // 2^53 cents
-      {1e20L, std::nullopt},
-      {std::numeric_limits<Extended>::infinity(), std::nullopt},
-      {std::nan(""), std::nullopt},
+      {static_cast<Extended>(1750) / 100, 1750},
+      {static_cast<Extended>(-3), -300},
+      {static_cast<Extended>(0), 0},
+      {static_cast<Extended>(9007199254740991) / 100, 9007199254740991},
+      {static_cast<Extended>(9007199254740992) / 100, std::nullopt},  // 2^53 cents
+      {static_cast<Extended>(100000000000000000) * 1000, std::nullopt},
+      {extendedInfinity(false), std::nullopt},
+      {extendedQuietNaN(), std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<double>(c.value));
+    SCOPED_TRACE(formatMoney(c.value, 0));
     EXPECT_EQ(moneyCents(c.value), c.cents);
   }
 }

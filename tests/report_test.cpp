@@ -39,7 +39,8 @@ void writeStore(const std::string& directory, int invoiceCount = 0, bool hugePri
   demo::DemoStore store = demo::buildDemoStore();
   if (hugePrice) {
     for (demo::DemoCategory& category : store.categories) {
-      if (!category.items.empty()) category.items[0].price.fromExtended(Extended(1e18L), kUnlimitedDecimals);
+      if (!category.items.empty())
+        category.items[0].price.fromExtended(static_cast<Extended>(1000000000000000000), kUnlimitedDecimals);
     }
   }
   if (invoiceCount > 0) {

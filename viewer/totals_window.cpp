@@ -57,8 +57,8 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
   printRight(toolkit, 0, kTaxEnd, kHeadAttr, "Tax");
   printRight(toolkit, 0, kTotalEnd, kHeadAttr, "Total");
   if (first > 0) {
-    toolkit.printText(0, kBarColumn, kHeadAttr, "the last " + std::to_string(shown) + " of " +
-                                                    std::to_string(months.size()) + " months");
+    toolkit.printText(0, kBarColumn, kHeadAttr,
+                      "the last " + std::to_string(shown) + " of " + std::to_string(months.size()) + " months");
   }
   std::int64_t largest = 0;
   for (std::size_t i = first; i < months.size(); ++i) largest = std::max(largest, months[i].sums.total.cents);
