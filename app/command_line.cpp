@@ -396,6 +396,8 @@ constexpr HelpPiece kParagraphs[] = {
      "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
      "  F5, Ctrl-G            go to an invoice by its number, or #P by its position\n"
      "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
+     "  F4                    the store's totals per month (Esc while it counts\n"
+     "                        cancels)\n"
      "  Up, Down, Left, Right, Home, End, a letter\n"
      "                        move the bar through the invoice's item lines\n"
      "  Enter                 the item's name, price and note\n"
