@@ -4,6 +4,11 @@
 // pass, then its text and its HTML) must stay within 1.3 times the
 // export's time. ./run bench's summary gives the ratio; measured_ns is the
 // report's time, baseline_ns the export's.
+//
+// totalsWindowOverCsvExport times the viewer's totals window (F4) on a
+// headless screen over the same store, from the key to the totals shown,
+// beside the same export: the window must be ready within a second, and
+// the export takes a third of one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,7 +23,10 @@
 #include "report/report_figures.h"
 #include "report/report_output.h"
 #include "sales/store_pass.h"
+#include "screen/headless_backend.h"
+#include "screen/toolkit.h"
 #include "testing/export_result.h"
+#include "viewer/totals_window.h"
 
 namespace {
 
@@ -68,7 +76,29 @@ void report(benchmark::State& state, ReportFormat format) {
 void reportTextOverCsvExport(benchmark::State& state) { report(state, ReportFormat::kText); }
 void reportHtmlOverCsvExport(benchmark::State& state) { report(state, ReportFormat::kHtml); }
 
+void totalsWindowOverCsvExport(benchmark::State& state) {
+  if (!store().ok()) {
+    state.SkipWithError("the store could not be made");
+    return;
+  }
+  const int devNull = open("/dev/null", O_WRONLY);
+  ExportTarget target;
+  target.output = devNull;
+  bool exported = true;
+  paired_timing::timePaired(
+      state, 1, [&] { exported = exportResult(ExportOptions{}, target) == ExportResult::kWritten && exported; },
+      [&] {
+        // The key that closes the window once the totals show.
+        HeadlessBackend backend({'q'});
+        WindowToolkit toolkit(backend);
+        showTotals(toolkit, StoreAccess::kReadable);
+      });
+  close(devNull);
+  if (!exported) state.SkipWithError("the export failed");
+}
+
 BENCHMARK(reportTextOverCsvExport)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(reportHtmlOverCsvExport)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(totalsWindowOverCsvExport)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -119,7 +119,8 @@ def check(benchmarks):
 
 def report(benchmarks):
     forms = [("tesselink report (text) / tesselink export", "reportTextOverCsvExport"),
-             ("tesselink report --format html / tesselink export", "reportHtmlOverCsvExport")]
+             ("tesselink report --format html / tesselink export", "reportHtmlOverCsvExport"),
+             ("the viewer's F4 totals window / tesselink export", "totalsWindowOverCsvExport")]
     found = [(label, ratios(benchmarks, name)) for label, name in forms]
     if not any(values for _, values in found):
         return
