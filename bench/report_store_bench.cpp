@@ -55,7 +55,10 @@ std::uint64_t writeReport(int fd, ReportFormat format) {
   return figures.all.invoices;
 }
 
-void report(benchmark::State& state, ReportFormat format) {
+// Times `measured`, given /dev/null to write to, beside the CSV export of
+// the store to /dev/null; `measured` returns whether it did its work.
+template <typename Measured>
+void besideCsvExport(benchmark::State& state, Measured&& measured) {
   if (!store().ok()) {
     state.SkipWithError("the store could not be made");
     return;
@@ -64,37 +67,29 @@ void report(benchmark::State& state, ReportFormat format) {
   ExportTarget target;
   target.output = devNull;
   bool exported = true;
-  std::uint64_t invoices = 0;
+  bool done = true;
   paired_timing::timePaired(
       state, 1, [&] { exported = exportResult(ExportOptions{}, target) == ExportResult::kWritten && exported; },
-      [&] { invoices = writeReport(devNull, format); });
+      [&] { done = measured(devNull) && done; });
   close(devNull);
-  state.counters["invoices_reported"] = static_cast<double>(invoices);
-  if (!exported || invoices != kInvoices) state.SkipWithError("the export or the report failed");
+  if (!exported || !done) state.SkipWithError("the export or the measured work failed");
 }
 
-void reportTextOverCsvExport(benchmark::State& state) { report(state, ReportFormat::kText); }
-void reportHtmlOverCsvExport(benchmark::State& state) { report(state, ReportFormat::kHtml); }
+void reportTextOverCsvExport(benchmark::State& state) {
+  besideCsvExport(state, [](int fd) { return writeReport(fd, ReportFormat::kText) == kInvoices; });
+}
+void reportHtmlOverCsvExport(benchmark::State& state) {
+  besideCsvExport(state, [](int fd) { return writeReport(fd, ReportFormat::kHtml) == kInvoices; });
+}
 
 void totalsWindowOverCsvExport(benchmark::State& state) {
-  if (!store().ok()) {
-    state.SkipWithError("the store could not be made");
-    return;
-  }
-  const int devNull = open("/dev/null", O_WRONLY);
-  ExportTarget target;
-  target.output = devNull;
-  bool exported = true;
-  paired_timing::timePaired(
-      state, 1, [&] { exported = exportResult(ExportOptions{}, target) == ExportResult::kWritten && exported; },
-      [&] {
-        // The key that closes the window once the totals show.
-        HeadlessBackend backend({'q'});
-        WindowToolkit toolkit(backend);
-        showTotals(toolkit, StoreAccess::kReadable);
-      });
-  close(devNull);
-  if (!exported) state.SkipWithError("the export failed");
+  besideCsvExport(state, [](int) {
+    // The key that closes the window once the totals show.
+    HeadlessBackend backend({'q'});
+    WindowToolkit toolkit(backend);
+    showTotals(toolkit, StoreAccess::kReadable);
+    return backend.keysRead() == 1;
+  });
 }
 
 BENCHMARK(reportTextOverCsvExport)->Iterations(2)->Repetitions(5)->Unit(benchmark::kMillisecond);

@@ -4,13 +4,13 @@ namespace tesselink {
 
 namespace {
 
-constexpr int kTop = 1;
-constexpr int kLeft = 2;
-constexpr int kBottom = 23;
-constexpr int kRight = 77;
-constexpr std::uint8_t kBorderAttr = 0x0F;  // bright white on black
-constexpr std::uint8_t kTextAttr = 0x1F;    // bright white on blue
-constexpr std::uint8_t kKeyAttr = 0x1E;     // yellow on blue
+constexpr int kTop = kFullWindowTop;
+constexpr int kLeft = kFullWindowLeft;
+constexpr int kBottom = kFullWindowBottom;
+constexpr int kRight = kFullWindowRight;
+constexpr std::uint8_t kBorderAttr = kFullWindowBorderAttr;
+constexpr std::uint8_t kTextAttr = kFullWindowTextAttr;
+constexpr std::uint8_t kKeyAttr = kFullWindowKeyAttr;
 constexpr char kTitle[] = "Keys and options (any key closes this window)";
 
 // The lines below the first: a key (or an option) and what it does, the

@@ -14,14 +14,11 @@ namespace tesselink {
 
 namespace {
 
-constexpr int kTop = 1;
-constexpr int kLeft = 2;
-constexpr int kBottom = 23;
-constexpr int kRight = 77;
+constexpr int kTop = kFullWindowTop;
+constexpr int kLeft = kFullWindowLeft;
+constexpr int kBottom = kFullWindowBottom;
+constexpr int kRight = kFullWindowRight;
 constexpr int kWidth = kRight - kLeft - 1;  // of the interior
-constexpr std::uint8_t kBorderAttr = 0x0F;
-constexpr std::uint8_t kTextAttr = 0x1F;
-constexpr std::uint8_t kHeadAttr = 0x1E;
 constexpr char kTitle[] = "Totals per month (any key closes this window)";
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kHalfBlock = 0xDD;
@@ -48,16 +45,16 @@ void printSums(WindowToolkit& toolkit, int row, std::uint8_t attr, const std::st
 }
 
 void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
-  toolkit.clearWindow(kTextAttr);
+  toolkit.clearWindow(kFullWindowTextAttr);
   const std::vector<MonthTotals::Month> months = figures.months.months();
   const std::size_t shown = std::min(months.size(), static_cast<std::size_t>(kTotalsMonthRows));
   const std::size_t first = months.size() - shown;
-  toolkit.printText(0, 1, kHeadAttr, "Month");
-  printRight(toolkit, 0, kInvoicesEnd, kHeadAttr, "Invoices");
-  printRight(toolkit, 0, kTaxEnd, kHeadAttr, "Tax");
-  printRight(toolkit, 0, kTotalEnd, kHeadAttr, "Total");
+  toolkit.printText(0, 1, kFullWindowKeyAttr, "Month");
+  printRight(toolkit, 0, kInvoicesEnd, kFullWindowKeyAttr, "Invoices");
+  printRight(toolkit, 0, kTaxEnd, kFullWindowKeyAttr, "Tax");
+  printRight(toolkit, 0, kTotalEnd, kFullWindowKeyAttr, "Total");
   if (first > 0) {
-    toolkit.printText(0, kBarColumn, kHeadAttr,
+    toolkit.printText(0, kBarColumn, kFullWindowKeyAttr,
                       "the last " + std::to_string(shown) + " of " + std::to_string(months.size()) + " months");
   }
   std::int64_t largest = 0;
@@ -67,7 +64,7 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
     const MonthTotals::Month& month = months[i];
     char name[16];
     std::snprintf(name, sizeof name, "%04d-%02u", month.year, month.month);
-    printSums(toolkit, row, kTextAttr, name, month.sums);
+    printSums(toolkit, row, kFullWindowTextAttr, name, month.sums);
     // In half characters; a positive total shows at least one.
     const std::int64_t total = std::max<std::int64_t>(month.sums.total.cents, 0);
     std::int64_t halves = largest > 0 ? static_cast<std::int64_t>(static_cast<long double>(total) /
@@ -75,14 +72,15 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
                                       : 0;
     if (total > 0 && halves == 0) halves = 1;
     for (std::int64_t h = 0; h + 1 < halves; h += 2) {
-      toolkit.printChar(row, kBarColumn + static_cast<int>(h / 2), kTextAttr, kFullBlock);
+      toolkit.printChar(row, kBarColumn + static_cast<int>(h / 2), kFullWindowTextAttr, kFullBlock);
     }
-    if (halves % 2 == 1) toolkit.printChar(row, kBarColumn + static_cast<int>(halves / 2), kTextAttr, kHalfBlock);
+    if (halves % 2 == 1)
+      toolkit.printChar(row, kBarColumn + static_cast<int>(halves / 2), kFullWindowTextAttr, kHalfBlock);
   }
-  if (months.empty()) toolkit.printText(1, 1, kTextAttr, "No invoice has a valid date.");
-  printSums(toolkit, kBottom - kTop - 2, kHeadAttr, "All", figures.all);
+  if (months.empty()) toolkit.printText(1, 1, kFullWindowTextAttr, "No invoice has a valid date.");
+  printSums(toolkit, kBottom - kTop - 2, kFullWindowKeyAttr, "All", figures.all);
   if (figures.undated > 0) {
-    toolkit.printText(kBottom - kTop - 2, kBarColumn, kHeadAttr,
+    toolkit.printText(kBottom - kTop - 2, kBarColumn, kFullWindowKeyAttr,
                       groupedNumber(static_cast<std::uint32_t>(figures.undated)) + " without a valid date");
   }
 }
@@ -90,11 +88,12 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
 }  // namespace
 
 void showTotals(WindowToolkit& toolkit, StoreAccess access) {
-  if (toolkit.openWindow(kTop, kLeft, kBottom, kRight, kBoxDouble, kBorderAttr, kTextAttr) == 0) return;
-  toolkit.setWindowTitle(kTitle, kTitleCentred, kBorderAttr);
+  if (toolkit.openWindow(kTop, kLeft, kBottom, kRight, kBoxDouble, kFullWindowBorderAttr, kFullWindowTextAttr) == 0)
+    return;
+  toolkit.setWindowTitle(kTitle, kTitleCentred, kFullWindowBorderAttr);
   StorePass pass(".", access);
   if (!pass.salesOpened() || pass.invoiceCount() == 0) {
-    toolkit.printText(0, 1, kHeadAttr,
+    toolkit.printText(0, 1, kFullWindowKeyAttr,
                       pass.salesOpened() ? "Nothing to count: the store holds no invoice."
                                          : "Nothing to count: QZSALES.DAT cannot be read.");
     toolkit.waitForKey();
@@ -104,8 +103,8 @@ void showTotals(WindowToolkit& toolkit, StoreAccess access) {
   ReportBuilder builder{ReportPeriod{}};
   ScreenBackend& backend = toolkit.backend();
   for (;;) {
-    toolkit.clearWindow(kTextAttr);
-    toolkit.printText(0, 1, kHeadAttr,
+    toolkit.clearWindow(kFullWindowTextAttr);
+    toolkit.printText(0, 1, kFullWindowKeyAttr,
                       "Counting: " + groupedNumber(pass.position()) + " of " + groupedNumber(pass.invoiceCount()) +
                           " invoices (Esc cancels)");
     backend.present(toolkit.screen(), toolkit.cursor());
