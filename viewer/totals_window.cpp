@@ -14,11 +14,9 @@ namespace tesselink {
 
 namespace {
 
-constexpr int kTop = kFullWindowTop;
-constexpr int kLeft = kFullWindowLeft;
-constexpr int kBottom = kFullWindowBottom;
-constexpr int kRight = kFullWindowRight;
-constexpr int kWidth = kRight - kLeft - 1;  // of the interior
+constexpr int kWidth = kFullWindowRight - kFullWindowLeft - 1;  // of the interior
+// The interior's last row, the line for all.
+constexpr int kAllRow = kFullWindowBottom - kFullWindowTop - 2;
 constexpr char kTitle[] = "Totals per month (any key closes this window)";
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kHalfBlock = 0xDD;
@@ -30,7 +28,7 @@ constexpr int kTaxEnd = 31;
 constexpr int kTotalEnd = 46;
 constexpr int kBarColumn = 48;
 constexpr int kBarWidth = kWidth - kBarColumn - 1;
-static_assert(kTotalsMonthRows + 2 <= kBottom - kTop - 1, "the heads, the months and the line for all fit");
+static_assert(kTotalsMonthRows + 1 <= kAllRow, "the heads, the months and the line for all fit");
 
 void printRight(WindowToolkit& toolkit, int row, int end, std::uint8_t attr, const std::string& text) {
   const int at = std::max(0, end - static_cast<int>(text.size()));
@@ -78,9 +76,9 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
       toolkit.printChar(row, kBarColumn + static_cast<int>(halves / 2), kFullWindowTextAttr, kHalfBlock);
   }
   if (months.empty()) toolkit.printText(1, 1, kFullWindowTextAttr, "No invoice has a valid date.");
-  printSums(toolkit, kBottom - kTop - 2, kFullWindowKeyAttr, "All", figures.all);
+  printSums(toolkit, kAllRow, kFullWindowKeyAttr, "All", figures.all);
   if (figures.undated > 0) {
-    toolkit.printText(kBottom - kTop - 2, kBarColumn, kFullWindowKeyAttr,
+    toolkit.printText(kAllRow, kBarColumn, kFullWindowKeyAttr,
                       groupedNumber(static_cast<std::uint32_t>(figures.undated)) + " without a valid date");
   }
 }
@@ -88,7 +86,8 @@ void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
 }  // namespace
 
 void showTotals(WindowToolkit& toolkit, StoreAccess access) {
-  if (toolkit.openWindow(kTop, kLeft, kBottom, kRight, kBoxDouble, kFullWindowBorderAttr, kFullWindowTextAttr) == 0)
+  if (toolkit.openWindow(kFullWindowTop, kFullWindowLeft, kFullWindowBottom, kFullWindowRight, kBoxDouble,
+                         kFullWindowBorderAttr, kFullWindowTextAttr) == 0)
     return;
   toolkit.setWindowTitle(kTitle, kTitleCentred, kFullWindowBorderAttr);
   StorePass pass(".", access);
