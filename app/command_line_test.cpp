@@ -224,7 +224,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
       {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
-      {{"--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
       {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl or sqlite)"},
       {{"check", "export"}, "unexpected argument 'export'"},
@@ -234,7 +234,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"print", "--invoice", "#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"print", "--invoice"}, "option '--invoice' needs a value"},
       {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8, store or cp437)"},
-      {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"print", "--all", "--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
       {{"export", "--all"}, "--all belongs to the print command"},
       {{"check", "--invoice", "1"}, "--invoice belongs to the viewer and the print command"},
@@ -274,12 +274,65 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
       {{"export", "--output"}, "option '--output' needs a value"},
       {{"export", "--force=yes"}, "unknown option '--force=yes'"},
+      {{"report", "--format", "csv"}, "unknown report format 'csv' (text or html)"},
+      {{"report", "--from", "1993-02-30"}, "invalid date '1993-02-30' given to --from (YYYY-MM-DD)"},
+      {{"report", "--to=93-1-6"}, "invalid date '93-1-6' given to --to (YYYY-MM-DD)"},
+      {{"report", "--from", "1582-10-14"}, "invalid date '1582-10-14' given to --from (YYYY-MM-DD)"},
+      {{"report", "--from", "1993-02-01", "--to", "1993-01-31"}, "--to 1993-01-31 is before --from 1993-02-01"},
+      {{"export", "--from", "1993-02-01"}, "--from belongs to the report command"},
+      {{"--to", "1993-02-01"}, "--to belongs to the report command"},
+      {{"report", "--force"}, "--force belongs to --output"},
+      {{"report", "--rows", "lines", "--output", "r.txt"}, "--rows belongs to the export command"},
+      {{"report", "--card-numbers", "full"}, "--card-numbers belongs to the viewer, the export and the print command"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, Command::kUsageError);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, TakesTheReportsFormPeriodAndFile) {
+  const struct {
+    std::vector<const char*> words;
+    ReportFormat format;
+    std::optional<ReportDate> from, to;
+    std::string outputFile;
+    bool replace;
+  } cases[] = {
+      {{"report"}, ReportFormat::kText, std::nullopt, std::nullopt, "", false},
+      {{"-C", "shop", "report", "--format=html"}, ReportFormat::kHtml, std::nullopt, std::nullopt, "", false},
+      {{"--output", "r.html", "--format", "html", "report", "--force"},
+       ReportFormat::kHtml,
+       std::nullopt,
+       std::nullopt,
+       "r.html",
+       true},
+      {{"report", "--from", "1993-01-06", "--to=1993-12-31"},
+       ReportFormat::kText,
+       ReportDate{1993, 1, 6},
+       ReportDate{1993, 12, 31},
+       "",
+       false},
+      {{"report", "--to", "2000-02-29", "--output=r.txt"},
+       ReportFormat::kText,
+       std::nullopt,
+       ReportDate{2000, 2, 29},
+       "r.txt",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commandText(c.words));
+    const CommandLine line = parse(c.words);
+    ASSERT_EQ(line.command, Command::kReport) << line.error;
+    EXPECT_EQ(line.reportOptions.format, c.format);
+    EXPECT_EQ(line.reportOptions.period.from, c.from);
+    EXPECT_EQ(line.reportOptions.period.to, c.to);
+    EXPECT_EQ(line.reportOptions.outputFile, c.outputFile);
+    EXPECT_EQ(line.reportOptions.replace, c.replace);
+    // The export's own options stay untouched.
+    EXPECT_EQ(line.exportOptions.outputFile, "");
   }
 }
 
@@ -383,6 +436,7 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
                            "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
+                           "tesselink report [-C DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]",
                            "[--print-encoding utf-8|cp437]",
                            "3 when the export, the check, print,",
                            "--store DIR",

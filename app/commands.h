@@ -62,6 +62,17 @@ std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t inv
 // directory the program was started in).
 int exportCommand(const CommandLine& line, std::vector<StoreFiles> stores);
 
+// `tesselink report` (app/report_command.cpp) over `stores`, each a
+// listing made by main, in the order given: the figures in
+// line.reportOptions' form on standard output, or in its --output FILE (an
+// OutputFile, relative to the directory the program was started in, never
+// a file of any store).
+// kExitOk once written; kExitSalesFileMissing when a store's sales file
+// cannot be opened; kExitWriteFailed when the output cannot be written or
+// made, each told in one line on standard error (a closed pipe without a
+// word).
+int reportCommand(const CommandLine& line, std::vector<StoreFiles> stores);
+
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there
 // under two or more names in other letter cases (app/store_names.cpp): of

@@ -1,5 +1,6 @@
 // The program: the command line, then the viewer (or the print command) in
-// the store's directory, or the export or the check over every store named.
+// the store's directory, or the export, the check or the report over every
+// store named.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,6 +51,7 @@ const char* standardOutputOf(const CommandLine& line) {
     case Command::kExport: return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
     case Command::kCheck: return "the check";
     case Command::kPrint: return "the printout";
+    case Command::kReport: return line.reportOptions.outputFile.empty() ? "the report" : nullptr;
     default: return nullptr;
   }
 }
@@ -119,7 +121,7 @@ std::optional<std::string> unenterable(const std::string& directory) {
   return std::nullopt;
 }
 
-// The export or the check over every store named, each opened by its path
+// The export, the check or the report over every store named, each opened by its path
 // from where the program started: every directory entered and listed
 // before anything is written.
 int runOnStores(const CommandLine& line) {
@@ -135,6 +137,7 @@ int runOnStores(const CommandLine& line) {
   if (const int refused = refuseOutputsOnStores(line, stores); refused != kExitOk) return refused;
   makeWriteSignalsFailedWrites();
   if (line.command == Command::kExport) return exportCommand(line, std::move(stores));
+  if (line.command == Command::kReport) return reportCommand(line, std::move(stores));
   return checkCommand(line, std::move(stores));
 }
 
@@ -159,7 +162,8 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
     case Command::kCheck:
-    case Command::kPrint: break;
+    case Command::kPrint:
+    case Command::kReport: break;
   }
   // Before any store text is read.
   useStoreCodePage(line.codePage);
@@ -169,7 +173,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tesselink: cannot write %s: standard output is closed\n", what);
     return kExitWriteFailed;
   }
-  if (line.command == Command::kExport || line.command == Command::kCheck) return runOnStores(line);
+  if (line.command == Command::kExport || line.command == Command::kCheck || line.command == Command::kReport) {
+    return runOnStores(line);
+  }
   // The viewer and print read one store, in its directory.
   if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {
     std::fprintf(stderr, "tesselink: cannot enter the store directory '%s': %s\n", line.storeDirectory.c_str(),

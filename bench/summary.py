@@ -118,6 +118,21 @@ def check(benchmarks):
           f"  {len(values):4d}{flag}")
 
 
+def report(benchmarks):
+    forms = [("tesselink report (text) / tesselink export", "reportTextOverCsvExport"),
+             ("tesselink report --format html / tesselink export", "reportHtmlOverCsvExport"),
+             ("the viewer's F4 totals window / tesselink export", "totalsWindowOverCsvExport")]
+    found = [(label, ratios(benchmarks, name)) for label, name in forms]
+    if not any(values for _, values in found):
+        return
+    print("Report against the CSV export, 65,535 invoices of 50 lines  min   median  runs  (limit 1.30x)")
+    for label, values in found:
+        if not values:
+            continue
+        flag = "  OVER" if statistics.median(values) > 1.3 else ""
+        print(f"  {label:<58} {min(values):5.2f}x {statistics.median(values):5.2f}x  {len(values):4d}{flag}")
+
+
 CROWDED = [("export (CSV): with 5,000 other files / without", "crowdedExportOverPlain"),
            ("export (CSV): crowded / 50 full categories", "crowdedExportOverFull"),
            ("check: with 5,000 other files / without", "crowdedCheckOverPlain"),
@@ -209,7 +224,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, export, check, crowded, searches, extended, money, terminal_bytes):
+    for section in (pgdn, export, check, report, crowded, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

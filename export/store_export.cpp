@@ -107,32 +107,6 @@ class StreamWriter final : public InvoiceWriter {
   OutputWriter output_;
 };
 
-// The store file that a database `outputFile` (relative to
-// `outputDirectory`) would become, when it is to be made anew in the store's
-// own directory under a store file's name in any letter case: every later
-// run would read it as that file (under the exact name it even hides the
-// file the store holds in another case). Nothing otherwise, and when
-// either directory cannot be looked at (the database's own making then
-// tells what is wrong).
-std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int outputDirectory,
-                                             const StoreFiles& files) {
-  const std::size_t slash = outputFile.rfind('/');
-  const std::string upper = upperCaseName(slash == std::string::npos ? outputFile : outputFile.substr(slash + 1));
-  if (upper != kSalesFileName && upper != kConfigFileName && !isCategoryFileName(upper)) return std::nullopt;
-  // An entry that is there is a store file already, which the database's
-  // own check refuses by name.
-  struct stat entry {};
-  if (::fstatat(outputDirectory, outputFile.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return std::nullopt;
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : outputFile.substr(0, slash);
-  struct stat made {};
-  struct stat store {};
-  if (::fstatat(outputDirectory, parent.c_str(), &made, 0) != 0 || ::stat(files.directory().c_str(), &store) != 0) {
-    return std::nullopt;
-  }
-  if (made.st_dev != store.st_dev || made.st_ino != store.st_ino) return std::nullopt;
-  return upper;
-}
-
 // The time now in ISO 8601, in UTC: "2027-01-03T20:45:00Z".
 std::string utcTimeNow() {
   const std::time_t now = std::time(nullptr);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,10 +93,16 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
   };
   const StoreState before = snapshot(store.string());
   const StoreState beforeLower = snapshot(lower.string());
+  // The export's database and the report's file alike.
+  const auto outputArgs = [](bool report, const std::string& storeDirectory, const std::string& output) {
+    return report ? std::vector<std::string>{"report", "-C", storeDirectory, "--format", "html", "--output", output}
+                  : std::vector<std::string>{"export", "-C", storeDirectory, "--format", "sqlite", "--output", output};
+  };
   for (const Case& c : cases) {
-    for (const bool force : {false, true}) {
-      SCOPED_TRACE(std::string(c.output) + (force ? " --force" : ""));
-      std::vector<std::string> args = {"export", "-C", c.storeDirectory, "--format", "sqlite", "--output", c.output};
+    for (const auto& [report, force] :
+         {std::pair(false, false), std::pair(false, true), std::pair(true, false), std::pair(true, true)}) {
+      SCOPED_TRACE(std::string(report ? "report " : "export ") + c.output + (force ? " --force" : ""));
+      std::vector<std::string> args = outputArgs(report, c.storeDirectory, c.output);
       if (force) args.push_back("--force");
       const testing::ProgramRun done = run(place.path(), args);
       EXPECT_EQ(done.status, 3);
@@ -117,19 +124,29 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
            {"lower/QZSALES.DAT", "lower", "QZSALES.DAT"},
            {"lower/../store/Cat.009", "store", "CAT.009"},
        }) {
-    SCOPED_TRACE(output);
-    const testing::ProgramRun done =
-        run(place.path(), {"export", "-C", storeDirectory, "--format", "sqlite", "--output", output, "--force"});
-    EXPECT_EQ(done.status, 3);
-    EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
-    EXPECT_EQ(changesSince(before, store.string()), "");
-    EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+    for (const bool report : {false, true}) {
+      SCOPED_TRACE(output + (report ? " (report)" : ""));
+      std::vector<std::string> args = outputArgs(report, storeDirectory, output);
+      args.push_back("--force");
+      const testing::ProgramRun done = run(place.path(), args);
+      EXPECT_EQ(done.status, 3);
+      EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
+      EXPECT_EQ(changesSince(before, store.string()), "");
+      EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+    }
   }
   // A database of another name inside the store's directory is made.
   const testing::ProgramRun inside =
       run(place.path(), {"export", "-C", "store", "--format", "sqlite", "--output", "store/sales.db"});
   EXPECT_EQ(inside.status, 0) << inside.errors;
   EXPECT_TRUE(std::filesystem::is_regular_file(store / "sales.db"));
+  const testing::ProgramRun report = run(place.path(), outputArgs(true, "store", "store/report.html"));
+  EXPECT_EQ(report.status, 0) << report.errors;
+  EXPECT_TRUE(std::filesystem::is_regular_file(store / "report.html"));
+  // And once there, it is kept unless --force is given.
+  const testing::ProgramRun again = run(place.path(), outputArgs(true, "store", "store/report.html"));
+  EXPECT_EQ(again.status, 3);
+  EXPECT_EQ(again.errors, "tesselink: store/report.html exists; give --force to replace it\n");
 }
 
 // Standard output opened on a file of the store (`>> QZSALES.DAT`) is
@@ -150,6 +167,8 @@ TEST(StoreFileOutput, StandardOutputOnAStoreFileIsRefusedByEveryCommand) {
       {{"check", "--format", "jsonl"}, 1},
       {{"print", "--invoice", "10001"}, 0},
       {{"print", "--all"}, 0},
+      {{"report"}, 0},
+      {{"report", "--format", "html"}, 0},
   };
   const struct Target {
     std::filesystem::path file;  // opened for appending, as >> opens it
