@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "export/postgres_export.h"
+
 #ifndef TESSELINK_VERSION
 #error "TESSELINK_VERSION comes from the build: project(... VERSION) in CMakeLists.txt"
 #endif
@@ -66,8 +68,10 @@ class Parser {
         line_.exportOptions.format = ExportFormat::kJsonl;
       } else if (format == "sqlite") {
         line_.exportOptions.format = ExportFormat::kSqlite;
+      } else if (format == "postgres") {
+        line_.exportOptions.format = ExportFormat::kPostgres;
       } else {
-        fail("unknown export format '" + std::string(format) + "' (csv, jsonl or sqlite)");
+        fail("unknown export format '" + std::string(format) + "' (csv, jsonl, sqlite or postgres)");
       }
     } else if (line_.command == Command::kCheck) {
       if (format == "text") {
@@ -136,7 +140,14 @@ class Parser {
     } else if (!options.outputFile.empty()) {
       return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
     }
-    if (options.replace && options.outputFile.empty()) fail("--force belongs to --output");
+    if (options.replace && options.outputFile.empty()) return fail("--force belongs to --output");
+    if (options.format == ExportFormat::kPostgres && rowsGiven_) {
+      return fail("--rows does not go with --format postgres, whose script loads both");
+    }
+    if (!schemaGiven_) return;
+    if (options.format != ExportFormat::kPostgres) return fail("--schema belongs to --format postgres");
+    // The name reaches SQL quoted; what PostgreSQL cannot hold is refused here.
+    if (const auto fault = postgresIdentifierFault(options.schema)) fail("invalid --schema: " + *fault);
   }
 
   // Notes the first of the export's own options met, for the message when
@@ -186,6 +197,11 @@ class Parser {
       } else {
         fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8, store or cp437)");
       }
+    } else if (const auto schema = value(word, "", "--schema")) {
+      if (failed()) return;
+      exportOption(word);
+      schemaGiven_ = true;
+      line_.exportOptions.schema = *schema;
     } else if (const auto rows = value(word, "", "--rows")) {
       if (failed()) return;
       exportOption(word);
@@ -258,6 +274,7 @@ class Parser {
   std::optional<std::string_view> format_;  // the last --format given
   bool encodingGiven_ = false;
   std::string firstExportOption_;
+  bool schemaGiven_ = false;
   bool rowsGiven_ = false;
   bool levelGiven_ = false;
   bool cardNumbersGiven_ = false;
@@ -304,6 +321,8 @@ constexpr HelpPiece kForms[] = {
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"
      "tesselink export --format sqlite --output FILE [--force]\n"
+     "                 [--card-numbers last4|full] [-C DIR]\n"
+     "tesselink export --format postgres [--schema NAME]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
     {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
     {kOfPrint,
@@ -364,8 +383,8 @@ constexpr HelpPiece kOptions[] = {
      "                       is N, or with '#P' the invoice at position P (from 1)\n"},
     {kOfPrint, "  --all                print every invoice, in the file's order\n"},
     {kOfExport | kOfCheck,
-     "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
-     "                       text (the default) or jsonl\n"},
+     "  --format FORMAT      export as csv (the default), jsonl, sqlite or postgres;\n"
+     "                       check as text (the default) or jsonl\n"},
     {kOfCheck,
      "  --level LEVEL        write only the findings of LEVEL and above: error,\n"
      "                       warning or notice (the default, every finding); the\n"
@@ -379,7 +398,8 @@ constexpr HelpPiece kOptions[] = {
     {kOfExport,
      "  --output FILE        the database file to make; made under a temporary\n"
      "                       name and put in place when complete\n"
-     "  --force              replace FILE when it exists\n"},
+     "  --force              replace FILE when it exists\n"
+     "  --schema NAME        the schema the postgres script loads into (public)\n"},
     {kOfView,
      "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
      "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},

@@ -8,6 +8,9 @@
 //   tesselink export --format sqlite --output FILE [--force]
 //                    [--card-numbers last4|full] [-C DIR]
 //                                                         the store as a new SQLite database
+//   tesselink export --format postgres [--schema NAME]
+//                    [--card-numbers last4|full] [-C DIR]
+//                                                         a psql script loading the store
 //   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
 //                   [--print-encoding utf-8|cp437]        printout pages on standard output
@@ -26,7 +29,8 @@
 // them is not looked at. Given twice, an option keeps the last value.
 // --format takes the forms of the command it is given with, wherever it
 // stands. The export's own options are usage errors without the export,
-// and --output (with --force) goes with --format sqlite and only with it.
+// and --output (with --force) goes with --format sqlite and only with it,
+// --schema (a name PostgreSQL can hold) with --format postgres.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 

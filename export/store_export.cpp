@@ -22,6 +22,7 @@
 #include "export/export_catalog.h"
 #include "export/invoice_export.h"
 #include "export/output_file.h"
+#include "export/postgres_export.h"
 #include "export/sqlite_export.h"
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
@@ -208,6 +209,56 @@ class DatabaseWriter final : public InvoiceWriter {
   bool outputExists_ = false;
 };
 
+// The script for psql on the output, in pieces of kFlushBytes. One script
+// carries every store of the export, each between beginStore and endStore.
+class PostgresWriter final : public InvoiceWriter {
+ public:
+  PostgresWriter(const ExportOptions& options, const ExportTarget& target)
+      : script_(options.schema), output_(target.output, target.error, "the export", kFlushBytes) {
+    script_.begin();
+  }
+
+  // Begins the store of `pass`, named by `directory` as given, with every
+  // category file its listing has, read through the pass's cache as the
+  // lines will read them.
+  bool beginStore(StorePass& pass, const std::string& directory) {
+    script_.beginStore({directory, storeCodePage().number(), pass.invoiceCount(), utcTimeNow()});
+    CategoryCache& categories = pass.categories();
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      // A name that does not open as a store file is no category file.
+      if (!categories.facts(number).read()) continue;
+      script_.addCategory(number, categories.category(number));
+      if (!hand()) return false;
+    }
+    return true;
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    script_.addInvoice(invoice);
+    return hand();
+  }
+
+  bool finish() override {
+    script_.endStore();
+    script_.finish();
+    return hand() && output_.flush();
+  }
+
+ private:
+  // Hands the script written so far to the output, which writes it when it
+  // holds kFlushBytes.
+  bool hand() {
+    std::string& written = script_.script();
+    if (written.empty()) return true;
+    output_.buffer().append(written);
+    written.clear();
+    return output_.flushWhenFull();
+  }
+
+  PostgresScript script_;
+  OutputWriter output_;
+};
+
 }  // namespace
 
 Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target) {
@@ -232,6 +283,10 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
     auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
     if (const Status begun = made->begin(pass); !begun) return begun;
     database = made.get();
+    writer = std::move(made);
+  } else if (options.format == ExportFormat::kPostgres) {
+    auto made = std::make_unique<PostgresWriter>(options, target);
+    if (!made->beginStore(pass, options.storeDirectory)) return Status::failure("the output could not be written");
     writer = std::move(made);
   } else {
     writer = std::make_unique<StreamWriter>(options, target);

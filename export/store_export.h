@@ -72,9 +72,12 @@ struct ExportOptions {
   // existing file of that name may be replaced.
   std::string outputFile;
   bool replace = false;
-  // kSqlite: the store's directory as the operator named it, for the
-  // database's stores table.
+  // kSqlite and kPostgres: the store's directory as the operator named it,
+  // for the database's stores table.
   std::string storeDirectory = ".";
+  // kPostgres: the schema the script loads into, as given (it is quoted in
+  // the script); REQUIRES: postgresIdentifierFault(schema) is empty.
+  std::string schema = "public";
 };
 
 // How an export that wrote everything ended. A failure is a Status

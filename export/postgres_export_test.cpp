@@ -1,0 +1,73 @@
+#include "export/postgres_export.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace tesselink {
+namespace {
+
+TEST(PostgresScript, CopyTextEscapesTheBackslashAndEveryControlCharacter) {
+  using namespace std::string_view_literals;
+  const struct {
+    std::string_view text;
+    std::string_view field;
+  } cases[] = {
+      {"plain, \"quoted\" and 'single'", "plain, \"quoted\" and 'single'"},
+      {"C:\\DOS\\", "C:\\\\DOS\\\\"},
+      {"a\tb\nc\rd", "a\\tb\\nc\\rd"},
+      {"\x01\x1f\x7f", "\\001\\037\\177"},
+      {"\\.", "\\\\."},
+      {"\\N", "\\\\N"},
+      {"\u263a \u2302 \u00e9", "\u263a \u2302 \u00e9"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    appendCopyText(out, c.text);
+    EXPECT_EQ(out, "x" + std::string(c.field)) << c.text;
+  }
+}
+
+TEST(PostgresScript, NamesAreQuotedWithTheirQuotesDoubled) {
+  EXPECT_EQ(quotedIdentifier("public"), "\"public\"");
+  EXPECT_EQ(quotedIdentifier("x\"; DROP TABLE stores; --"), "\"x\"\"; DROP TABLE stores; --\"");
+  EXPECT_EQ(quotedLiteral("O'Brien's \\shop"), "'O''Brien''s \\shop'");
+}
+
+TEST(PostgresScript, NamesPostgresCannotHoldAreRefused) {
+  EXPECT_EQ(postgresIdentifierFault(""), "an empty name");
+  EXPECT_EQ(postgresIdentifierFault(std::string_view("a\0b", 3)), "a name holding a NUL byte");
+  EXPECT_EQ(postgresIdentifierFault(std::string(64, 's')), "a name longer than 63 bytes");
+  EXPECT_EQ(postgresIdentifierFault(std::string(63, 's')), std::nullopt);
+  EXPECT_EQ(postgresIdentifierFault("x\"; DROP TABLE stores; --"), std::nullopt);
+}
+
+// The invoices and their lines go in batches, each invoice's lines after
+// it, so the writer holds at most a batch whatever the store's size.
+TEST(PostgresScript, InvoicesAndTheirLinesGoInBatches) {
+  PostgresScript script("public");
+  script.begin();
+  script.beginStore({".", 437, 3, "2027-01-03T20:45:00Z"});
+  ExportedInvoice invoice;
+  invoice.lineCount = 0;
+  std::size_t held = 0;
+  for (std::uint32_t position = 1; script.script().find("COPY invoices ") == std::string::npos; ++position) {
+    invoice.position = position;
+    script.addInvoice(invoice);
+    held = position;
+  }
+  EXPECT_GT(held, 1000u);
+  invoice.position = static_cast<std::uint32_t>(held + 1);
+  script.addInvoice(invoice);
+  script.endStore();
+  script.finish();
+  const std::string& text = script.script();
+  EXPECT_EQ(text.find("BEGIN;\n"), 0u);
+  EXPECT_TRUE(text.ends_with("\\.\nCOMMIT;\n"));
+  EXPECT_NE(text.find("\\.\nCOPY invoices ", text.find("COPY invoices ") + 1), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tesselink
