@@ -343,6 +343,13 @@ void PostgresScript::flushBatch() {
   script_ += invoices_;
   script_ += kEndOfCopy;
   invoices_.clear();
+  // The server plans the check of each line's invoice once for the whole
+  // session, when the first lines go in. Planned over a table made in this
+  // transaction and never analysed, the check reads every invoice for every
+  // line, ever slower as invoices come in; with the first batch's figures
+  // it takes the key's index.
+  if (!analysed_) script_ += "ANALYZE invoices;\n";
+  analysed_ = true;
   if (!lines_.empty()) {
     script_ += kCopyLines;
     script_ += lines_;

@@ -120,7 +120,8 @@ class PostgresScript {
   std::string invoices_;  // the batch's invoice rows
   std::string lines_;     // the batch's line rows
   bool inCategories_ = false;
-  std::string text_;  // scratch: a text in UTF-8
+  bool analysed_ = false;  // whether the script analyses the invoices already
+  std::string text_;       // scratch: a text in UTF-8
 };
 
 }  // namespace tesselink

@@ -66,7 +66,16 @@ TEST(PostgresScript, InvoicesAndTheirLinesGoInBatches) {
   const std::string& text = script.script();
   EXPECT_EQ(text.find("BEGIN;\n"), 0u);
   EXPECT_TRUE(text.ends_with("\\.\nCOMMIT;\n"));
-  EXPECT_NE(text.find("\\.\nCOPY invoices ", text.find("COPY invoices ") + 1), std::string::npos);
+  const std::size_t first = text.find("\nCOPY invoices ");
+  const std::size_t second = text.find("\nCOPY invoices ", first + 1);
+  EXPECT_NE(second, std::string::npos);
+  EXPECT_EQ(text.find("\nCOPY invoices ", second + 1), std::string::npos);
+  // The invoices are analysed once, after the first batch, before any line
+  // checks its invoice.
+  const std::size_t analysed = text.find("\\.\nANALYZE invoices;\n");
+  EXPECT_GT(analysed, first);
+  EXPECT_LT(analysed, second);
+  EXPECT_EQ(text.find("ANALYZE", analysed + 4), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #define TESSELINK_TESTING_POSTGRES_CLUSTER_H_
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -114,6 +116,10 @@ class PostgresCluster {
   }
   PostgresCluster(const PostgresCluster&) = delete;
   PostgresCluster& operator=(const PostgresCluster&) = delete;
+
+  // The cluster's directory, which its user owns: the server's data, its
+  // socket and log, and room for files psql is to read.
+  std::string directory() const { return directory_.path().string(); }
 
   // The words that start psql on the cluster's database "postgres" as the
   // cluster's user, over the socket, without any psqlrc, before its own
