@@ -137,27 +137,26 @@ bool isNumberText(std::string_view text) {
   return !text.empty() && text.front() >= '0' && text.front() <= '9';
 }
 
-// The three fields of an amount, each after a tab.
-void appendAmount(std::string& out, std::string_view text, const std::optional<std::int64_t>& cents) {
-  out += '\t';
-  if (cents) {
-    out += text;
-    out += '\t';
-    appendNumber(out, *cents);
-    out += '\t';
-    out += kNull;
-    return;
-  }
-  out += isNumberText(text) ? text : kNull;
-  out += '\t';
-  out += kNull;
-  out += '\t';
-  appendCopyText(out, text);
-}
-
-void appendAmount(std::string& out, const MoneyText& money) { appendAmount(out, money.text(), money.cents()); }
+void appendAmount(std::string& out, const MoneyText& money) { appendCopyAmount(out, money.text(), money.cents()); }
 
 }  // namespace
+
+char* writeCopyAmount(char* at, std::string_view text, const std::optional<std::int64_t>& cents) {
+  *at++ = '\t';
+  if (cents) {
+    at = writeBytes(at, text);
+    *at++ = '\t';
+    at = writeNumber(at, *cents);
+    return writeLiteral(at, "\t\\N");
+  }
+  at = writeBytes(at, isNumberText(text) ? text : kNull);
+  at = writeLiteral(at, "\t\\N\t");
+  return writeBytes(at, text);
+}
+
+void appendCopyAmount(std::string& out, std::string_view text, const std::optional<std::int64_t>& cents) {
+  appendWritten(out, copyAmountBound(text.size()), [&](char* at) { return writeCopyAmount(at, text, cents); });
+}
 
 std::optional<std::string> postgresIdentifierFault(std::string_view name) {
   if (name.empty()) return "an empty name";
@@ -206,51 +205,55 @@ void appendCopyText(std::string& out, std::string_view text) {
   out.append(text.data() + plain, text.size() - plain);
 }
 
-PostgresScript::PostgresScript(std::string_view schema) : schema_(quotedIdentifier(schema)) {}
+PostgresScript::PostgresScript(std::string_view schema, OutputBuffer& out)
+    : schema_(quotedIdentifier(schema)), out_(out) {}
 
 void PostgresScript::begin() {
-  script_ += "BEGIN;\n";
+  add("BEGIN;\n");
   // Notices of what is there already ("relation exists, skipping") say
   // nothing to the operator.
-  script_ += "SET LOCAL client_min_messages = warning;\n";
-  script_ += "SET LOCAL standard_conforming_strings = on;\n";
-  script_ += "SET LOCAL client_encoding = 'UTF8';\n";
-  script_ += "CREATE SCHEMA IF NOT EXISTS " + schema_ + ";\n";
-  script_ += "SET LOCAL search_path = " + schema_ + ";\n";
-  script_ += kVersionCheck;
-  script_ += kTables;
+  add("SET LOCAL client_min_messages = warning;\n");
+  add("SET LOCAL standard_conforming_strings = on;\n");
+  add("SET LOCAL client_encoding = 'UTF8';\n");
+  add("CREATE SCHEMA IF NOT EXISTS " + schema_ + ";\n");
+  add("SET LOCAL search_path = " + schema_ + ";\n");
+  add(kVersionCheck);
+  add(kTables);
 }
 
 void PostgresScript::beginStore(const PostgresStore& store) {
   const std::string directory = quotedLiteral(store.directory);
-  script_ +=
+  std::string& sql = row_;
+  sql =
       "INSERT INTO stores (store, directory, code_page, invoice_count, read_at) SELECT coalesce((SELECT store "
       "FROM stores WHERE directory = " +
       directory + "), (SELECT coalesce(max(store), 0) + 1 FROM stores)), " + directory + ", ";
-  appendNumber(script_, store.codePage);
-  script_ += ", ";
-  appendNumber(script_, store.invoiceCount);
-  script_ += ", " + quotedLiteral(store.readAt) +
-             " ON CONFLICT (directory) DO UPDATE SET code_page = excluded.code_page, invoice_count = "
-             "excluded.invoice_count, read_at = excluded.read_at;\n";
-  script_ +=
-      "SELECT set_config('tesselink.store', store::text, true) AS store FROM stores WHERE directory = " + directory +
-      ";\n";
-  script_ += kDeleteRows;
-  script_ += kCopyCategories;
+  appendNumber(sql, store.codePage);
+  sql += ", ";
+  appendNumber(sql, store.invoiceCount);
+  sql += ", " + quotedLiteral(store.readAt) +
+         " ON CONFLICT (directory) DO UPDATE SET code_page = excluded.code_page, invoice_count = "
+         "excluded.invoice_count, read_at = excluded.read_at;\n";
+  sql += "SELECT set_config('tesselink.store', store::text, true) AS store FROM stores WHERE directory = " + directory +
+         ";\n";
+  add(sql);
+  add(kDeleteRows);
+  add(kCopyCategories);
   inCategories_ = true;
 }
 
 void PostgresScript::addCategory(std::uint16_t number, const Category& category) {
   const CategoryHeader& header = category.header;
-  appendNumber(script_, number);
-  script_ += '\t';
+  row_.clear();
+  appendNumber(row_, number);
+  row_ += '\t';
   text_.clear();
   storeCodePage().appendAsUtf8(text_, withoutTrailingBlanks(fieldText(header.name)));
-  appendCopyText(script_, text_);
-  script_ += '\t';
-  appendNumber(script_, header.itemCount);
-  script_ += '\n';
+  appendCopyText(row_, text_);
+  row_ += '\t';
+  appendNumber(row_, header.itemCount);
+  row_ += '\n';
+  add(row_);
 
   for (std::uint16_t index = 0; index < header.itemCount; ++index) {
     const CatalogItem item = itemAt(category, index);
@@ -277,10 +280,10 @@ void PostgresScript::addCategory(std::uint16_t number, const Category& category)
 void PostgresScript::endCategories() {
   if (!inCategories_) return;
   inCategories_ = false;
-  script_ += kEndOfCopy;
-  script_ += kCopyItems;
-  script_ += items_;
-  script_ += kEndOfCopy;
+  add(kEndOfCopy);
+  add(kCopyItems);
+  add(items_);
+  add(kEndOfCopy);
   items_.clear();
 }
 
@@ -321,39 +324,43 @@ void PostgresScript::addInvoice(const ExportedInvoice& invoice) {
 
   for (int i = 0; i < invoice.lineCount; ++i) {
     const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
-    appendNumber(lines_, invoice.position);
-    lines_ += '\t';
-    appendNumber(lines_, i + 1);
-    lines_ += '\t';
-    appendNumber(lines_, line.category);
-    lines_ += '\t';
-    appendNumber(lines_, line.item);
-    appendAmount(lines_, line.itemTexts->priceText, line.itemTexts->priceCents);
-    lines_ += '\t';
-    appendNumber(lines_, line.quantity);
-    appendAmount(lines_, line.amount);
-    lines_ += '\n';
+    const std::string_view unitPrice = line.itemTexts->row;
+    const std::string_view amount = line.amount.text();
+    char* at = lines_.room(5 * (kMaxNumberBytes + 1) + unitPrice.size() + copyAmountBound(amount.size()) + 1);
+    at = writeNumber(at, invoice.position);
+    *at++ = '\t';
+    at = writeNumber(at, i + 1);
+    *at++ = '\t';
+    at = writeNumber(at, line.category);
+    *at++ = '\t';
+    at = writeNumber(at, line.item);
+    at = writeBytes(at, unitPrice);
+    *at++ = '\t';
+    at = writeNumber(at, line.quantity);
+    at = writeCopyAmount(at, amount, line.amount.cents());
+    *at++ = '\n';
+    lines_.commit(at);
   }
   if (lines_.size() + invoices_.size() >= kBatchBytes) flushBatch();
 }
 
 void PostgresScript::flushBatch() {
   if (invoices_.empty()) return;
-  script_ += kCopyInvoices;
-  script_ += invoices_;
-  script_ += kEndOfCopy;
+  add(kCopyInvoices);
+  add(invoices_);
+  add(kEndOfCopy);
   invoices_.clear();
   // The server plans the check of each line's invoice once for the whole
   // session, when the first lines go in. Planned over a table made in this
   // transaction and never analysed, the check reads every invoice for every
   // line, ever slower as invoices come in; with the first batch's figures
   // it takes the key's index.
-  if (!analysed_) script_ += "ANALYZE invoices;\n";
+  if (!analysed_) add("ANALYZE invoices;\n");
   analysed_ = true;
   if (!lines_.empty()) {
-    script_ += kCopyLines;
-    script_ += lines_;
-    script_ += kEndOfCopy;
+    add(kCopyLines);
+    add(lines_.view());
+    add(kEndOfCopy);
     lines_.clear();
   }
 }
@@ -363,6 +370,6 @@ void PostgresScript::endStore() {
   flushBatch();
 }
 
-void PostgresScript::finish() { script_ += "COMMIT;\n"; }
+void PostgresScript::finish() { add("COMMIT;\n"); }
 
 }  // namespace tesselink

@@ -51,6 +51,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/output_buffer.h"
+#include "export/export_text.h"
 #include "export/invoice_export.h"
 #include "store/category.h"
 
@@ -80,6 +82,17 @@ std::string quotedLiteral(std::string_view text);
 // in `text`.
 void appendCopyText(std::string& out, std::string_view text);
 
+// The most bytes writeCopyAmount writes for an amount whose text has
+// `bytes` bytes.
+constexpr std::size_t copyAmountBound(std::size_t bytes) { return 2 * bytes + kMaxNumberBytes + 8; }
+
+// The three fields of an amount, each after a tab (see the header): its
+// text when it is a number, else \N; its cents or \N; \N when there are
+// cents, else its text. An amount's text ("17.50", "-3.00", "inf", "nan")
+// needs no escape. At most copyAmountBound(text.size()) bytes.
+char* writeCopyAmount(char* at, std::string_view text, const std::optional<std::int64_t>& cents);
+void appendCopyAmount(std::string& out, std::string_view text, const std::optional<std::int64_t>& cents);
+
 // One store as the script carries it.
 struct PostgresStore {
   std::string directory;  // as the operator gave it ("." for the current one)
@@ -88,17 +101,20 @@ struct PostgresStore {
   std::string readAt;              // ISO 8601 in UTC: "2027-01-03T20:45:00Z"
 };
 
-// Writes the script, appending to a string the caller empties onto its
-// output whenever it likes (take() hands it over). The calls come in this
-// order: begin; for each store beginStore, addCategory for each category
-// file, addInvoice for each invoice, endStore; then finish.
+// Writes the script, appending to a buffer the caller empties onto its
+// output whenever it likes. The calls come in this order: begin; for each
+// store beginStore, addCategory for each category file, addInvoice for
+// each invoice, endStore; then finish. The invoices' lines must have their
+// item texts from an ExportCatalog of ExportFormat::kPostgres, whose item
+// row is the unit price's three COPY fields.
 class PostgresScript {
  public:
   // The size of a batch of lines that the writer holds, in bytes.
   static constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
 
-  // REQUIRES: postgresIdentifierFault(schema) is empty.
-  explicit PostgresScript(std::string_view schema);
+  // Appends to `out`, which must outlive the writer. REQUIRES:
+  // postgresIdentifierFault(schema) is empty.
+  PostgresScript(std::string_view schema, OutputBuffer& out);
 
   void begin();
   void beginStore(const PostgresStore& store);
@@ -107,18 +123,18 @@ class PostgresScript {
   void endStore();
   void finish();
 
-  // The script written so far, which the writer forgets.
-  std::string& script() { return script_; }
-
  private:
   void endCategories();
   void flushBatch();
 
+  void add(std::string_view sql) { out_.append(sql); }
+
   std::string schema_;  // quoted
-  std::string script_;
+  OutputBuffer& out_;
+  std::string row_;       // a category's row, while it is made
   std::string items_;     // the items' COPY rows, behind the categories'
   std::string invoices_;  // the batch's invoice rows
-  std::string lines_;     // the batch's line rows
+  OutputBuffer lines_;    // the batch's line rows
   bool inCategories_ = false;
   bool analysed_ = false;  // whether the script analyses the invoices already
   std::string text_;       // scratch: a text in UTF-8

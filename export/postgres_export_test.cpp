@@ -47,13 +47,14 @@ TEST(PostgresScript, NamesPostgresCannotHoldAreRefused) {
 // The invoices and their lines go in batches, each invoice's lines after
 // it, so the writer holds at most a batch whatever the store's size.
 TEST(PostgresScript, InvoicesAndTheirLinesGoInBatches) {
-  PostgresScript script("public");
+  OutputBuffer out;
+  PostgresScript script("public", out);
   script.begin();
   script.beginStore({".", 437, 3, "2027-01-03T20:45:00Z"});
   ExportedInvoice invoice;
   invoice.lineCount = 0;
   std::size_t held = 0;
-  for (std::uint32_t position = 1; script.script().find("COPY invoices ") == std::string::npos; ++position) {
+  for (std::uint32_t position = 1; out.view().find("COPY invoices ") == std::string::npos; ++position) {
     invoice.position = position;
     script.addInvoice(invoice);
     held = position;
@@ -63,7 +64,7 @@ TEST(PostgresScript, InvoicesAndTheirLinesGoInBatches) {
   script.addInvoice(invoice);
   script.endStore();
   script.finish();
-  const std::string& text = script.script();
+  const std::string_view text = out.view();
   EXPECT_EQ(text.find("BEGIN;\n"), 0u);
   EXPECT_TRUE(text.ends_with("\\.\nCOMMIT;\n"));
   const std::size_t first = text.find("\nCOPY invoices ");

@@ -214,7 +214,7 @@ class DatabaseWriter final : public InvoiceWriter {
 class PostgresWriter final : public InvoiceWriter {
  public:
   PostgresWriter(const ExportOptions& options, const ExportTarget& target)
-      : script_(options.schema), output_(target.output, target.error, "the export", kFlushBytes) {
+      : output_(target.output, target.error, "the export", kFlushBytes), script_(options.schema, output_.buffer()) {
     script_.begin();
   }
 
@@ -228,35 +228,25 @@ class PostgresWriter final : public InvoiceWriter {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
       script_.addCategory(number, categories.category(number));
-      if (!hand()) return false;
+      if (!output_.flushWhenFull()) return false;
     }
     return true;
   }
 
   bool add(const ExportedInvoice& invoice) override {
     script_.addInvoice(invoice);
-    return hand();
+    return output_.flushWhenFull();
   }
 
   bool finish() override {
     script_.endStore();
     script_.finish();
-    return hand() && output_.flush();
+    return output_.flush();
   }
 
  private:
-  // Hands the script written so far to the output, which writes it when it
-  // holds kFlushBytes.
-  bool hand() {
-    std::string& written = script_.script();
-    if (written.empty()) return true;
-    output_.buffer().append(written);
-    written.clear();
-    return output_.flushWhenFull();
-  }
-
-  PostgresScript script_;
   OutputWriter output_;
+  PostgresScript script_;  // writes into output_
 };
 
 }  // namespace

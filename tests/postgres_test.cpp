@@ -162,26 +162,11 @@ class PostgresExport : public ::testing::Test {
     std::string bytes;
     for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
     bytes += "'\"\\\t\n\r\\.\\N";
-    Invoice invoice = testing::customerInvoice(9, "", "PA");
-    invoice.paymentFlags = kPayCreditCard;
-    const auto fill = [&bytes](char* field, std::size_t width) {
-      const std::size_t take = std::min(width, bytes.size());
-      std::memcpy(field, bytes.data(), take);
-      bytes.erase(0, take);
-    };
-    fill(invoice.customerName, sizeof invoice.customerName);
-    fill(invoice.address, sizeof invoice.address);
-    fill(invoice.city, sizeof invoice.city);
-    fill(invoice.zip, sizeof invoice.zip);
-    fill(invoice.phone, sizeof invoice.phone);
-    fill(invoice.cardNumber, sizeof invoice.cardNumber);
-    CatalogItem item{};
-    fill(item.name, sizeof item.name - 1);
-    for (auto& note : item.notes) fill(note, sizeof note - 1);
+    testing::TextsOfBytes texts = testing::textsOfBytes(bytes);
     testing::writeSettings(testing::storeSettings());
-    testing::writeCategory(0, {item});
-    testing::addLine(invoice, 0, 0, 3);
-    testing::writeSales({invoice});
+    testing::writeCategory(0, {texts.item});
+    testing::addLine(texts.invoice, 0, 0, 3);
+    testing::writeSales({texts.invoice});
   }
 
   std::string scalar(const std::string& sql) const {
