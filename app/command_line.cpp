@@ -138,7 +138,7 @@ class Parser {
       if (options.outputFile.empty()) return fail("--format sqlite needs --output FILE");
       if (rowsGiven_) return fail("--rows does not go with --format sqlite, whose database holds both");
     } else if (!options.outputFile.empty()) {
-      return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
+      return fail("--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)");
     }
     if (options.replace && options.outputFile.empty()) return fail("--force belongs to --output");
     if (options.format == ExportFormat::kPostgres && rowsGiven_) {

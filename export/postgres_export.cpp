@@ -223,19 +223,20 @@ void PostgresScript::begin() {
 
 void PostgresScript::beginStore(const PostgresStore& store) {
   const std::string directory = quotedLiteral(store.directory);
+  // The store's id, its row's or the next free one, goes into the setting
+  // as the row is written, in one statement that prints no rows.
   std::string& sql = row_;
-  sql =
-      "INSERT INTO stores (store, directory, code_page, invoice_count, read_at) SELECT coalesce((SELECT store "
-      "FROM stores WHERE directory = " +
-      directory + "), (SELECT coalesce(max(store), 0) + 1 FROM stores)), " + directory + ", ";
+  sql = "INSERT INTO stores (store, directory, code_page, invoice_count, read_at) SELECT chosen.store, " + directory +
+        ", ";
   appendNumber(sql, store.codePage);
   sql += ", ";
   appendNumber(sql, store.invoiceCount);
   sql += ", " + quotedLiteral(store.readAt) +
-         " ON CONFLICT (directory) DO UPDATE SET code_page = excluded.code_page, invoice_count = "
-         "excluded.invoice_count, read_at = excluded.read_at;\n";
-  sql += "SELECT set_config('tesselink.store', store::text, true) AS store FROM stores WHERE directory = " + directory +
-         ";\n";
+         " FROM (SELECT coalesce((SELECT store FROM stores WHERE directory = " + directory +
+         "), (SELECT coalesce(max(store), 0) + 1 FROM stores)) AS store) AS chosen"
+         " WHERE set_config('tesselink.store', chosen.store::text, true) IS NOT NULL"
+         " ON CONFLICT (directory) DO UPDATE SET code_page = excluded.code_page, invoice_count ="
+         " excluded.invoice_count, read_at = excluded.read_at;\n";
   add(sql);
   add(kDeleteRows);
   add(kCopyCategories);

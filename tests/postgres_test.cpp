@@ -122,6 +122,8 @@ int expectLoadedAsSqlite(const PostgresCluster& cluster, const std::string& dire
   EXPECT_EQ(readFile("export.err").value_or(""), sqliteSaid);
   const testing::ShellRun loaded = cluster.load(directory + ".sql");
   EXPECT_EQ(loaded.status, 0) << loaded.output;
+  // psql -q tells nothing of a load that goes through: no notice, no row.
+  EXPECT_EQ(loaded.output, "");
   std::string quotedSchema = "\"";
   for (const char c : schema) quotedSchema += c == '"' ? std::string("\"\"") : std::string(1, c);
   quotedSchema += '"';
