@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "testing/file_bytes.h"
+#include "testing/postgres_cluster.h"
+#include "testing/scratch_directory.h"
 
 namespace tesselink {
 namespace {
@@ -77,6 +82,40 @@ TEST(PostgresScript, InvoicesAndTheirLinesGoInBatches) {
   EXPECT_GT(analysed, first);
   EXPECT_LT(analysed, second);
   EXPECT_EQ(text.find("ANALYZE", analysed + 4), std::string::npos);
+}
+
+// One script carries a list of stores: each gets the next id and its own
+// rows, loaded in one transaction.
+TEST(PostgresScript, OneScriptLoadsEveryStoreUnderAnIdOfItsOwn) {
+  if (const std::string missing = testing::PostgresCluster::missingPackages(); !missing.empty()) {
+    GTEST_SKIP() << missing;
+  }
+  std::string failure;
+  const auto cluster = testing::PostgresCluster::start(failure);
+  ASSERT_TRUE(cluster) << failure;
+  testing::ScratchDirectory directory;
+  OutputBuffer out;
+  PostgresScript script("public", out);
+  script.begin();
+  const auto invoice = std::make_unique<ExportedInvoice>();
+  for (const std::uint32_t invoices : {2u, 3u}) {
+    script.beginStore({"shop" + std::to_string(invoices), 437, invoices, "2027-01-03T20:45:00Z"});
+    for (std::uint32_t position = 1; position <= invoices; ++position) {
+      invoice->position = position;
+      invoice->number = 1000 * invoices + position;
+      script.addInvoice(*invoice);
+    }
+    script.endStore();
+  }
+  script.finish();
+  testing::writeFile("stores.sql", out.view());
+  const testing::ShellRun loaded = cluster->load("stores.sql");
+  ASSERT_EQ(loaded.status, 0) << loaded.output;
+  EXPECT_EQ(cluster
+                ->query("SELECT store, directory, invoice_count, string_agg(invoice_number::text, ',' ORDER BY "
+                        "position) FROM stores JOIN invoices USING (store) GROUP BY store ORDER BY store")
+                .output,
+            "1|shop2|2|2001,2002\n2|shop3|3|3001,3002,3003\n");
 }
 
 }  // namespace
