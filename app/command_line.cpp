@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "export/postgres_export.h"
+
 #ifndef TESSELINK_VERSION
 #error "TESSELINK_VERSION comes from the build: project(... VERSION) in CMakeLists.txt"
 #endif
@@ -92,8 +94,10 @@ class Parser {
         line_.exportOptions.format = ExportFormat::kJsonl;
       } else if (format == "sqlite") {
         line_.exportOptions.format = ExportFormat::kSqlite;
+      } else if (format == "postgres") {
+        line_.exportOptions.format = ExportFormat::kPostgres;
       } else {
-        fail("unknown export format '" + std::string(format) + "' (csv, jsonl or sqlite)");
+        fail("unknown export format '" + std::string(format) + "' (csv, jsonl, sqlite or postgres)");
       }
     } else if (line_.command == Command::kCheck) {
       if (format == "text") {
@@ -197,14 +201,21 @@ class Parser {
       if (options.outputFile.empty()) return fail("--format sqlite needs --output FILE");
       if (rowsGiven_) return fail("--rows does not go with --format sqlite, whose database holds both");
     } else if (!options.outputFile.empty()) {
-      return fail("--output belongs to --format sqlite (csv and jsonl go to standard output)");
+      return fail("--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)");
     }
     if (options.replace && options.outputFile.empty()) return fail("--force belongs to --output");
     if (options.update && options.format != ExportFormat::kSqlite) return fail("--update belongs to --format sqlite");
     if (options.update && options.replace) return fail("--update and --force do not go together");
-    if (options.storeColumn && options.format == ExportFormat::kSqlite) {
+    if (options.storeColumn && (options.format == ExportFormat::kSqlite || options.format == ExportFormat::kPostgres)) {
       return fail("--store-column belongs to --format csv and jsonl (the database always names the store)");
     }
+    if (options.format == ExportFormat::kPostgres && rowsGiven_) {
+      return fail("--rows does not go with --format postgres, whose script loads both");
+    }
+    if (!schemaGiven_) return;
+    if (options.format != ExportFormat::kPostgres) return fail("--schema belongs to --format postgres");
+    // The name reaches SQL quoted; what PostgreSQL cannot hold is refused here.
+    if (const auto fault = postgresIdentifierFault(options.schema)) return fail("invalid --schema: " + *fault);
   }
 
   // Notes the first of the export's own options met, for the message when
@@ -265,6 +276,11 @@ class Parser {
       } else {
         fail("unknown print encoding '" + std::string(*encoding) + "' (utf-8, store or cp437)");
       }
+    } else if (const auto schema = value(word, "", "--schema")) {
+      if (failed()) return;
+      exportOption(word);
+      schemaGiven_ = true;
+      line_.exportOptions.schema = *schema;
     } else if (const auto rows = value(word, "", "--rows")) {
       if (failed()) return;
       exportOption(word);
@@ -353,6 +369,7 @@ class Parser {
   std::string firstExportOption_;
   std::string reportExportOption_;
   const char* periodGiven_ = nullptr;  // the first of --from and --to given
+  bool schemaGiven_ = false;
   bool rowsGiven_ = false;
   // The spelling of the second -C or --store, for the message of a command
   // that reads one store.
@@ -402,6 +419,8 @@ constexpr HelpPiece kForms[] = {
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
      "                 [--card-numbers last4|full] [--store-column] [-C DIR]\n"
      "tesselink export --format sqlite --output FILE [--force] [--update]\n"
+     "                 [--card-numbers last4|full] [-C DIR]\n"
+     "tesselink export --format postgres [--schema NAME]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
     {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
     {kOfPrint,
@@ -476,9 +495,9 @@ constexpr HelpPiece kOptions[] = {
      "                       is N, or with '#P' the invoice at position P (from 1)\n"},
     {kOfPrint, "  --all                print every invoice, in the file's order\n"},
     {kOfExport | kOfCheck | kOfReport,
-     "  --format FORMAT      export as csv (the default), jsonl or sqlite; check as\n"
-     "                       text (the default) or jsonl; report as text (the\n"
-     "                       default) or html\n"},
+     "  --format FORMAT      export as csv (the default), jsonl, sqlite or postgres;\n"
+     "                       check as text (the default) or jsonl; report as text\n"
+     "                       (the default) or html\n"},
     {kOfReport,
      "  --from DATE, --to DATE\n"
      "                       report only the invoices dated from DATE, to DATE\n"
@@ -503,7 +522,8 @@ constexpr HelpPiece kOptions[] = {
      "  --update             replace only the stores named in FILE (made when it\n"
      "                       is not there), in one transaction, keeping the rest\n"
      "  --store-column       a first column store, the directory as given, even\n"
-     "                       for one store (with several it is always there)\n"},
+     "                       for one store (with several it is always there)\n"
+     "  --schema NAME        the schema the postgres script loads into (public)\n"},
     {kOfView,
      "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
      "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},

@@ -9,6 +9,9 @@
 //                    [--card-numbers last4|full] [-C DIR]...
 //                                                         the stores as a new SQLite database, or
 //                                                         brought up to date in one
+//   tesselink export --format postgres [--schema NAME]
+//                    [--card-numbers last4|full] [-C DIR]...
+//                                                         a psql script loading the stores
 //   tesselink check [--format text|jsonl] [-C DIR]...     the stores' findings on standard output
 //   tesselink report [-C DIR]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]
 //                    [--format text|html] [--output FILE [--force]]
@@ -33,7 +36,8 @@
 // --format takes the forms of the command it is given with, wherever it
 // stands. The export's own options are usage errors without the export,
 // and the export's --output (with --force) goes with --format sqlite and
-// only with it; the report's --output takes either form.
+// only with it; the report's --output takes either form; --schema (a name
+// PostgreSQL can hold) goes with --format postgres.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 

@@ -44,6 +44,7 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"--", "export"}, Command::kExport, "", ExportFormat::kCsv},
       {{"export", "--format", "sqlite", "--output", "x.db"}, Command::kExport, "", ExportFormat::kSqlite},
       {{"export", "--output=x.db", "--format=sqlite", "-C", "shop"}, Command::kExport, "shop", ExportFormat::kSqlite},
+      {{"export", "--format", "postgres", "-C", "shop"}, Command::kExport, "shop", ExportFormat::kPostgres},
       {{"--help"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"-h"}, Command::kHelp, "", ExportFormat::kCsv},
       {{"--version"}, Command::kVersion, "", ExportFormat::kCsv},
@@ -120,6 +121,12 @@ TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
   EXPECT_EQ(database.exportOptions.format, ExportFormat::kSqlite);
   EXPECT_EQ(database.exportOptions.outputFile, "/srv/sales.db");
   EXPECT_TRUE(database.exportOptions.replace);
+
+  EXPECT_EQ(parse({"export", "--format=postgres"}).exportOptions.schema, "public");
+  // A name is taken as given, whatever it holds: the script quotes it.
+  const CommandLine script = parse({"export", "--format=postgres", "--schema", "x\"; DROP TABLE stores; --"});
+  EXPECT_EQ(script.command, Command::kExport) << script.error;
+  EXPECT_EQ(script.exportOptions.schema, "x\"; DROP TABLE stores; --");
 }
 
 // The viewer and print keep card numbers off paper as the export keeps
@@ -208,6 +215,8 @@ TEST(CommandLine, HelpAfterACommandIsThatCommandsOwn) {
 }
 
 TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
+  // One byte past what PostgreSQL keeps of a name.
+  const std::string kLongName(64, 's');
   const struct {
     std::vector<const char*> words;
     std::string error;
@@ -223,10 +232,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--store"}, "option '--store' needs a value"},
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
-      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl, sqlite or postgres)"},
       {{"--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
-      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl or sqlite)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl, sqlite or postgres)"},
       {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
       {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
@@ -252,6 +261,8 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
        "--update and --force do not go together"},
       {{"export", "--format=sqlite", "--output=x.db", "--store-column"},
        "--store-column belongs to --format csv and jsonl (the database always names the store)"},
+      {{"export", "--format", "postgres", "--store-column"},
+       "--store-column belongs to --format csv and jsonl (the database always names the store)"},
       {{"check", "--update"}, "--update belongs to the export command"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
@@ -265,12 +276,20 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--level=warning"}, "--level belongs to the check command"},
       {{"check", "--output", "x.db"}, "--output belongs to the export command"},
       {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
-      {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--output", "x.db"},
+       "--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)"},
       {{"export", "--format=jsonl", "--output=x.db"},
-       "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+       "--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)"},
       {{"export", "--format", "sqlite", "--output", "x.db", "--rows", "lines"},
        "--rows does not go with --format sqlite, whose database holds both"},
       {{"export", "--force"}, "--force belongs to --output"},
+      {{"export", "--schema", "shop"}, "--schema belongs to --format postgres"},
+      {{"check", "--schema", "shop"}, "--schema belongs to the export command"},
+      {{"export", "--format", "postgres", "--schema="}, "invalid --schema: an empty name"},
+      {{"export", "--format", "postgres", "--schema", kLongName.c_str()},
+       "invalid --schema: a name longer than 63 bytes"},
+      {{"export", "--format", "postgres", "--rows", "lines"},
+       "--rows does not go with --format postgres, whose script loads both"},
       {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
       {{"export", "--output"}, "option '--output' needs a value"},
       {{"export", "--force=yes"}, "unknown option '--force=yes'"},

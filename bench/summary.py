@@ -15,7 +15,8 @@ files, the software Extended against the native one,
 formatMoney against the C library's snprintf("%9.2Lf") (min and median over
 the repetitions of their side-by-side ratio), and the bytes the terminal back
 end sends for each screen change, on the viewer's own screens and on the
-synthetic ones, under every TERM measured.
+synthetic ones, under every TERM measured; and the PostgreSQL script's
+writing against the CSV export and its loading against psql's \\copy.
 """
 import json
 import statistics
@@ -221,10 +222,28 @@ def terminal_bytes(benchmarks):
         print("  (limits: full repaint 4096, bar move 250)")
 
 
+POSTGRES = [("postgresScript", "the psql script / the CSV export (limit 1.20x)"),
+            ("postgresLoad", "psql loading it / psql \\copy of CSV files (limit 1.30x)")]
+
+
+def postgres(benchmarks):
+    """The PostgreSQL script's writing and loading against their baselines."""
+    rows = {b["name"].split("/")[0]: b for b in benchmarks
+            if b.get("run_type") == "iteration" and not b.get("error_occurred") and "ratio" in b}
+    if not any(name in rows for name, _ in POSTGRES):
+        return
+    print("PostgreSQL, 65,535 invoices of 50 lines (median of the batches)   ratio   seconds")
+    for name, label in POSTGRES:
+        if name in rows:
+            b = rows[name]
+            print(f"  {label:<62} {b['ratio']:5.2f}x  {b['measured_ns'] / 1e9:.2f} against "
+                  f"{b['baseline_ns'] / 1e9:.2f}")
+
+
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, export, check, report, crowded, searches, extended, money, terminal_bytes):
+    for section in (pgdn, export, postgres, check, report, crowded, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

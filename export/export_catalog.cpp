@@ -5,6 +5,7 @@
 
 #include "export/export_text.h"
 #include "export/json_writer.h"
+#include "export/postgres_export.h"
 
 namespace tesselink {
 
@@ -43,6 +44,8 @@ void ExportCatalog::makeTexts(const CatalogItem& item, ItemTexts& texts) const {
     texts.row += texts.priceText;
     texts.row += ',';
     appendCents(texts.row, texts.priceCents);
+  } else if (form_ == ExportFormat::kPostgres) {
+    appendCopyAmount(texts.row, texts.priceText, texts.priceCents);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts.row);
     json.key("item_name");

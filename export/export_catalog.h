@@ -26,7 +26,8 @@ struct ItemTexts {
   // The item's part of a line row, behind its index: for kCsv
   // ",item_name,unit_price,unit_price_cents", for kJson
   // "item_name":..,"unit_price":..,"unit_price_cents":.. (export/invoice_export.h
-  // gives the columns).
+  // gives the columns), for kPostgres the unit price's three COPY fields
+  // (writeCopyAmount, export/postgres_export.h).
   std::string row;
 };
 

@@ -6,9 +6,10 @@
 namespace tesselink {
 
 enum class ExportFormat {
-  kCsv,     // CSV; a line row's parts are CSV fields, each after its comma
-  kJsonl,   // JSON lines; a line row's parts are JSON members, without braces
-  kSqlite,  // a SQLite database; no row parts, only the prices and their texts
+  kCsv,       // CSV; a line row's parts are CSV fields, each after its comma
+  kJsonl,     // JSON lines; a line row's parts are JSON members, without braces
+  kSqlite,    // a SQLite database; no row parts, only the prices and their texts
+  kPostgres,  // a script for PostgreSQL's psql; an item's part is its unit price's COPY fields
 };
 
 }  // namespace tesselink

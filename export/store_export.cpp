@@ -24,6 +24,7 @@
 #include "export/invoice_export.h"
 #include "export/json_writer.h"
 #include "export/output_file.h"
+#include "export/postgres_export.h"
 #include "export/sqlite_export.h"
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
@@ -255,6 +256,49 @@ class DatabaseWriter final : public InvoiceWriter {
   bool outputExists_ = false;
 };
 
+// The script for psql on the output, in pieces of kFlushBytes. One script
+// carries every store of the export, each between beginStore and endStore.
+class PostgresWriter final : public InvoiceWriter {
+ public:
+  PostgresWriter(const ExportOptions& options, const ExportTarget& target)
+      : output_(target.output, target.error, "the export", kFlushBytes), script_(options.schema, output_.buffer()) {
+    script_.begin();
+  }
+
+  // Ends the store before, if any, and begins the store of `pass`, named
+  // by its directory as given, with every category file its listing has,
+  // read through the pass's cache as the lines will read them.
+  bool beginStore(StorePass& pass) override {
+    if (storeBegun_) script_.endStore();
+    storeBegun_ = true;
+    script_.beginStore({pass.files().directory(), storeCodePage().number(), pass.invoiceCount(), utcTimeNow()});
+    CategoryCache& categories = pass.categories();
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      // A name that does not open as a store file is no category file.
+      if (!categories.facts(number).read()) continue;
+      script_.addCategory(number, categories.category(number));
+      if (!output_.flushWhenFull()) return false;
+    }
+    return true;
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    script_.addInvoice(invoice);
+    return output_.flushWhenFull();
+  }
+
+  bool finish() override {
+    if (storeBegun_) script_.endStore();
+    script_.finish();
+    return output_.flush();
+  }
+
+ private:
+  OutputWriter output_;
+  PostgresScript script_;  // writes into output_
+  bool storeBegun_ = false;
+};
+
 // The damage report's line `line` about the store `directory`, as said
 // when several stores are read: "shop7/QZSALES.DAT: ..." for a line about
 // the sales file, "shop7: ..." for any other.
@@ -302,6 +346,8 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
     if (const Status begun = made->begin(); !begun) return begun;
     database = made.get();
     writer = std::move(made);
+  } else if (options.format == ExportFormat::kPostgres) {
+    writer = std::make_unique<PostgresWriter>(options, target);
   } else {
     writer = std::make_unique<StreamWriter>(options, target, severalStores || options.storeColumn);
   }

@@ -1,7 +1,7 @@
 // `tesselink export`: every invoice of the store in the current directory,
-// written to standard output as CSV or JSON lines, or into a new SQLite
-// database file (export/invoice_export.h and export/sqlite_export.h give
-// the forms).
+// written to standard output as CSV or JSON lines or as a script for psql,
+// or into a new SQLite database file (export/invoice_export.h,
+// export/postgres_export.h and export/sqlite_export.h give the forms).
 //
 // The store is read as the viewer reads it with --read-only, through one
 // StorePass (sales/store_pass.h) with StoreAccess::kReadable: the directory
@@ -13,7 +13,8 @@
 // standing for a missing category or an index past its end. The sales file
 // is read with the viewer's mends:
 //  - invoiceCount 0 exports no invoice (CSV: the header row alone; JSON
-//    lines: nothing; SQLite: empty invoices and lines tables);
+//    lines: nothing; SQLite: empty invoices and lines tables; the script:
+//    no rows of them);
 //  - a record cut short by the end of the file is completed with zero bytes;
 //  - lineCount above 50 counts as 50, cardType above 4 gives an empty card
 //    name, a text without NUL ends at its field's width.
@@ -80,6 +81,9 @@ struct ExportOptions {
   // CSV and JSON lines: a first column "store", the directory as given,
   // even for one store (with several it is always there).
   bool storeColumn = false;
+  // kPostgres: the schema the script loads into, as given (it is quoted in
+  // the script); REQUIRES: postgresIdentifierFault(schema) is empty.
+  std::string schema = "public";
 };
 
 // How an export that wrote everything ended. A failure is a Status

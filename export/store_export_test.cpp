@@ -31,13 +31,15 @@ namespace {
 using testing::readFile;
 using testing::ScratchDirectory;
 
-constexpr ExportFormat kFormats[] = {ExportFormat::kCsv, ExportFormat::kJsonl, ExportFormat::kSqlite};
+constexpr ExportFormat kFormats[] = {ExportFormat::kCsv, ExportFormat::kJsonl, ExportFormat::kSqlite,
+                                     ExportFormat::kPostgres};
 
 const char* nameOf(ExportFormat format) {
   switch (format) {
     case ExportFormat::kCsv: return "csv";
     case ExportFormat::kJsonl: return "jsonl";
     case ExportFormat::kSqlite: return "sqlite";
+    case ExportFormat::kPostgres: return "postgres";
   }
   return "";
 }
@@ -68,6 +70,24 @@ long long databaseInvoices(const char* path) {
   return count;
 }
 
+// The rows of the COPY invoices blocks in a script for psql.
+long long scriptInvoices(const std::string& script) {
+  long long count = 0;
+  bool inInvoices = false;
+  std::size_t start = 0;
+  for (std::size_t end = script.find('\n'); end != std::string::npos; start = end + 1, end = script.find('\n', start)) {
+    const std::string_view line(script.data() + start, end - start);
+    if (line.starts_with("COPY invoices ")) {
+      inInvoices = true;
+    } else if (line == "\\.") {
+      inInvoices = false;
+    } else if (inInvoices) {
+      ++count;
+    }
+  }
+  return count;
+}
+
 // How an export of the store in the current directory ended, as one text:
 // its result, the invoices it wrote (CSV rows of invoices, JSON lines,
 // database rows) and what it said.
@@ -86,6 +106,8 @@ std::string exportOutcome(ExportFormat format, ExportTarget target = {}) {
   long long invoices = 0;
   if (format == ExportFormat::kSqlite) {
     invoices = databaseInvoices("export.db");
+  } else if (format == ExportFormat::kPostgres) {
+    invoices = scriptInvoices(output);
   } else {
     invoices = std::count(output.begin(), output.end(), '\n') - (format == ExportFormat::kCsv ? 1 : 0);
   }

@@ -7,8 +7,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -16,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -108,6 +111,38 @@ inline Invoice customerInvoice(std::uint32_t number, std::string_view name, std:
 
 inline void addLine(Invoice& invoice, std::uint16_t category, std::uint16_t itemIndex, std::uint16_t quantity) {
   invoice.lines[invoice.lineCount++] = {category, itemIndex, quantity};
+}
+
+// An invoice paid by card (number 9, from PA) and an item whose texts hold
+// `bytes` in order: the invoice's name, address, city, zip, phone and card
+// number, then the item's name and its four notes, each field as full as
+// the bytes left allow (without a NUL when full). `left` is what did not
+// fit.
+struct TextsOfBytes {
+  Invoice invoice;
+  CatalogItem item{};
+  std::string left;
+};
+inline TextsOfBytes textsOfBytes(std::string bytes) {
+  TextsOfBytes texts;
+  texts.invoice = customerInvoice(9, "", "PA");
+  texts.invoice.paymentFlags = kPayCreditCard;
+  const auto fill = [&bytes](char* field, std::size_t width) {
+    const std::size_t take = std::min(width, bytes.size());
+    std::memcpy(field, bytes.data(), take);
+    bytes.erase(0, take);
+  };
+  Invoice& invoice = texts.invoice;
+  fill(invoice.customerName, sizeof invoice.customerName);
+  fill(invoice.address, sizeof invoice.address);
+  fill(invoice.city, sizeof invoice.city);
+  fill(invoice.zip, sizeof invoice.zip);
+  fill(invoice.phone, sizeof invoice.phone);
+  fill(invoice.cardNumber, sizeof invoice.cardNumber);
+  fill(texts.item.name, sizeof texts.item.name - 1);
+  for (auto& note : texts.item.notes) fill(note, sizeof note - 1);
+  texts.left = std::move(bytes);
+  return texts;
 }
 
 // The item names of the test store: one of 64 characters (the most a name

@@ -297,22 +297,10 @@ TEST(ExportCommand, EveryByteOfATextReadsBackAsItsCharacter) {
   ScratchDirectory directory;
   std::string bytes;
   for (int b = 1; b < 256; ++b) bytes += static_cast<char>(b);
-  Invoice invoice = testing::customerInvoice(9, "", "PA");
-  invoice.paymentFlags = kPayCreditCard;
-  const auto fill = [&bytes](char* field, std::size_t width) {
-    const std::size_t take = std::min(width, bytes.size());
-    std::memcpy(field, bytes.data(), take);  // no NUL when it fills the field
-    bytes.erase(0, take);
-  };
-  fill(invoice.customerName, sizeof invoice.customerName);
-  fill(invoice.address, sizeof invoice.address);
-  fill(invoice.city, sizeof invoice.city);
-  fill(invoice.zip, sizeof invoice.zip);
-  fill(invoice.phone, sizeof invoice.phone);
-  fill(invoice.cardNumber, sizeof invoice.cardNumber);
-  CatalogItem item{};
-  fill(item.name, sizeof item.name - 1);
-  ASSERT_TRUE(bytes.empty());
+  testing::TextsOfBytes texts = testing::textsOfBytes(bytes);
+  Invoice& invoice = texts.invoice;
+  const CatalogItem& item = texts.item;
+  ASSERT_TRUE(texts.left.empty());
   testing::writeSettings(testing::storeSettings());
   testing::writeCategory(0, {item});
   testing::addLine(invoice, 0, 0, 3);
