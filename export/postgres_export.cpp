@@ -115,10 +115,10 @@ struct CopyEscapes {
   constexpr CopyEscapes() {
     for (int byte = 1; byte < 0x20; ++byte) letter[byte] = 'o';  // octal
     letter[0x7F] = 'o';
-    letter['\\'] = '\\';
-    letter['\t'] = 't';
-    letter['\n'] = 'n';
-    letter['\r'] = 'r';
+    letter[static_cast<unsigned char>('\\')] = '\\';
+    letter[static_cast<unsigned char>('\t')] = 't';
+    letter[static_cast<unsigned char>('\n')] = 'n';
+    letter[static_cast<unsigned char>('\r')] = 'r';
   }
 };
 constexpr CopyEscapes kCopyEscapes;
