@@ -99,6 +99,16 @@ TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
   EXPECT_EQ(again.exportOptions.rows, ExportRows::kLines);
   EXPECT_EQ(again.exportOptions.cardNumbers, CardNumbers::kLastFour);
 
+  const CommandLine europe = parse({"export", "--delimiter", ";", "--bom"});
+  EXPECT_EQ(europe.command, Command::kExport) << europe.error;
+  EXPECT_EQ(europe.exportOptions.delimiter, ';');
+  EXPECT_TRUE(europe.exportOptions.byteOrderMark);
+  EXPECT_EQ(parse({"export", "--delimiter=tab"}).exportOptions.delimiter, '\t');
+  EXPECT_EQ(parse({"export", "--format=csv", "--delimiter", ","}).exportOptions.delimiter, ',');
+  const CommandLine workbook = parse({"export", "--format", "xlsx", "--output", "sales.xlsx"});
+  EXPECT_EQ(workbook.command, Command::kExport) << workbook.error;
+  EXPECT_EQ(workbook.exportOptions.format, ExportFormat::kXlsx);
+
   const CommandLine database = parse({"export", "--format", "sqlite", "--output", "/srv/sales.db", "--force"});
   EXPECT_EQ(database.command, Command::kExport) << database.error;
   EXPECT_EQ(database.exportOptions.format, ExportFormat::kSqlite);
@@ -163,8 +173,8 @@ TEST(CommandLine, HelpAfterACommandIsThatCommandsOwn) {
   } cases[] = {
       {{"export", "--help"},
        Command::kExport,
-       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format sqlite --output FILE", "--rows ROWS",
-        "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
+       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format sqlite|xlsx --output FILE",
+        "--rows ROWS", "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
        {"tesselink check", "tesselink print", "PgDn", "--print-encoding", "--level", "--all"}},
       {{"-C", "shop", "check", "-h"},
        Command::kCheck,
@@ -207,10 +217,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--store"}, "option '--store' needs a value"},
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
-      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl or sqlite)"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl, sqlite or xlsx)"},
       {{"--format", "csv"}, "--format belongs to the export and check commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
-      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl or sqlite)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl, sqlite or xlsx)"},
       {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
       {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
@@ -240,12 +250,21 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--level=warning"}, "--level belongs to the check command"},
       {{"check", "--output", "x.db"}, "--output belongs to the export command"},
       {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
-      {{"export", "--output", "x.db"}, "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+      {{"export", "--output", "x.db"},
+       "--output belongs to --format sqlite and xlsx (csv and jsonl go to standard output)"},
       {{"export", "--format=jsonl", "--output=x.db"},
-       "--output belongs to --format sqlite (csv and jsonl go to standard output)"},
+       "--output belongs to --format sqlite and xlsx (csv and jsonl go to standard output)"},
       {{"export", "--format", "sqlite", "--output", "x.db", "--rows", "lines"},
        "--rows does not go with --format sqlite, whose database holds both"},
       {{"export", "--force"}, "--force belongs to --output"},
+      {{"export", "--format", "xlsx"}, "--format xlsx needs --output FILE"},
+      {{"export", "--format", "xlsx", "--output", "x.xlsx", "--rows", "invoices"},
+       "--rows does not go with --format xlsx, whose workbook holds both"},
+      {{"export", "--delimiter", "|"}, "unknown delimiter '|' (',', ';' or tab)"},
+      {{"export", "--delimiter"}, "option '--delimiter' needs a value"},
+      {{"export", "--format", "jsonl", "--delimiter=;"}, "--delimiter belongs to --format csv"},
+      {{"export", "--format", "xlsx", "--output", "x.xlsx", "--bom"}, "--bom belongs to --format csv"},
+      {{"check", "--bom"}, "--bom belongs to the export command"},
       {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
       {{"export", "--output"}, "option '--output' needs a value"},
       {{"export", "--force=yes"}, "unknown option '--force=yes'"},
@@ -354,7 +373,7 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]",
                            "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
-                           "tesselink export --format sqlite --output FILE [--force]",
+                           "tesselink export --format sqlite|xlsx --output FILE [--force]",
                            "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",

@@ -21,8 +21,8 @@ void appendCents(std::string& out, const std::optional<std::int64_t>& cents) {
 
 }  // namespace
 
-ExportCatalog::ExportCatalog(CategoryCache& categories, ExportFormat form)
-    : categories_(categories), form_(form), byNumber_(kCategoryNumbers, nullptr) {
+ExportCatalog::ExportCatalog(CategoryCache& categories, ExportFormat form, char delimiter)
+    : categories_(categories), form_(form), delimiter_(delimiter), byNumber_(kCategoryNumbers, nullptr) {
   makeTexts(CatalogItem{}, defaultItem_);
 }
 
@@ -37,11 +37,11 @@ void ExportCatalog::makeTexts(const CatalogItem& item, ItemTexts& texts) const {
   texts.row.clear();
   const std::string_view name = exportedField(item.name);
   if (form_ == ExportFormat::kCsv) {
-    texts.row += ',';
-    appendCsvCp437(texts.row, name);
-    texts.row += ',';
+    texts.row += delimiter_;
+    appendCsvCp437(texts.row, name, delimiter_);
+    texts.row += delimiter_;
     texts.row += texts.priceText;
-    texts.row += ',';
+    texts.row += delimiter_;
     appendCents(texts.row, texts.priceCents);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts.row);
@@ -73,8 +73,8 @@ const CategoryTexts& ExportCatalog::category(std::uint16_t number) {
   texts->number = number;
   const std::string_view name = exportedField(category->header.name);
   if (form_ == ExportFormat::kCsv) {
-    texts->row += ',';
-    appendCsvCp437(texts->row, name);
+    texts->row += delimiter_;
+    appendCsvCp437(texts->row, name, delimiter_);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts->row);
     json.key("category_name");

@@ -24,7 +24,7 @@ struct ItemTexts {
   std::string priceText = "0.00";  // MoneyText of the price
   std::optional<std::int64_t> priceCents = 0;
   // The item's part of a line row, behind its index: for kCsv
-  // ",item_name,unit_price,unit_price_cents", for kJson
+  // ",item_name,unit_price,unit_price_cents" (with the CSV's delimiter), for kJson
   // "item_name":..,"unit_price":..,"unit_price_cents":.. (export/invoice_export.h
   // gives the columns).
   std::string row;
@@ -58,8 +58,8 @@ class ExportCatalog {
   static constexpr std::size_t kMaxKeptCategories = CategoryCache::kMaxHeldCategories;
 
   // Reads the categories through `categories`, which must outlive the
-  // catalogue.
-  ExportCatalog(CategoryCache& categories, ExportFormat form);
+  // catalogue; kCsv rows separate their fields by `delimiter`.
+  ExportCatalog(CategoryCache& categories, ExportFormat form, char delimiter = ',');
   ~ExportCatalog();
   ExportCatalog(const ExportCatalog&) = delete;
   ExportCatalog& operator=(const ExportCatalog&) = delete;
@@ -86,6 +86,7 @@ class ExportCatalog {
 
   CategoryCache& categories_;
   ExportFormat form_;
+  char delimiter_;
   ItemTexts defaultItem_;
   // Slot n points at category n's texts while they are kept; kept_ owns them.
   std::vector<CategoryTexts*> byNumber_;

@@ -9,7 +9,14 @@ enum class ExportFormat {
   kCsv,     // CSV; a line row's parts are CSV fields, each after its comma
   kJsonl,   // JSON lines; a line row's parts are JSON members, without braces
   kSqlite,  // a SQLite database; no row parts, only the prices and their texts
+  kXlsx,    // an Excel workbook; no row parts, only the prices and their texts
 };
+
+// Whether the form is written into a file of its own (--output), made as an
+// OutputFile, rather than to standard output.
+constexpr bool isFileForm(ExportFormat format) {
+  return format == ExportFormat::kSqlite || format == ExportFormat::kXlsx;
+}
 
 }  // namespace tesselink
 

@@ -65,9 +65,11 @@ class StreamWriter final : public InvoiceWriter {
   StreamWriter(const ExportOptions& options, const ExportTarget& target)
       : format_(options.format),
         rows_(options.rows),
-        csv_(options.rows),
+        csv_(options.rows, options.delimiter),
         output_(target.output, target.error, "the export", kFlushBytes) {
-    if (format_ == ExportFormat::kCsv) csv_.appendHeader(output_.buffer());
+    if (format_ != ExportFormat::kCsv) return;
+    if (options.byteOrderMark) output_.buffer().append("\xEF\xBB\xBF");
+    csv_.appendHeader(output_.buffer());
   }
 
   bool add(const ExportedInvoice& invoice) override {
@@ -237,7 +239,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
     writer = std::make_unique<StreamWriter>(options, target);
   }
 
-  ExportCatalog catalog(pass.categories(), options.format);
+  ExportCatalog catalog(pass.categories(), options.format, options.delimiter);
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
   const auto exported = std::make_unique<ExportedInvoice>();
   const auto failed = [&] {
@@ -273,7 +275,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirecto
   target.outputDirectory = outputDirectory;
   target.listed = std::move(listed);
   target.files = std::move(files);
-  const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
+  const bool toTerminal = !isFileForm(options.format) && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);
 }

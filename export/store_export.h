@@ -68,12 +68,17 @@ struct ExportOptions {
   ExportFormat format = ExportFormat::kCsv;
   ExportRows rows = ExportRows::kLines;  // CSV and JSON lines only
   CardNumbers cardNumbers = CardNumbers::kLastFour;
-  // kSqlite: the database file to make (OutputFile), and whether an
+  // kCsv: the field delimiter (',', ';' or '\t'), and whether the UTF-8
+  // byte order mark comes first, for spreadsheets that take a file without
+  // it for another encoding.
+  char delimiter = ',';
+  bool byteOrderMark = false;
+  // kSqlite and kXlsx: the file to make (OutputFile), and whether an
   // existing file of that name may be replaced.
   std::string outputFile;
   bool replace = false;
   // kSqlite: the store's directory as the operator named it, for the
-  // database's stores table.
+  // database's stores table; kXlsx: for the workbook's Summary sheet.
   std::string storeDirectory = ".";
 };
 

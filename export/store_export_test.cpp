@@ -38,6 +38,7 @@ const char* nameOf(ExportFormat format) {
     case ExportFormat::kCsv: return "csv";
     case ExportFormat::kJsonl: return "jsonl";
     case ExportFormat::kSqlite: return "sqlite";
+    case ExportFormat::kXlsx: return "xlsx";
   }
   return "";
 }

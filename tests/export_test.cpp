@@ -93,6 +93,25 @@ json exportAndReadBack(const std::string& form, const std::vector<std::string>& 
   return json::parse(parsed.empty() ? "null" : parsed);
 }
 
+// Exports CSV with `args` and `--delimiter DELIMITER --bom` into a file
+// NAME, checks that it begins with the UTF-8 byte order mark, and reads the
+// rest back through Python's CSV reader with that delimiter.
+json exportSpreadsheetCsv(const std::vector<std::string>& args, const std::string& delimiter, const std::string& name) {
+  std::vector<std::string> words = args;
+  words.insert(words.end(), {"--delimiter", delimiter, "--bom"});
+  Start start;
+  start.output = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(runExport(words, start), 0) << readFile("export.err").value_or("");
+  ::close(start.output);
+  const std::string written = readFile(name).value_or("");
+  EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF")) << "no byte order mark in " << name;
+  testing::writeFile(name, written.substr(std::min<std::size_t>(3, written.size())));
+  int status = -1;
+  const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, "csv", name, delimiter}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << "Python could not read " << name << " back";
+  return json::parse(parsed.empty() ? "null" : parsed);
+}
+
 // CSV records read back as objects by the header's column names.
 std::vector<std::map<std::string, std::string>> byColumn(const json& records) {
   std::vector<std::map<std::string, std::string>> rows;
@@ -327,7 +346,12 @@ TEST(ExportCommand, EveryByteOfATextReadsBackAsItsCharacter) {
   EXPECT_EQ(object["phone"], text(invoice.phone));
   EXPECT_EQ(object["card_number"], text(invoice.cardNumber));
   EXPECT_EQ(object["lines"][0]["item_name"], text(item.name));
-  expectCsvMatchesJson(exportAndReadBack("csv", {"--card-numbers", "full"}, "out.csv"), objects, ExportRows::kLines);
+  const json records = exportAndReadBack("csv", {"--card-numbers", "full"}, "out.csv");
+  expectCsvMatchesJson(records, objects, ExportRows::kLines);
+  // The spreadsheets' forms hold the same records, quoted for their own
+  // delimiter (a text holding ';' is quoted under ';').
+  EXPECT_EQ(exportSpreadsheetCsv({"--card-numbers", "full"}, ";", "semicolon.csv"), records);
+  EXPECT_EQ(exportSpreadsheetCsv({"--card-numbers", "full"}, "tab", "tab.csv"), records);
 }
 
 TEST(ExportCommand, FullDiskSaysSoAndAClosedPipeEndsQuietlyBothWithStatus3) {
