@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "base/code_page.h"
 #include "export/export_text.h"
 #include "export/json_writer.h"
 
@@ -43,6 +44,8 @@ void ExportCatalog::makeTexts(const CatalogItem& item, ItemTexts& texts) const {
     texts.row += texts.priceText;
     texts.row += delimiter_;
     appendCents(texts.row, texts.priceCents);
+  } else if (form_ == ExportFormat::kXlsx) {
+    storeCodePage().appendAsUtf8(texts.row, name);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts.row);
     json.key("item_name");
@@ -75,6 +78,8 @@ const CategoryTexts& ExportCatalog::category(std::uint16_t number) {
   if (form_ == ExportFormat::kCsv) {
     texts->row += delimiter_;
     appendCsvCp437(texts->row, name, delimiter_);
+  } else if (form_ == ExportFormat::kXlsx) {
+    storeCodePage().appendAsUtf8(texts->row, name);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts->row);
     json.key("category_name");

@@ -26,7 +26,7 @@ struct ItemTexts {
   // The item's part of a line row, behind its index: for kCsv
   // ",item_name,unit_price,unit_price_cents" (with the CSV's delimiter), for kJson
   // "item_name":..,"unit_price":..,"unit_price_cents":.. (export/invoice_export.h
-  // gives the columns).
+  // gives the columns), for kXlsx the item's name in UTF-8.
   std::string row;
 };
 
@@ -34,7 +34,8 @@ struct ItemTexts {
 struct CategoryTexts {
   std::uint16_t number = 0;
   // The category's part of a line row, behind its number: for kCsv
-  // ",category_name", for kJsonl "category_name":"..".
+  // ",category_name", for kJsonl "category_name":"..", for kXlsx the name
+  // in UTF-8.
   std::string row;
   // The items the category file gives, itemCount of them (0 for a missing
   // file); an index past them gives the default item.

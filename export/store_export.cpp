@@ -23,6 +23,7 @@
 #include "export/invoice_export.h"
 #include "export/output_file.h"
 #include "export/sqlite_export.h"
+#include "export/xlsx_export.h"
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
 #include "sales/store_damage.h"
@@ -125,63 +126,30 @@ std::string utcTimeNow() {
   return text;
 }
 
-// The database, made under a temporary name and put in place when complete.
-class DatabaseWriter final : public InvoiceWriter {
+// A form written into a file of its own, made under a temporary name and
+// put in place when complete: what the database and the workbook share.
+class FileFormWriter : public InvoiceWriter {
  public:
-  // `storeFiles`: every file of the store being read, which the database
+  // `storeFiles`: every file of the store being read, which the output
   // must never be.
-  DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)),
-        target_(target),
-        storeDirectory_(options.storeDirectory) {}
+  FileFormWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
+      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)), target_(target) {}
 
-  // Makes the temporary file and the database's tables, and adds every
-  // category file of the store as the pass's listing has them, with its
-  // items, read through the pass's cache as the lines will read them. A
-  // failure is told before it is returned.
-  Status begin(StorePass& pass) {
-    CategoryCache& categories = pass.categories();
-    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
-    Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
-    if (!opened) return databaseFailed(opened.status());
-    database_ = std::move(opened).value();
-    if (const Status added =
-            database_->addStore(storeDirectory_, storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
-        !added) {
-      return databaseFailed(added);
-    }
-    for (const std::uint16_t number : pass.files().categoryNumbers()) {
-      // A name that does not open as a store file is no category file.
-      if (!categories.facts(number).read()) continue;
-      if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
-        return databaseFailed(added);
-      }
-    }
-    return Status::ok();
-  }
+  // Makes the temporary file and the form's beginning from the pass's
+  // store. A failure is told before it is returned.
+  virtual Status begin(StorePass& pass) = 0;
 
-  bool add(const ExportedInvoice& invoice) override {
-    // A failure is told, and the false carries it to the export's end.
-    const Status added = database_->addInvoice(invoice);
-    if (!added) static_cast<void>(databaseFailed(added));
-    return added.isOk();
-  }
+  bool outputExists() const { return outputExists_; }
 
-  bool finish() override {
-    if (const Status finished = database_->finish(); !finished) {
-      static_cast<void>(databaseFailed(finished));
-      return false;
-    }
-    database_.reset();
+ protected:
+  // Puts the complete file in place.
+  bool commit() {
     const Status committed = file_.commit();
     if (!committed) static_cast<void>(outputFailed(committed));
     return committed.isOk();
   }
 
-  bool outputExists() const { return outputExists_; }
-
- private:
-  // The database file cannot be made or put in place: told, and returned.
+  // The file cannot be made or put in place: told, and returned.
   Status outputFailed(const Status& failure) {
     switch (failure.code()) {
       case StatusCode::kExists:
@@ -194,20 +162,124 @@ class DatabaseWriter final : public InvoiceWriter {
     }
   }
 
-  Status databaseFailed(const Status& failure) {
+  // The form's library failed to write it.
+  Status formFailed(const Status& failure) {
     return told(Status::failure("cannot write " + file_.path() + ": " + failure.text()));
   }
 
+  OutputFile file_;
+
+ private:
   Status told(Status failure) const {
     sayLine(target_.error, failure.message());
     return failure;
   }
 
-  OutputFile file_;
   const ExportTarget& target_;
+  bool outputExists_ = false;
+};
+
+// The database.
+class DatabaseWriter final : public FileFormWriter {
+ public:
+  DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
+      : FileFormWriter(options, target, std::move(storeFiles)), storeDirectory_(options.storeDirectory) {}
+
+  // Makes the temporary file and the database's tables, and adds every
+  // category file of the store as the pass's listing has them, with its
+  // items, read through the pass's cache as the lines will read them.
+  Status begin(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
+    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
+    if (!opened) return formFailed(opened.status());
+    database_ = std::move(opened).value();
+    if (const Status added =
+            database_->addStore(storeDirectory_, storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
+        !added) {
+      return formFailed(added);
+    }
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      // A name that does not open as a store file is no category file.
+      if (!categories.facts(number).read()) continue;
+      if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
+        return formFailed(added);
+      }
+    }
+    return Status::ok();
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    // A failure is told, and the false carries it to the export's end.
+    const Status added = database_->addInvoice(invoice);
+    if (!added) static_cast<void>(formFailed(added));
+    return added.isOk();
+  }
+
+  bool finish() override {
+    if (const Status finished = database_->finish(); !finished) {
+      static_cast<void>(formFailed(finished));
+      return false;
+    }
+    database_.reset();
+    return commit();
+  }
+
+ private:
   std::string storeDirectory_;
   std::unique_ptr<SqliteExport> database_;
-  bool outputExists_ = false;
+};
+
+// The workbook: libxlsxwriter writes it to the temporary file's path at
+// the end, its own temporary files in the output's directory.
+class WorkbookWriter final : public FileFormWriter {
+ public:
+  WorkbookWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
+      : FileFormWriter(options, target, std::move(storeFiles)), options_(options) {}
+
+  // Makes the temporary file and begins the workbook with the store and
+  // every category file's items, as the database does.
+  Status begin(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
+    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    WorkbookOptions settings;
+    settings.temporaryDirectory = file_.directoryPath();
+    settings.sheetRows = options_.workbookSheetRows;
+    Result<std::unique_ptr<XlsxExport>> opened = XlsxExport::open(file_.temporaryPath(), settings);
+    if (!opened) return formFailed(opened.status());
+    workbook_ = std::move(opened).value();
+    workbook_->addStore(kStore, {options_.storeDirectory, pass.invoiceCount()});
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      if (!categories.facts(number).read()) continue;
+      if (const Status added = workbook_->addCategory(kStore, number, categories.category(number)); !added) {
+        return formFailed(added);
+      }
+    }
+    return Status::ok();
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    const Status added = workbook_->addInvoice(kStore, invoice);
+    if (!added) static_cast<void>(formFailed(added));
+    return added.isOk();
+  }
+
+  bool finish() override {
+    const Status finished = workbook_->finish();
+    workbook_.reset();
+    if (!finished) {
+      static_cast<void>(formFailed(finished));
+      return false;
+    }
+    return commit();
+  }
+
+ private:
+  // The one store an export reads.
+  static constexpr std::uint32_t kStore = 1;
+
+  const ExportOptions& options_;
+  std::unique_ptr<XlsxExport> workbook_;
 };
 
 }  // namespace
@@ -223,15 +295,20 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
   const std::uint16_t invoiceCount = pass.invoiceCount();
 
   std::unique_ptr<InvoiceWriter> writer;
-  DatabaseWriter* database = nullptr;
-  if (options.format == ExportFormat::kSqlite) {
+  FileFormWriter* database = nullptr;
+  if (isFileForm(options.format)) {
     if (const std::optional<std::string> name =
             storeFileOfOutput(options.outputFile, target.outputDirectory, pass.files())) {
       const std::string message = "--output " + options.outputFile + " would be " + *name + " of the store being read";
       sayLine(target.error, message);
       return Status::failure(message);
     }
-    auto made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
+    std::unique_ptr<FileFormWriter> made;
+    if (options.format == ExportFormat::kXlsx) {
+      made = std::make_unique<WorkbookWriter>(options, target, pass.files().identities());
+    } else {
+      made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
+    }
     if (const Status begun = made->begin(pass); !begun) return begun;
     database = made.get();
     writer = std::move(made);

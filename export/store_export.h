@@ -80,6 +80,9 @@ struct ExportOptions {
   // kSqlite: the store's directory as the operator named it, for the
   // database's stores table; kXlsx: for the workbook's Summary sheet.
   std::string storeDirectory = ".";
+  // kXlsx: the rows a sheet holds, its header among them, before its rows
+  // continue on the next (Excel's 1,048,576; fewer in tests).
+  std::uint32_t workbookSheetRows = 1048576;
 };
 
 // How an export that wrote everything ended. A failure is a Status

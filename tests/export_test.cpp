@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,11 +28,14 @@
 #include "base/cp437.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
+#include "export/store_export.h"
+#include "export/xlsx_export.h"
 #include "invoice/invoice_summary.h"
 #include "number/money_format.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/damaged_stores.h"
+#include "testing/export_result.h"
 #include "testing/program_run.h"
 #include "testing/tmux_session.h"
 #include "testing/viewer_fixtures.h"
@@ -897,6 +901,173 @@ TEST(DatabaseExport, TheReadmesQueriesGiveWhatTheCsvAddsUpTo) {
     // The README shows the answer's first rows.
     EXPECT_TRUE(answer.starts_with(blocks[1])) << blocks[1];
   }
+}
+
+// The workbook read back by openpyxl, Debian's python3-openpyxl: the
+// system's own Python, where Debian installs it.
+constexpr const char* kDebianPython = "/usr/bin/python3";
+
+// Holds the workbook NAME, made already, to the CSV and the database of the
+// same store.
+std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<std::string>& storeArgs) {
+  std::vector<std::string> database = storeArgs;
+  database.insert(database.end(), {"--format", "sqlite", "--output", "items.db", "--force"});
+  EXPECT_EQ(runExport(database), 0);
+  std::vector<std::string> invoices = storeArgs;
+  invoices.insert(invoices.end(), {"--rows", "invoices"});
+  EXPECT_EQ(exportToFile(storeArgs, "lines.csv"), 0);
+  EXPECT_EQ(exportToFile(invoices, "invoices.csv"), 0);
+  int status = -1;
+  const std::string items = testing::runProgram(
+      {"python3", TESSELINK_EXPORT_CHECK, "sqlite", "items.db",
+       "SELECT i.category, c.name, i.item, i.name, coalesce(i.price_text, printf('%s%d.%02d', iif(i.price_cents < 0, "
+       "'-', ''), abs(i.price_cents) / 100, abs(i.price_cents) % 100)), i.price_cents, i.note1, i.note2, i.note3, "
+       "i.note4 FROM items i JOIN categories c USING (category) ORDER BY i.category, i.item"},
+      &status);
+  EXPECT_EQ(exitStatus(status), 0);
+  testing::writeFile("items.json", items);
+  return testing::runProgram(
+      {kDebianPython, TESSELINK_WORKBOOK_CHECK, "compare", name, "lines.csv", "invoices.csv", "items.json"}, &status);
+}
+
+// Makes the workbook NAME of the store that `storeArgs` name through the program, and the CSV of its invoices and lines
+// and the SQLite database whose items it holds to, then holds every cell of
+// it to them (tests/workbook_check.py); the checker's words, "ok" when
+// everything holds.
+std::string checkWorkbook(const std::string& name, const std::vector<std::string>& storeArgs = {}) {
+  std::vector<std::string> args = storeArgs;
+  args.insert(args.end(), {"--format", "xlsx", "--output", name, "--force"});
+  EXPECT_EQ(runExport(args), 0) << readFile("export.err").value_or("");
+  return checkWorkbookAgainstCsv(name, storeArgs);
+}
+
+// The sheets of the workbook NAME as a spreadsheet opens it, read-only:
+// each with its rows and the first two cells of its first row of values.
+json workbookSheets(const std::string& name) {
+  int status = -1;
+  const std::string sheets = testing::runProgram({kDebianPython, TESSELINK_WORKBOOK_CHECK, "count", name}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << sheets;
+  return json::parse(sheets.empty() ? "null" : sheets);
+}
+
+// Every sheet of the demo store's workbook holds what the CSV holds, cell
+// for cell and each of its kind; so does the workbook whose sheets fill up
+// and continue on the next, the Summary naming each.
+TEST(WorkbookExport, EveryCellIsTheCsvExportsOfItsKindEvenAcrossContinuedSheets) {
+  ScratchDirectory directory;
+  writeDemo();
+  EXPECT_EQ(checkWorkbook("demo.xlsx"), "ok\n");
+  EXPECT_EQ(readFile("export.err"), "");
+
+  ExportOptions options;
+  options.format = ExportFormat::kXlsx;
+  options.outputFile = "small.xlsx";
+  options.workbookSheetRows = 300;  // 299 rows under the header
+  ExportTarget target;
+  target.error = ::open("export.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_EQ(exportResult(options, target), ExportResult::kWritten);
+  ::close(target.error);
+  EXPECT_EQ(checkWorkbookAgainstCsv("small.xlsx", {}), "ok\n");
+  std::vector<std::string> names;
+  std::map<std::string, int> rows;
+  for (const json& sheet : workbookSheets("small.xlsx")) {
+    names.push_back(sheet["name"]);
+    rows[sheet["name"]] = sheet["rows"];
+  }
+  // Full sheets of 300 rows, then the rest: 320 invoices and 1,480 lines,
+  // the sheets in the order they were begun.
+  EXPECT_EQ(rows["Invoices"], 300);
+  EXPECT_EQ(rows["Invoices 2"], 1 + 320 - 299);
+  EXPECT_EQ(rows["Lines 4"], 300);
+  EXPECT_EQ(rows["Lines 5"], 1 + 1480 - 4 * 299);
+  EXPECT_EQ(names, (std::vector<std::string>{"Invoices", "Lines", "Items", "Lines 2", "Lines 3", "Lines 4", "Lines 5",
+                                             "Invoices 2", "Summary"}));
+}
+
+// Dates a spreadsheet has no date for and amounts a double cannot carry to
+// the cent keep their own cells: the stored date's text beside an empty
+// date, an ISO date before 1900 as its text, a price past 2^46 cents as
+// its text with its cents beside it, one without cents as its text alone.
+TEST(WorkbookExport, DatesAndAmountsWithoutASpreadsheetFormKeepTheirText) {
+  ScratchDirectory directory;
+  testing::writeSettings(testing::storeSettings());
+  testing::writeCategory(0, {testing::item("Lantern", 2150), testing::item("Big", std::int64_t{1} << 50),
+                             testing::item("Huge", std::int64_t{9} << 60)});
+  std::vector<Invoice> invoices;
+  for (const auto& [month, day, year] : {std::tuple{2, 30, 1993}, std::tuple{6, 1, 1850}, std::tuple{1, 1, 1900},
+                                         std::tuple{12, 31, 1999}, std::tuple{0, 0, 0}}) {
+    Invoice invoice = testing::customerInvoice(static_cast<std::uint32_t>(invoices.size() + 1), "Zo\x89 Davis", "PA");
+    invoice.date.month = static_cast<std::uint8_t>(month);
+    invoice.date.day = static_cast<std::uint8_t>(day);
+    invoice.date.year = static_cast<std::int16_t>(year);
+    testing::addLine(invoice, 0, static_cast<std::uint16_t>(invoices.size() % 3), 2);
+    invoices.push_back(invoice);
+  }
+  testing::writeSales(invoices);
+  EXPECT_EQ(checkWorkbook("odd.xlsx"), "ok\n");
+}
+
+// A workbook that cannot be completed, for a full disk or a signal that
+// ends the export, leaves no file behind: neither its own nor the
+// temporary ones of the library, in the output's directory or in TMPDIR.
+TEST(WorkbookExport, AFailureOrASignalLeavesNoFile) {
+  ScratchDirectory directory;
+  writeDemo();
+  std::filesystem::create_directory("tmp");
+  ::setenv("TMPDIR", (std::filesystem::current_path() / "tmp").c_str(), 1);
+  const auto before = listing(".");
+  Start small;
+  small.fileSizeLimit = 64 << 10;  // the demo's workbook takes more
+  EXPECT_EQ(runExport({"--format", "xlsx", "--output", "sales.xlsx"}, small), 3);
+  EXPECT_TRUE(readFile("export.err").value_or("").starts_with("tesselink: cannot write sales.xlsx: "))
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(listing("."), before) << "a file was left";
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+
+  writeLargeStore("large", 65535);
+  const auto store = listing(".");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t child = startExport({"-C", "large", "--format", "xlsx", "--output", "sales.xlsx"});
+    ASSERT_TRUE(awaitTemporaryDatabase("sales.xlsx"));
+    ::kill(child, signal);
+    EXPECT_EQ(waitFor(child), 128 + signal);
+    EXPECT_EQ(listing("."), store) << "a file was left";
+    EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+  }
+  ::unsetenv("TMPDIR");
+}
+
+// The largest store there can be, 65,535 invoices of 50 lines: its
+// 3,276,750 lines continue on Lines 2, 3 and 4, each line once and in
+// order, and the workbook opens as a spreadsheet opens it.
+TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
+  ScratchDirectory directory;
+  demo::DemoStore store = demo::buildDemoStore();
+  const Invoice full = store.invoices[demo::kFullInvoiceIndex];
+  store.invoices.assign(65535, full);
+  const Status written = demo::writeDemoStore(store, (std::filesystem::current_path() / "large").string());
+  ASSERT_TRUE(written) << written.text();
+  ASSERT_EQ(runExport({"-C", "large", "--format", "xlsx", "--output", "large.xlsx"}), 0)
+      << readFile("export.err").value_or("");
+  constexpr std::int64_t kLines = 65535 * 50;
+  constexpr std::int64_t kPerSheet = kMaxSheetRows - 1;
+  std::int64_t seen = 0;
+  std::vector<std::string> lineSheets;
+  for (const json& sheet : workbookSheets("large.xlsx")) {
+    const std::string name = sheet["name"];
+    if (name == "Invoices") {
+      EXPECT_EQ(sheet["rows"], 65536);
+    }
+    if (!name.starts_with("Lines")) continue;
+    lineSheets.push_back(name);
+    // Its first line continues where the sheet before it ended.
+    EXPECT_EQ(sheet["first"], (json{seen / 50 + 1, full.invoiceNumber})) << name;
+    EXPECT_EQ(sheet["rows"], std::min(kPerSheet, kLines - seen) + 1) << name;
+    seen += sheet["rows"].get<std::int64_t>() - 1;
+  }
+  EXPECT_EQ(seen, kLines);
+  EXPECT_EQ(lineSheets, (std::vector<std::string>{"Lines", "Lines 2", "Lines 3", "Lines 4"}));
 }
 
 }  // namespace
