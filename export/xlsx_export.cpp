@@ -25,14 +25,14 @@ enum class CellKind { kNumber, kCents, kAmount, kDate, kText };
 
 // The cells of an invoice's columns, in kInvoiceColumns' order.
 constexpr CellKind kInvoiceCells[] = {
-    CellKind::kNumber, CellKind::kNumber, CellKind::kDate,   CellKind::kText,  CellKind::kText,  CellKind::kText,
-    CellKind::kText,   CellKind::kText,   CellKind::kText,   CellKind::kText,  CellKind::kText,  CellKind::kText,
+    CellKind::kNumber, CellKind::kNumber, CellKind::kDate,   CellKind::kText,   CellKind::kText,  CellKind::kText,
+    CellKind::kText,   CellKind::kText,   CellKind::kText,   CellKind::kText,   CellKind::kText,  CellKind::kText,
     CellKind::kText,   CellKind::kText,   CellKind::kNumber, CellKind::kAmount, CellKind::kCents, CellKind::kAmount,
     CellKind::kCents,  CellKind::kAmount, CellKind::kCents};
 static_assert(std::size(kInvoiceCells) == std::size(kInvoiceColumns));
 
-constexpr std::string_view kItemColumns[] = {"category", "category_name", "item",  "item_name", "price",
-                                             "price_cents", "note1",      "note2", "note3",     "note4"};
+constexpr std::string_view kItemColumns[] = {"category",    "category_name", "item",  "item_name", "price",
+                                             "price_cents", "note1",         "note2", "note3",     "note4"};
 
 // The characters of a UTF-8 text: its bytes that do not continue one.
 std::size_t characters(std::string_view utf8) {
@@ -52,8 +52,7 @@ std::size_t amountWidth(std::int64_t cents) {
 
 // "D.DD" of a whole number of cents, exactly.
 std::string centsText(std::int64_t cents) {
-  const std::uint64_t magnitude =
-      cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  const std::uint64_t magnitude = cents < 0 ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
   char text[32];
   std::snprintf(text, sizeof text, "%s%llu.%02llu", cents < 0 ? "-" : "",
                 static_cast<unsigned long long>(magnitude / 100), static_cast<unsigned long long>(magnitude % 100));
@@ -71,8 +70,11 @@ std::string validUtf8(std::string_view bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[at + k]); };
     const unsigned char lead = byte(0);
-    std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    std::size_t length = lead < 0x80                    ? 1
+                         : lead >= 0xC2 && lead <= 0xDF ? 2
+                         : lead >= 0xE0 && lead <= 0xEF ? 3
+                         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                        : 0;
     bool valid = length != 0 && at + length <= bytes.size();
     for (std::size_t k = 1; valid && k < length; ++k) valid = (byte(k) & 0xC0) == 0x80;
     // No overlong forms, surrogates or code points past U+10FFFF.
@@ -304,8 +306,8 @@ class XlsxExport::Sheets {
     format_set_num_format(date_, "yyyy-mm-dd");
     std::vector<std::string_view> lineColumns(std::begin(kInvoiceColumns), std::end(kInvoiceColumns));
     lineColumns.insert(lineColumns.end(), std::begin(kLineColumns), std::end(kLineColumns));
-    invoices_ = std::make_unique<Series>(*this, "Invoices", std::vector<std::string_view>(std::begin(kInvoiceColumns),
-                                                                                            std::end(kInvoiceColumns)));
+    invoices_ = std::make_unique<Series>(
+        *this, "Invoices", std::vector<std::string_view>(std::begin(kInvoiceColumns), std::end(kInvoiceColumns)));
     lines_ = std::make_unique<Series>(*this, "Lines", std::move(lineColumns));
     items_ = std::make_unique<Series>(*this, "Items",
                                       std::vector<std::string_view>(std::begin(kItemColumns), std::end(kItemColumns)));

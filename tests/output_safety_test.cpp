@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -92,10 +93,12 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
   };
   const StoreState before = snapshot(store.string());
   const StoreState beforeLower = snapshot(lower.string());
+  // The database and the workbook alike.
   for (const Case& c : cases) {
-    for (const bool force : {false, true}) {
-      SCOPED_TRACE(std::string(c.output) + (force ? " --force" : ""));
-      std::vector<std::string> args = {"export", "-C", c.storeDirectory, "--format", "sqlite", "--output", c.output};
+    for (const auto& [format, force] :
+         {std::pair{"sqlite", false}, std::pair{"sqlite", true}, std::pair{"xlsx", false}, std::pair{"xlsx", true}}) {
+      SCOPED_TRACE(std::string(c.output) + " " + format + (force ? " --force" : ""));
+      std::vector<std::string> args = {"export", "-C", c.storeDirectory, "--format", format, "--output", c.output};
       if (force) args.push_back("--force");
       const testing::ProgramRun done = run(place.path(), args);
       EXPECT_EQ(done.status, 3);
@@ -117,13 +120,15 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
            {"lower/QZSALES.DAT", "lower", "QZSALES.DAT"},
            {"lower/../store/Cat.009", "store", "CAT.009"},
        }) {
-    SCOPED_TRACE(output);
-    const testing::ProgramRun done =
-        run(place.path(), {"export", "-C", storeDirectory, "--format", "sqlite", "--output", output, "--force"});
-    EXPECT_EQ(done.status, 3);
-    EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
-    EXPECT_EQ(changesSince(before, store.string()), "");
-    EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+    for (const std::string format : {"sqlite", "xlsx"}) {
+      SCOPED_TRACE(output + " " + format);
+      const testing::ProgramRun done =
+          run(place.path(), {"export", "-C", storeDirectory, "--format", format, "--output", output, "--force"});
+      EXPECT_EQ(done.status, 3);
+      EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
+      EXPECT_EQ(changesSince(before, store.string()), "");
+      EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+    }
   }
   // A database of another name inside the store's directory is made.
   const testing::ProgramRun inside =
