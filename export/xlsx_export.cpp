@@ -142,9 +142,6 @@ class XlsxExport::Sheets {
     // Leaves a row out: an empty line between two tables.
     void skipRow() { beginRow(); }
 
-    void number(double value, std::size_t width) {
-      note(worksheet_write_number(sheet_, row_, column_, value, nullptr), width);
-    }
     void whole(std::int64_t value) {
       char digits[24];
       note(worksheet_write_number(sheet_, row_, column_, static_cast<double>(value), nullptr),
