@@ -667,14 +667,18 @@ void writeLargeStore(const std::string& directory, int invoiceCount) {
 }
 
 // The names in `directory`, with each file's size and modification time;
-// the export's messages (export.err) are left out.
+// the export's messages (export.err) are left out, and so is a file that
+// goes while it is listed (an export's own temporary file, removed as it
+// runs).
 std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> listing(
     const std::filesystem::path& directory) {
   std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> found;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (entry.path().filename() == "export.err") continue;
-    found[entry.path().filename().string()] = {entry.is_regular_file() ? entry.file_size() : 0,
-                                               entry.last_write_time()};
+    std::error_code gone;
+    const std::uintmax_t size = entry.is_regular_file(gone) ? entry.file_size(gone) : 0;
+    const std::filesystem::file_time_type time = entry.last_write_time(gone);
+    if (!gone) found[entry.path().filename().string()] = {size, time};
   }
   return found;
 }
@@ -1045,6 +1049,7 @@ TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
   ScratchDirectory directory;
   demo::DemoStore store = demo::buildDemoStore();
   const Invoice full = store.invoices[demo::kFullInvoiceIndex];
+  const std::uint32_t number = full.invoiceNumber;  // a packed field, read by value
   store.invoices.assign(65535, full);
   const Status written = demo::writeDemoStore(store, (std::filesystem::current_path() / "large").string());
   ASSERT_TRUE(written) << written.text();
@@ -1062,7 +1067,7 @@ TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
     if (!name.starts_with("Lines")) continue;
     lineSheets.push_back(name);
     // Its first line continues where the sheet before it ended.
-    EXPECT_EQ(sheet["first"], (json{seen / 50 + 1, full.invoiceNumber})) << name;
+    EXPECT_EQ(sheet["first"], (json{seen / 50 + 1, number})) << name;
     EXPECT_EQ(sheet["rows"], std::min(kPerSheet, kLines - seen) + 1) << name;
     seen += sheet["rows"].get<std::int64_t>() - 1;
   }
