@@ -16,6 +16,27 @@ namespace {
 constexpr std::string_view kExportWord = "export";
 constexpr std::string_view kCheckWord = "check";
 constexpr std::string_view kPrintWord = "print";
+constexpr std::string_view kReportWord = "report";
+
+// A date written YYYY-MM-DD that the report can take: a valid date from
+// 1582-10-15 to 9999-12-31, as the invoices' dates are taken.
+std::optional<ReportDate> parseReportDate(std::string_view word) {
+  if (word.size() != 10 || word[4] != '-' || word[7] != '-') return std::nullopt;
+  unsigned parts[3] = {0, 0, 0};
+  const std::size_t starts[3] = {0, 5, 8};
+  const std::size_t lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p) {
+    for (std::size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+      if (word[i] < '0' || word[i] > '9') return std::nullopt;
+      parts[p] = parts[p] * 10 + static_cast<unsigned>(word[i] - '0');
+    }
+  }
+  StoredDate stored;
+  stored.year = static_cast<std::int16_t>(parts[0]);
+  stored.month = static_cast<std::uint8_t>(parts[1]);
+  stored.day = static_cast<std::uint8_t>(parts[2]);
+  return reportDate(stored);
+}
 
 // Walks the words once, filling `line`; stops at the first error or at
 // --help or --version.
@@ -33,9 +54,13 @@ class Parser {
         optionsEnded = true;
       } else if (!optionsEnded && word.size() > 1 && word[0] == '-') {
         option(word);
-      } else if (!commandSeen && (word == kExportWord || word == kCheckWord || word == kPrintWord)) {
+      } else if (!commandSeen &&
+                 (word == kExportWord || word == kCheckWord || word == kPrintWord || word == kReportWord)) {
         commandSeen = true;
-        line_.command = word == kExportWord ? Command::kExport : word == kCheckWord ? Command::kCheck : Command::kPrint;
+        line_.command = word == kExportWord   ? Command::kExport
+                        : word == kCheckWord  ? Command::kCheck
+                        : word == kReportWord ? Command::kReport
+                                              : Command::kPrint;
       } else {
         fail("unexpected argument '" + std::string(word) + "'");
       }
@@ -43,6 +68,7 @@ class Parser {
     if (!done() && format_) takeFormat(*format_);
     if (!done()) takeCodePage();
     if (!done()) checkOptionsBelong();
+    if (!done()) checkReportOptions();
     if (!done()) checkExportOptions();
     line_.exportOptions.cardNumbers = line_.cardNumbers;
     return line_;
@@ -79,8 +105,16 @@ class Parser {
       } else {
         fail("unknown check format '" + std::string(format) + "' (text or jsonl)");
       }
+    } else if (line_.command == Command::kReport) {
+      if (format == "text") {
+        line_.reportOptions.format = ReportFormat::kText;
+      } else if (format == "html") {
+        line_.reportOptions.format = ReportFormat::kHtml;
+      } else {
+        fail("unknown report format '" + std::string(format) + "' (text or html)");
+      }
     } else {
-      fail("--format belongs to the export and check commands");
+      fail("--format belongs to the export, check and report commands");
     }
   }
 
@@ -116,13 +150,42 @@ class Parser {
     }
     if (line_.allInvoices && command != Command::kPrint) return fail("--all belongs to the print command");
     if (levelGiven_ && command != Command::kCheck) return fail("--level belongs to the check command");
-    if (cardNumbersGiven_ && command == Command::kCheck) {
+    if (cardNumbersGiven_ && (command == Command::kCheck || command == Command::kReport)) {
       return fail("--card-numbers belongs to the viewer, the export and the print command");
     }
     if (line_.noMouse && command != Command::kView) return fail("--no-mouse belongs to the viewer");
+    if (line_.storeDirectories.size() > 1) {
+      // The viewer and print show one store; a second -C is no silent choice.
+      if (command == Command::kView) return fail("the viewer reads one store: " + storeOptionTwice_ + " given twice");
+      if (command == Command::kPrint) return fail("print reads one store: " + storeOptionTwice_ + " given twice");
+      for (std::size_t i = 0; i < line_.storeDirectories.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (line_.storeDirectories[i] == line_.storeDirectories[j]) {
+            return fail("store directory '" + line_.storeDirectories[i] + "' given twice");
+          }
+        }
+      }
+    }
     if (command != Command::kPrint) return;
     if (line_.invoice && line_.allInvoices) return fail("print takes --invoice or --all, not both");
     if (!line_.invoice && !line_.allInvoices) return fail("print needs --invoice N, --invoice '#P' or --all");
+  }
+
+  // The report's own options, and --output and --force, which it shares
+  // with the export: handed to the report's options.
+  void checkReportOptions() {
+    if (periodGiven_ && line_.command != Command::kReport)
+      return fail(periodGiven_ + std::string(" belongs to the report command"));
+    if (line_.command != Command::kReport) return;
+    ReportOptions& report = line_.reportOptions;
+    ExportOptions& exported = line_.exportOptions;
+    report.outputFile = std::exchange(exported.outputFile, {});
+    report.replace = std::exchange(exported.replace, false);
+    if (firstExportOption_ == "--output" || firstExportOption_ == "--force") firstExportOption_ = reportExportOption_;
+    if (report.replace && report.outputFile.empty()) return fail("--force belongs to --output");
+    if (report.period.from && report.period.to && *report.period.to < *report.period.from) {
+      fail("--to " + isoDateText(*report.period.to) + " is before --from " + isoDateText(*report.period.from));
+    }
   }
 
   // The export's options make sense only together: a database goes to a
@@ -146,12 +209,20 @@ class Parser {
       if (delimiterGiven_) return fail("--delimiter belongs to --format csv");
       if (options.byteOrderMark) return fail("--bom belongs to --format csv");
     }
+    if (options.update && options.format != ExportFormat::kSqlite) return fail("--update belongs to --format sqlite");
+    if (options.update && options.replace) return fail("--update and --force do not go together");
+    if (options.storeColumn && options.format == ExportFormat::kSqlite) {
+      return fail("--store-column belongs to --format csv, jsonl and xlsx (the database always names the store)");
+    }
   }
 
   // Notes the first of the export's own options met, for the message when
   // there is no export.
   void exportOption(std::string_view word) {
-    if (firstExportOption_.empty()) firstExportOption_ = word.substr(0, word.find('='));
+    const std::string_view name = word.substr(0, word.find('='));
+    if (firstExportOption_.empty()) firstExportOption_ = name;
+    // The first of the export's options the report does not share.
+    if (reportExportOption_.empty() && name != "--output" && name != "--force") reportExportOption_ = name;
   }
 
   void option(std::string_view word) {
@@ -169,6 +240,8 @@ class Parser {
       if (failed()) return;
       if (dir->empty()) return fail("empty store directory given to " + std::string(word));
       line_.storeDirectory = *dir;
+      line_.storeDirectories.emplace_back(*dir);
+      if (line_.storeDirectories.size() == 2) storeOptionTwice_ = word.substr(0, word.starts_with("--") ? 7 : 2);
     } else if (const auto given = value(word, "", "--format")) {
       if (failed()) return;
       format_ = given;
@@ -181,6 +254,12 @@ class Parser {
     } else if (const auto codePage = value(word, "", "--code-page")) {
       if (failed()) return;
       codePage_ = codePage;
+    } else if (const auto from = value(word, "", "--from")) {
+      if (failed()) return;
+      periodDate(word, *from, line_.reportOptions.period.from);
+    } else if (const auto to = value(word, "", "--to")) {
+      if (failed()) return;
+      periodDate(word, *to, line_.reportOptions.period.to);
     } else if (word == "--no-mouse") {
       line_.noMouse = true;
     } else if (word == "--all") {
@@ -250,9 +329,23 @@ class Parser {
     } else if (word == "--bom") {
       exportOption(word);
       line_.exportOptions.byteOrderMark = true;
+    } else if (word == "--update") {
+      exportOption(word);
+      line_.exportOptions.update = true;
+    } else if (word == "--store-column") {
+      exportOption(word);
+      line_.exportOptions.storeColumn = true;
     } else {
       fail("unknown option '" + std::string(word) + "'");
     }
+  }
+
+  // --from or --to (`word`) with the date `text`.
+  void periodDate(std::string_view word, std::string_view text, std::optional<ReportDate>& date) {
+    const std::string_view name = word.substr(0, word.find('='));
+    if (periodGiven_ == nullptr) periodGiven_ = name == "--from" ? "--from" : "--to";
+    date = parseReportDate(text);
+    if (!date) fail("invalid date '" + std::string(text) + "' given to " + std::string(name) + " (YYYY-MM-DD)");
   }
 
   // The value of an option spelt `shortName` (may be "") or `longName`:
@@ -281,8 +374,13 @@ class Parser {
   std::optional<std::string_view> format_;  // the last --format given
   bool encodingGiven_ = false;
   std::string firstExportOption_;
+  std::string reportExportOption_;
+  const char* periodGiven_ = nullptr;  // the first of --from and --to given
   bool rowsGiven_ = false;
   bool delimiterGiven_ = false;
+  // The spelling of the second -C or --store, for the message of a command
+  // that reads one store.
+  std::string storeOptionTwice_;
   bool levelGiven_ = false;
   bool cardNumbersGiven_ = false;
 };
@@ -312,7 +410,7 @@ CommandLine parseCommandLine(std::span<const char* const> words, const char* cod
 namespace {
 
 // The commands a piece of the help belongs to.
-enum HelpOf : unsigned { kOfView = 1, kOfExport = 2, kOfCheck = 4, kOfPrint = 8, kOfAll = 15 };
+enum HelpOf : unsigned { kOfView = 1, kOfExport = 2, kOfCheck = 4, kOfPrint = 8, kOfReport = 16, kOfAll = 31 };
 
 struct HelpPiece {
   unsigned of;
@@ -327,14 +425,19 @@ constexpr HelpPiece kForms[] = {
     {kOfExport,
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
      "                 [--delimiter ','|';'|tab] [--bom]\n"
+     "                 [--card-numbers last4|full] [--store-column] [-C DIR]\n"
+     "tesselink export --format sqlite --output FILE [--force] [--update]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"
-     "tesselink export --format sqlite|xlsx --output FILE [--force]\n"
+     "tesselink export --format xlsx --output FILE [--force]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
     {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
     {kOfPrint,
      "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)\n"
      "                [--print-encoding utf-8|cp437]\n"
      "                [--card-numbers last4|full]\n"},
+    {kOfReport,
+     "tesselink report [-C DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+     "                 [--format text|html] [--output FILE [--force]]\n"},
     {kOfView, "tesselink --help | --version\n"},
 };
 
@@ -348,6 +451,8 @@ constexpr HelpPiece kParagraphs[] = {
      "  Ctrl-Home, Ctrl-End   the first and the last invoice (or Ctrl-PgUp, -PgDn)\n"
      "  F5, Ctrl-G            go to an invoice by its number, or #P by its position\n"
      "  F3, Ctrl-F            find a text; Shift-F3 finds it again\n"
+     "  F4                    the store's totals per month (Esc while it counts\n"
+     "                        cancels)\n"
      "  Up, Down, Left, Right, Home, End, a letter\n"
      "                        move the bar through the invoice's item lines\n"
      "  Enter                 the item's name, price and note\n"
@@ -373,6 +478,12 @@ constexpr HelpPiece kParagraphs[] = {
      "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
      "man tesselink explains every code. It exits with 0 when no finding is\n"
      "above notice level and with 1 when one is.\n"},
+    {kOfReport,
+     "report sums the store's invoices as the invoice screen shows them: the\n"
+     "dates covered, the totals in all, per month (with a bar each), the tax per\n"
+     "state, the totals per payment kind, the ten items that sold most and the\n"
+     "invoices whose total is not subtotal plus tax; as text in 80 columns or as\n"
+     "one HTML file with charts that prints on A4 and Letter.\n"},
     {kOfPrint,
      "print writes the printed page of the chosen invoices to standard output,\n"
      "the bytes F2 hands to lp, each page ended by a form feed: for a file, for\n"
@@ -381,6 +492,9 @@ constexpr HelpPiece kParagraphs[] = {
 
 constexpr HelpPiece kOptions[] = {
     {kOfAll, "  -C DIR, --store DIR  use the store in DIR instead of the current directory\n"},
+    {kOfExport | kOfCheck,
+     "                       (export and check: given again, every store named,\n"
+     "                       in that order)\n"},
     {kOfView,
      "  -r, --read-only      view a store whose files can be read but not written\n"
      "                       (read-only media or mount, another user's files); by\n"
@@ -390,9 +504,17 @@ constexpr HelpPiece kOptions[] = {
      "  -n N, --invoice N    open on (print: print) the first invoice whose number\n"
      "                       is N, or with '#P' the invoice at position P (from 1)\n"},
     {kOfPrint, "  --all                print every invoice, in the file's order\n"},
-    {kOfExport | kOfCheck,
+    {kOfExport | kOfCheck | kOfReport,
      "  --format FORMAT      export as csv (the default), jsonl, sqlite or xlsx;\n"
-     "                       check as text (the default) or jsonl\n"},
+     "                       check as text (the default) or jsonl; report as text\n"
+     "                       (the default) or html\n"},
+    {kOfReport,
+     "  --from DATE, --to DATE\n"
+     "                       report only the invoices dated from DATE, to DATE\n"
+     "                       (YYYY-MM-DD, inclusive); undated ones are left out\n"
+     "  --output FILE        write the report into FILE, made under a temporary\n"
+     "                       name and put in place when complete\n"
+     "  --force              replace FILE when it exists\n"},
     {kOfCheck,
      "  --level LEVEL        write only the findings of LEVEL and above: error,\n"
      "                       warning or notice (the default, every finding); the\n"
@@ -410,7 +532,11 @@ constexpr HelpPiece kOptions[] = {
     {kOfExport,
      "  --output FILE        the database or workbook file to make; made under a\n"
      "                       temporary name and put in place when complete\n"
-     "  --force              replace FILE when it exists\n"},
+     "  --force              replace FILE when it exists\n"
+     "  --update             replace only the stores named in FILE (made when it\n"
+     "                       is not there), in one transaction, keeping the rest\n"
+     "  --store-column       a first column store, the directory as given, even\n"
+     "                       for one store (with several it is always there)\n"},
     {kOfView,
      "  --no-mouse           leave the terminal's mouse to the terminal (as does\n"
      "                       TESSELINK_NO_MOUSE=1 in the environment)\n"},
@@ -432,16 +558,18 @@ constexpr std::string_view kExitStatuses =
     "Exit status: 0 when done; 1 when the sales file QZSALES.DAT cannot be opened,\n"
     "holds no invoice that --invoice names, or check finds more than notices;\n"
     "2 for a usage error, a store directory that cannot be entered or no usable\n"
-    "terminal; 3 when the export, the check, print, the help or the version\n"
-    "cannot be written to standard output (closed, full, a closed pipe), or the\n"
-    "export's database cannot be made or its FILE exists; 4 when the export was\n"
-    "written but the store is damaged (what was patched is on standard error).\n";
+    "terminal; 3 when the export, the check, print, the report, the help or the\n"
+    "version cannot be written to standard output (closed, full, a closed pipe),\n"
+    "or the export's database or the report's FILE cannot be made or exists;\n"
+    "4 when the export was written but the store is damaged (what was patched is\n"
+    "on standard error).\n";
 
 unsigned helpOf(Command command) {
   switch (command) {
     case Command::kExport: return kOfExport;
     case Command::kCheck: return kOfCheck;
     case Command::kPrint: return kOfPrint;
+    case Command::kReport: return kOfReport;
     default: return kOfAll;
   }
 }

@@ -3,12 +3,16 @@
 //   tesselink [-r | --read-only] [-C DIR | --store DIR] [-n N | --invoice N]
 //             [--print-encoding utf-8|cp437] [--no-mouse] the viewer, opening on invoice N
 //   tesselink export [--format csv|jsonl] [--rows lines|invoices]
-//                    [--card-numbers last4|full] [-C DIR]
-//                                                         the store's invoices on standard output
-//   tesselink export --format sqlite --output FILE [--force]
-//                    [--card-numbers last4|full] [-C DIR]
-//                                                         the store as a new SQLite database
-//   tesselink check [--format text|jsonl] [-C DIR]        the store's findings on standard output
+//                    [--card-numbers last4|full] [--store-column] [-C DIR]...
+//                                                         the stores' invoices on standard output
+//   tesselink export --format sqlite --output FILE [--force | --update]
+//                    [--card-numbers last4|full] [-C DIR]...
+//                                                         the stores as a new SQLite database, or
+//                                                         brought up to date in one
+//   tesselink check [--format text|jsonl] [-C DIR]...     the stores' findings on standard output
+//   tesselink report [-C DIR]... [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+//                    [--format text|html] [--output FILE [--force]]
+//                                                         the stores' figures as text or HTML
 //   tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)
 //                   [--print-encoding utf-8|cp437]        printout pages on standard output
 //   tesselink --help | -h                            the usage, on standard output
@@ -23,10 +27,13 @@
 // The subcommand word is the first word that is not an option, so "-C DIR"
 // may stand before or after it; "--" ends the options. --help and --version
 // act as soon as they are met, as in GNU getopt's tools, so what follows
-// them is not looked at. Given twice, an option keeps the last value.
+// them is not looked at. Given twice, an option keeps the last value,
+// except -C: the export and the check read every store named (each
+// directory once), and the viewer and print refuse a second one.
 // --format takes the forms of the command it is given with, wherever it
 // stands. The export's own options are usage errors without the export,
-// and --output (with --force) goes with --format sqlite and only with it.
+// and the export's --output (with --force) goes with --format sqlite and
+// only with it; the report's --output takes either form.
 #ifndef TESSELINK_APP_COMMAND_LINE_H_
 #define TESSELINK_APP_COMMAND_LINE_H_
 
@@ -35,11 +42,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/exit_status.h"
 #include "base/code_page.h"
 #include "check/store_check.h"
 #include "export/store_export.h"
+#include "report/report_figures.h"
 #include "viewer/printout.h"
 
 namespace tesselink {
@@ -49,6 +58,7 @@ enum class Command {
   kExport,      // every invoice of the store to standard output or a database
   kCheck,       // every finding in the store to standard output
   kPrint,       // the printout pages of chosen invoices to standard output
+  kReport,      // the store's figures as text or HTML, to standard output or a file
   kHelp,        // print usageText() to standard output, exit 0
   kVersion,     // print versionText() to standard output, exit 0
   kUsageError,  // print the error and where the help is to standard error, exit 2
@@ -68,16 +78,34 @@ struct InvoiceSelector {
 // word.
 std::optional<InvoiceSelector> parseInvoiceSelector(std::string_view word);
 
+enum class ReportFormat { kText, kHtml };
+
+// What the report command writes and where.
+struct ReportOptions {
+  ReportFormat format = ReportFormat::kText;
+  ReportPeriod period;  // --from and --to
+  // --output: the file to make (an OutputFile) instead of standard output,
+  // and --force: whether an existing one may be replaced.
+  std::string outputFile;
+  bool replace = false;
+};
+
 struct CommandLine {
   Command command = Command::kView;
   // The store's directory from -C or --store; empty for the current one.
+  // Given several times (the export and the check only): the last.
   std::string storeDirectory;
+  // Every -C or --store in the order given; empty for the current
+  // directory alone.
+  std::vector<std::string> storeDirectories;
   // Only ever set by the export's options.
   ExportOptions exportOptions;
   // -r or --read-only: the viewer reads every store file that can be read,
   // including those it may not write. The export always reads so; the
   // option is let through there too.
   bool readOnly = false;
+  // Only ever set by the report's options.
+  ReportOptions reportOptions;
   // Only ever set by check's --format.
   CheckFormat checkFormat = CheckFormat::kText;
   // Only ever set by check's --level: the least level of the findings the

@@ -33,7 +33,7 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
       {{"-Cshop"}, Command::kView, "shop", ExportFormat::kCsv},
       {{"--store", "/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
       {{"--store=/srv/shop"}, Command::kView, "/srv/shop", ExportFormat::kCsv},
-      {{"-C", "a", "--store", "b"}, Command::kView, "b", ExportFormat::kCsv},
+      {{"export", "-C", "a", "--store", "b"}, Command::kExport, "b", ExportFormat::kCsv},
       {{"-C", "-x"}, Command::kView, "-x", ExportFormat::kCsv},  // a value may look like an option
       {{"--", "-C", "x"}, Command::kUsageError, "", ExportFormat::kCsv},
       {{"export"}, Command::kExport, "", ExportFormat::kCsv},
@@ -62,6 +62,22 @@ TEST(CommandLine, ParsesEveryFormOfTheViewerAndTheExport) {
     EXPECT_EQ(line.exportOptions.format, c.format);
     EXPECT_EQ(line.error, "");
   }
+}
+
+// The export and the check read every store named, in order; the update
+// and the store column are the export's.
+TEST(CommandLine, TakesEveryStoreOfTheExportAndTheCheckInOrder) {
+  const CommandLine check = parse({"-C", "b", "check", "--store", "a", "-Cc"});
+  ASSERT_EQ(check.command, Command::kCheck) << check.error;
+  EXPECT_EQ(check.storeDirectories, (std::vector<std::string>{"b", "a", "c"}));
+  const CommandLine update = parse({"export", "--format=sqlite", "--output=chain.db", "--update", "-C", "shop7"});
+  ASSERT_EQ(update.command, Command::kExport) << update.error;
+  EXPECT_TRUE(update.exportOptions.update);
+  EXPECT_EQ(update.storeDirectories, (std::vector<std::string>{"shop7"}));
+  const CommandLine column = parse({"export", "--store-column"});
+  ASSERT_EQ(column.command, Command::kExport) << column.error;
+  EXPECT_TRUE(column.exportOptions.storeColumn);
+  EXPECT_TRUE(parse({"export"}).storeDirectories.empty());
 }
 
 TEST(CommandLine, ParsesTheCheckAndItsFormats) {
@@ -173,8 +189,8 @@ TEST(CommandLine, HelpAfterACommandIsThatCommandsOwn) {
   } cases[] = {
       {{"export", "--help"},
        Command::kExport,
-       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format sqlite|xlsx --output FILE",
-        "--rows ROWS", "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
+       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format xlsx --output FILE", "--rows ROWS",
+        "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
        {"tesselink check", "tesselink print", "PgDn", "--print-encoding", "--level", "--all"}},
       {{"-C", "shop", "check", "-h"},
        Command::kCheck,
@@ -218,7 +234,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
       {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl, sqlite or xlsx)"},
-      {{"--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
       {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl, sqlite or xlsx)"},
       {{"check", "export"}, "unexpected argument 'export'"},
@@ -228,7 +244,7 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"print", "--invoice", "#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"print", "--invoice"}, "option '--invoice' needs a value"},
       {{"print", "--all", "--print-encoding", "latin1"}, "unknown print encoding 'latin1' (utf-8, store or cp437)"},
-      {{"print", "--all", "--format", "csv"}, "--format belongs to the export and check commands"},
+      {{"print", "--all", "--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"export", "--print-encoding", "cp437"}, "--print-encoding belongs to the viewer and the print command"},
       {{"export", "--all"}, "--all belongs to the print command"},
       {{"check", "--invoice", "1"}, "--invoice belongs to the viewer and the print command"},
@@ -238,6 +254,15 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"-n#0"}, "invalid invoice '#0' (a number, or '#' and a position from 1 to 65535)"},
       {{"export", "-n", "5"}, "--invoice belongs to the viewer and the print command"},
       {{"export", "--rows", "all"}, "unknown rows 'all' (lines or invoices)"},
+      {{"-C", "a", "--store=b"}, "the viewer reads one store: --store given twice"},
+      {{"print", "--all", "-Ca", "-Cb"}, "print reads one store: -C given twice"},
+      {{"check", "-C", "a", "-C", "b", "-C", "a"}, "store directory 'a' given twice"},
+      {{"export", "--update"}, "--update belongs to --format sqlite"},
+      {{"export", "--format=sqlite", "--output=x.db", "--update", "--force"},
+       "--update and --force do not go together"},
+      {{"export", "--format=sqlite", "--output=x.db", "--store-column"},
+       "--store-column belongs to --format csv, jsonl and xlsx (the database always names the store)"},
+      {{"check", "--update"}, "--update belongs to the export command"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
       {{"check", "--card-numbers=full"}, "--card-numbers belongs to the viewer, the export and the print command"},
@@ -268,12 +293,65 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
       {{"export", "--output"}, "option '--output' needs a value"},
       {{"export", "--force=yes"}, "unknown option '--force=yes'"},
+      {{"report", "--format", "csv"}, "unknown report format 'csv' (text or html)"},
+      {{"report", "--from", "1993-02-30"}, "invalid date '1993-02-30' given to --from (YYYY-MM-DD)"},
+      {{"report", "--to=93-1-6"}, "invalid date '93-1-6' given to --to (YYYY-MM-DD)"},
+      {{"report", "--from", "1582-10-14"}, "invalid date '1582-10-14' given to --from (YYYY-MM-DD)"},
+      {{"report", "--from", "1993-02-01", "--to", "1993-01-31"}, "--to 1993-01-31 is before --from 1993-02-01"},
+      {{"export", "--from", "1993-02-01"}, "--from belongs to the report command"},
+      {{"--to", "1993-02-01"}, "--to belongs to the report command"},
+      {{"report", "--force"}, "--force belongs to --output"},
+      {{"report", "--rows", "lines", "--output", "r.txt"}, "--rows belongs to the export command"},
+      {{"report", "--card-numbers", "full"}, "--card-numbers belongs to the viewer, the export and the print command"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     const CommandLine line = parse(c.words);
     EXPECT_EQ(line.command, Command::kUsageError);
     EXPECT_EQ(line.error, c.error);
+  }
+}
+
+TEST(CommandLine, TakesTheReportsFormPeriodAndFile) {
+  const struct {
+    std::vector<const char*> words;
+    ReportFormat format;
+    std::optional<ReportDate> from, to;
+    std::string outputFile;
+    bool replace;
+  } cases[] = {
+      {{"report"}, ReportFormat::kText, std::nullopt, std::nullopt, "", false},
+      {{"-C", "shop", "report", "--format=html"}, ReportFormat::kHtml, std::nullopt, std::nullopt, "", false},
+      {{"--output", "r.html", "--format", "html", "report", "--force"},
+       ReportFormat::kHtml,
+       std::nullopt,
+       std::nullopt,
+       "r.html",
+       true},
+      {{"report", "--from", "1993-01-06", "--to=1993-12-31"},
+       ReportFormat::kText,
+       ReportDate{1993, 1, 6},
+       ReportDate{1993, 12, 31},
+       "",
+       false},
+      {{"report", "--to", "2000-02-29", "--output=r.txt"},
+       ReportFormat::kText,
+       std::nullopt,
+       ReportDate{2000, 2, 29},
+       "r.txt",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(commandText(c.words));
+    const CommandLine line = parse(c.words);
+    ASSERT_EQ(line.command, Command::kReport) << line.error;
+    EXPECT_EQ(line.reportOptions.format, c.format);
+    EXPECT_EQ(line.reportOptions.period.from, c.from);
+    EXPECT_EQ(line.reportOptions.period.to, c.to);
+    EXPECT_EQ(line.reportOptions.outputFile, c.outputFile);
+    EXPECT_EQ(line.reportOptions.replace, c.replace);
+    // The export's own options stay untouched.
+    EXPECT_EQ(line.exportOptions.outputFile, "");
   }
 }
 
@@ -373,10 +451,12 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]",
                            "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
-                           "tesselink export --format sqlite|xlsx --output FILE [--force]",
+                           "tesselink export --format sqlite --output FILE [--force] [--update]",
+                           "tesselink export --format xlsx --output FILE [--force]",
                            "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",
+                           "tesselink report [-C DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]",
                            "[--print-encoding utf-8|cp437]",
                            "3 when the export, the check, print,",
                            "--store DIR",

@@ -1,11 +1,25 @@
-// The program's commands, each run in the store's directory (main has
-// entered it) and each returning the program's exit status.
+// The program's commands, each returning the program's exit status.
+//
+// The viewer and print read one store, in its directory (main has entered
+// it). The export and the check, and every command that reads whole
+// stores, take a run's stores as a std::vector<StoreFiles>: one per -C (or
+// --store), in the order given, each listed once by main with
+// listStoreFiles(dir) from the directory the program was started in, so
+// that each store file is opened by its path (StoreFiles::path) and a
+// relative output file stays where the program started; directory() is
+// the directory as given after -C ("." when none was given, the vector
+// then holding that one store). A store's id, where an output numbers the
+// stores, is 1 + its place in that order (or, under --update, the one the
+// database has for its directory). Each directory has been entered and
+// listed, and the standard streams held to every store's files, before
+// the command is called.
 #ifndef TESSELINK_APP_COMMANDS_H_
 #define TESSELINK_APP_COMMANDS_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
 #include "sales/store_pass.h"
@@ -43,11 +57,21 @@ std::optional<std::uint16_t> selectedRecord(const InvoiceSelector& selector, Sto
 // file holds 5 records".
 std::string noSuchInvoiceText(const InvoiceSelector& selector, std::uint16_t invoiceCount, std::uint16_t recordsHeld);
 
-// `tesselink export` (app/export_command.cpp), in the store's directory; a
-// relative --output FILE is taken in `startDirectory` (a descriptor of the
-// directory the program was started in, or AT_FDCWD).
-// `files` is the store's listing, made once by main.
-int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files);
+// `tesselink export` (app/export_command.cpp) of `stores`, in order, to
+// standard output or to the database --output names (relative to the
+// directory the program was started in).
+int exportCommand(const CommandLine& line, std::vector<StoreFiles> stores);
+
+// `tesselink report` (app/report_command.cpp) over `stores`, each a
+// listing made by main, in the order given: the figures in
+// line.reportOptions' form on standard output, or in its --output FILE (an
+// OutputFile, relative to the directory the program was started in, never
+// a file of any store).
+// kExitOk once written; kExitSalesFileMissing when a store's sales file
+// cannot be opened; kExitWriteFailed when the output cannot be written or
+// made, each told in one line on standard error (a closed pipe without a
+// word).
+int reportCommand(const CommandLine& line, std::vector<StoreFiles> stores);
 
 // Says on standard error, once and before any screen is shown, which file
 // is read for each store file that is missing under its own name and there
@@ -55,12 +79,17 @@ int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files)
 // the listing `files`.
 void sayStoreFileCaseChoices(const StoreFiles& files);
 
-// `tesselink check` (app/check_command.cpp), over the listing `files`: the
-// findings of line.checkLevel and above, then the summary of every finding,
-// on standard output in line.checkFormat. kExitOk when no finding is above
-// notice level, kExitFindings when one is, kExitWriteFailed when standard
-// output is closed or fails (a closed pipe ends it without a word).
-int checkCommand(const CommandLine& line, StoreFiles files);
+// `tesselink check` (app/check_command.cpp), of each of `stores` in turn:
+// the findings of line.checkLevel and above, then the summary of every
+// finding, on standard output in line.checkFormat. With several stores,
+// each finding names its file behind its store's directory
+// ("shop7/QZSALES.DAT:12: ..."), and a summary line for each store (after
+// its findings, beginning with its directory) comes before the one of all.
+// Each store is checked on its own: an invoice number met in two stores is
+// no finding. kExitOk when no finding is above notice level, kExitFindings
+// when one is, kExitWriteFailed when standard output is closed or fails (a
+// closed pipe ends it without a word).
+int checkCommand(const CommandLine& line, std::vector<StoreFiles> stores);
 
 // `tesselink print` (app/print_command.cpp), over the listing `files`: the printout page of the
 // invoice line.invoice names, or of every invoice (line.allInvoices), in

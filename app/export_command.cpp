@@ -4,15 +4,15 @@
 #include "app/exit_status.h"
 #include "export/store_export.h"
 
+#include <fcntl.h>
+
 #include <utility>
 
 namespace tesselink {
 
-int exportCommand(const CommandLine& line, int startDirectory, StoreFiles files) {
+int exportCommand(const CommandLine& line, std::vector<StoreFiles> stores) {
   const auto sayChoices = [](const StoreFiles& files) { sayStoreFileCaseChoices(files); };
-  ExportOptions options = line.exportOptions;
-  if (!line.storeDirectory.empty()) options.storeDirectory = line.storeDirectory;
-  const Result<ExportEnding> ended = exportStore(options, startDirectory, sayChoices, std::move(files));
+  const Result<ExportEnding> ended = exportStore(line.exportOptions, AT_FDCWD, sayChoices, std::move(stores));
   // The export has told what failed, or the damage it mended.
   if (ended) return *ended == ExportEnding::kDamaged ? kExitDamaged : kExitOk;
   return ended.status().code() == StatusCode::kMissing ? kExitSalesFileMissing : kExitWriteFailed;

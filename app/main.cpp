@@ -1,5 +1,6 @@
-// The program: the command line, then the viewer (or the export, or the
-// check, or the print command) in the store's directory.
+// The program: the command line, then the viewer (or the print command) in
+// the store's directory, or the export, the check or the report over every
+// store named.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,6 +51,7 @@ const char* standardOutputOf(const CommandLine& line) {
     case Command::kExport: return isFileForm(line.exportOptions.format) ? nullptr : "the export";
     case Command::kCheck: return "the check";
     case Command::kPrint: return "the printout";
+    case Command::kReport: return line.reportOptions.outputFile.empty() ? "the report" : nullptr;
     default: return nullptr;
   }
 }
@@ -74,6 +76,71 @@ void makeWriteSignalsFailedWrites() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// Ends the run when standard error or the command's standard output is a
+// file of a store listed in `stores`: kExitOk when neither is. Every command
+// writes its messages (and the export its damage report) on standard
+// error: one that is a store file (`2>> QZSALES.DAT`) is put on /dev/null
+// at once, so that nothing reaches the store, and the run ends. Its
+// message can go only to a terminal on standard output.
+int refuseOutputsOnStores(const CommandLine& line, const std::vector<StoreFiles>& stores) {
+  for (const StoreFiles& files : stores) {
+    // With several stores the file is named with its store's directory.
+    const auto named = [&](const FileIdentity& file) {
+      return stores.size() > 1 ? storePath(files.directory(), file.name) : file.name;
+    };
+    if (const std::optional<FileIdentity> file = storeFileOf(STDERR_FILENO, files)) {
+      const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (null >= 0) ::dup2(null, STDERR_FILENO);
+      if (null > STDERR_FILENO) ::close(null);
+      if (null < 0) ::close(STDERR_FILENO);
+      if (::isatty(STDOUT_FILENO) == 1) {
+        std::fprintf(stdout, "tesselink: standard error is %s of the store being read\n", named(*file).c_str());
+        std::fflush(stdout);
+      }
+      return kExitWriteFailed;
+    }
+  }
+  if (line.command == Command::kView || standardOutputOf(line) == nullptr) return kExitOk;
+  for (const StoreFiles& files : stores) {
+    if (const std::optional<FileIdentity> file = storeFileOf(STDOUT_FILENO, files)) {
+      std::fprintf(stderr, "tesselink: standard output is %s of the store being read\n",
+                   (stores.size() > 1 ? storePath(files.directory(), file->name) : file->name).c_str());
+      return kExitWriteFailed;
+    }
+  }
+  return kExitOk;
+}
+
+// Why the store directory `directory` cannot be entered, as chdir would
+// say it; nothing when it can.
+std::optional<std::string> unenterable(const std::string& directory) {
+  struct stat entry {};
+  if (::stat(directory.c_str(), &entry) != 0) return std::strerror(errno);
+  if (!S_ISDIR(entry.st_mode)) return std::strerror(ENOTDIR);
+  if (::access(directory.c_str(), X_OK) != 0) return std::strerror(errno);
+  return std::nullopt;
+}
+
+// The export, the check or the report over every store named, each opened by its path
+// from where the program started: every directory entered and listed
+// before anything is written.
+int runOnStores(const CommandLine& line) {
+  std::vector<StoreFiles> stores;
+  if (line.storeDirectories.empty()) stores.push_back(listStoreFiles("."));
+  for (const std::string& directory : line.storeDirectories) {
+    if (const std::optional<std::string> why = unenterable(directory)) {
+      std::fprintf(stderr, "tesselink: cannot enter the store directory '%s': %s\n", directory.c_str(), why->c_str());
+      return kExitUsage;
+    }
+    stores.push_back(listStoreFiles(directory));
+  }
+  if (const int refused = refuseOutputsOnStores(line, stores); refused != kExitOk) return refused;
+  makeWriteSignalsFailedWrites();
+  if (line.command == Command::kExport) return exportCommand(line, std::move(stores));
+  if (line.command == Command::kReport) return reportCommand(line, std::move(stores));
+  return checkCommand(line, std::move(stores));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +162,8 @@ int main(int argc, char** argv) {
     case Command::kView:
     case Command::kExport:
     case Command::kCheck:
-    case Command::kPrint: break;
+    case Command::kPrint:
+    case Command::kReport: break;
   }
   // Before any store text is read.
   useStoreCodePage(line.codePage);
@@ -105,17 +173,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tesselink: cannot write %s: standard output is closed\n", what);
     return kExitWriteFailed;
   }
-  // A database file named relative to where the program started stays
-  // there when the store's directory is entered.
-  int startDirectory = AT_FDCWD;
-  if (line.command == Command::kExport && !line.exportOptions.outputFile.empty() && !line.storeDirectory.empty()) {
-    startDirectory = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (startDirectory < 0) {
-      std::fprintf(stderr, "tesselink: cannot open the current directory: %s\n", std::strerror(errno));
-      return kExitWriteFailed;
-    }
+  if (line.command == Command::kExport || line.command == Command::kCheck || line.command == Command::kReport) {
+    return runOnStores(line);
   }
-  // The store's files are named relative to the current directory.
+  // The viewer and print read one store, in its directory.
   if (!line.storeDirectory.empty() && ::chdir(line.storeDirectory.c_str()) != 0) {
     std::fprintf(stderr, "tesselink: cannot enter the store directory '%s': %s\n", line.storeDirectory.c_str(),
                  std::strerror(errno));
@@ -123,33 +184,10 @@ int main(int argc, char** argv) {
   }
   // The store's one listing, made before anything of the store is read:
   // the outputs are held to it first, then the command reads through it.
-  StoreFiles files = listStoreFiles(".");
-  // Every command writes its messages (and the export its damage report)
-  // on standard error: one that is a store file (`2>> QZSALES.DAT`) is put
-  // on /dev/null at once, so that nothing reaches the store, and the run
-  // ends. Its message can go only to a terminal on standard output.
-  if (const std::optional<FileIdentity> file = storeFileOf(STDERR_FILENO, files)) {
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null > STDERR_FILENO) ::close(null);
-    if (null < 0) ::close(STDERR_FILENO);
-    if (::isatty(STDOUT_FILENO) == 1) {
-      std::fprintf(stdout, "tesselink: standard error is %s of the store being read\n", file->name.c_str());
-      std::fflush(stdout);
-    }
-    return kExitWriteFailed;
-  }
-  if (line.command == Command::kView) return viewCommand(line, std::move(files));
-  if (standardOutputOf(line) != nullptr) {
-    if (const std::optional<FileIdentity> file = storeFileOf(STDOUT_FILENO, files)) {
-      std::fprintf(stderr, "tesselink: standard output is %s of the store being read\n", file->name.c_str());
-      return kExitWriteFailed;
-    }
-  }
+  std::vector<StoreFiles> stores;
+  stores.push_back(listStoreFiles("."));
+  if (const int refused = refuseOutputsOnStores(line, stores); refused != kExitOk) return refused;
+  if (line.command == Command::kView) return viewCommand(line, std::move(stores.front()));
   makeWriteSignalsFailedWrites();
-  switch (line.command) {
-    case Command::kExport: return exportCommand(line, startDirectory, std::move(files));
-    case Command::kCheck: return checkCommand(line, std::move(files));
-    default: return printCommand(line, std::move(files));
-  }
+  return printCommand(line, std::move(stores.front()));
 }

@@ -593,16 +593,22 @@ tesselink::Status writeDatabase(const char* path) {
   if (sqlite3_exec(d.db, kSqliteSettings, nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(d.db, "BEGIN;", nullptr, nullptr, nullptr) != SQLITE_OK ||
       sqlite3_exec(d.db, kSqliteTables, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(d.db, "INSERT INTO categories VALUES (?, ?, ?);", -1, &d.category, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(d.db, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.item, nullptr) !=
+      sqlite3_prepare_v2(d.db, "INSERT INTO categories VALUES (?, ?, ?, ?);", -1, &d.category, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(d.db, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.item, nullptr) !=
           SQLITE_OK ||
       sqlite3_prepare_v2(
-          d.db, "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+          d.db,
+          "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
           -1, &d.invoice, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(d.db, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.line, nullptr) !=
-          SQLITE_OK) {
+      sqlite3_prepare_v2(d.db, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1, &d.line,
+                         nullptr) != SQLITE_OK) {
     return failed();
   }
+  // The one store, 1, in the first column of every row.
+  const std::string storeRow =
+      "INSERT INTO stores VALUES (1, '.', 437, " + std::to_string(floor.invoiceCount()) + ", '2027-01-03T00:00:00Z');";
+  if (sqlite3_exec(d.db, storeRow.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return failed();
+  for (sqlite3_stmt* statement : {d.category, d.item, d.invoice, d.line}) sqlite3_bind_int(statement, 1, 1);
 
   // The benchmark's store holds CAT.000 to CAT.nnn without gaps.
   std::string bytes;
@@ -611,20 +617,20 @@ tesselink::Status writeDatabase(const char* path) {
     CategoryHeader header;
     std::memcpy(&header, bytes.data(), std::min(bytes.size(), sizeof header));
     const std::size_t count = std::min<std::size_t>(header.itemCount, kMaxItems);
-    sqlite3_bind_int(d.category, 1, static_cast<int>(number));
-    text(d.category, 2, d.utf8(0, trimmed(header.name, sizeof header.name)));
-    sqlite3_bind_int(d.category, 3, static_cast<int>(count));
+    sqlite3_bind_int(d.category, 2, static_cast<int>(number));
+    text(d.category, 3, d.utf8(0, trimmed(header.name, sizeof header.name)));
+    sqlite3_bind_int(d.category, 4, static_cast<int>(count));
     if (!step(d.category)) return failed();
     for (std::size_t i = 0; i < count; ++i) {
       CatalogItem record;
       std::memcpy(&record, bytes.data() + sizeof header + i * sizeof record, sizeof record);
       Money price;
       price.set(record.price.toExtended());
-      sqlite3_bind_int(d.item, 1, static_cast<int>(number));
-      sqlite3_bind_int(d.item, 2, static_cast<int>(i));
-      text(d.item, 3, d.utf8(0, trimmed(record.name, sizeof record.name)));
-      money(d.item, 4, price);
-      for (int k = 0; k < kNoteLines; ++k) text(d.item, 7 + k, d.utf8(1 + k, trimmed(record.notes[k], 80)));
+      sqlite3_bind_int(d.item, 2, static_cast<int>(number));
+      sqlite3_bind_int(d.item, 3, static_cast<int>(i));
+      text(d.item, 4, d.utf8(0, trimmed(record.name, sizeof record.name)));
+      money(d.item, 5, price);
+      for (int k = 0; k < kNoteLines; ++k) text(d.item, 8 + k, d.utf8(1 + k, trimmed(record.notes[k], 80)));
       if (!step(d.item)) return failed();
     }
   }
@@ -635,37 +641,37 @@ tesselink::Status writeDatabase(const char* path) {
     const Invoice& invoice = floor.record(n);
     Figures& in = *figures;
     floor.figure(in, invoice, static_cast<std::uint32_t>(n + 1));
-    sqlite3_bind_int64(d.invoice, 1, in.position);
-    sqlite3_bind_int64(d.invoice, 2, invoice.invoiceNumber);
+    sqlite3_bind_int64(d.invoice, 2, in.position);
+    sqlite3_bind_int64(d.invoice, 3, invoice.invoiceNumber);
     if (in.dated) {
-      text(d.invoice, 3, in.date);
+      text(d.invoice, 4, in.date);
     } else {
-      sqlite3_bind_null(d.invoice, 3);
+      sqlite3_bind_null(d.invoice, 4);
     }
-    text(d.invoice, 4, in.storedDate);
-    for (int k = 0; k < 6; ++k) text(d.invoice, 5 + k, d.utf8(k, in.texts[k]));
-    text(d.invoice, 11, in.payment);
+    text(d.invoice, 5, in.storedDate);
+    for (int k = 0; k < 6; ++k) text(d.invoice, 6 + k, d.utf8(k, in.texts[k]));
+    text(d.invoice, 12, in.payment);
     if (in.card) {
-      text(d.invoice, 12, d.utf8(6, in.cardName));
-      text(d.invoice, 13, d.utf8(7, in.cardNumber));
-      text(d.invoice, 14, in.expiration);
+      text(d.invoice, 13, d.utf8(6, in.cardName));
+      text(d.invoice, 14, d.utf8(7, in.cardNumber));
+      text(d.invoice, 15, in.expiration);
     } else {
-      for (int column = 12; column <= 14; ++column) sqlite3_bind_null(d.invoice, column);
+      for (int column = 13; column <= 15; ++column) sqlite3_bind_null(d.invoice, column);
     }
-    sqlite3_bind_int(d.invoice, 15, in.lines);
-    money(d.invoice, 16, in.subtotal);
-    money(d.invoice, 19, in.tax);
-    money(d.invoice, 22, in.total);
+    sqlite3_bind_int(d.invoice, 16, in.lines);
+    money(d.invoice, 17, in.subtotal);
+    money(d.invoice, 20, in.tax);
+    money(d.invoice, 23, in.total);
     if (!step(d.invoice)) return failed();
     for (int i = 0; i < in.lines; ++i) {
       const InvoiceLine line = invoice.lines[i];
-      sqlite3_bind_int64(d.line, 1, in.position);
-      sqlite3_bind_int(d.line, 2, i + 1);
-      sqlite3_bind_int(d.line, 3, line.category);
-      sqlite3_bind_int(d.line, 4, line.item);
-      money(d.line, 5, in.items[i]->priceText);
-      sqlite3_bind_int(d.line, 8, line.quantity);
-      money(d.line, 9, in.amounts[i]);
+      sqlite3_bind_int64(d.line, 2, in.position);
+      sqlite3_bind_int(d.line, 3, i + 1);
+      sqlite3_bind_int(d.line, 4, line.category);
+      sqlite3_bind_int(d.line, 5, line.item);
+      money(d.line, 6, in.items[i]->priceText);
+      sqlite3_bind_int(d.line, 9, line.quantity);
+      money(d.line, 10, in.amounts[i]);
       if (!step(d.line)) return failed();
     }
   }

@@ -74,6 +74,7 @@ def pgdn(benchmarks):
 EXPORTS = [("CSV, rows of lines, against its floor", "exportCsv"),
            ("CSV, rows of invoices, against its floor", "exportCsvInvoices"),
            ("JSON lines against its floor", "exportJsonl"),
+           ("CSV with --store-column against without", "exportCsvStoreColumn"),
            ("SQLite against the bare inserts", "exportSqlite"),
            ("xlsx workbook against the SQLite export", "exportXlsxOverSqlite")]
 
@@ -89,7 +90,7 @@ def export(benchmarks):
         b = runs.get(name)
         if b is None:
             continue
-        same = "same bytes" if name != "exportSqlite" else "same rows"
+        same = {"exportSqlite": "same rows", "exportCsvStoreColumn": "+ store"}.get(name, "same bytes")
         output = same if b.get("bytes_equal") == 1 else "DIFFERENT"
         if name == "exportXlsxOverSqlite":
             output = f"{b.get('output_bytes', 0) / 2**20:.0f} MiB (limit 3.00x)"
@@ -119,6 +120,21 @@ def check(benchmarks):
     flag = "  OVER" if statistics.median(values) > 1.5 else ""
     print(f"  {'tesselink check / tesselink export':<58} {min(values):5.2f}x {statistics.median(values):5.2f}x"
           f"  {len(values):4d}{flag}")
+
+
+def report(benchmarks):
+    forms = [("tesselink report (text) / tesselink export", "reportTextOverCsvExport"),
+             ("tesselink report --format html / tesselink export", "reportHtmlOverCsvExport"),
+             ("the viewer's F4 totals window / tesselink export", "totalsWindowOverCsvExport")]
+    found = [(label, ratios(benchmarks, name)) for label, name in forms]
+    if not any(values for _, values in found):
+        return
+    print("Report against the CSV export, 65,535 invoices of 50 lines  min   median  runs  (limit 1.30x)")
+    for label, values in found:
+        if not values:
+            continue
+        flag = "  OVER" if statistics.median(values) > 1.3 else ""
+        print(f"  {label:<58} {min(values):5.2f}x {statistics.median(values):5.2f}x  {len(values):4d}{flag}")
 
 
 CROWDED = [("export (CSV): with 5,000 other files / without", "crowdedExportOverPlain"),
@@ -212,7 +228,7 @@ def terminal_bytes(benchmarks):
 def main():
     runs = load(sys.argv[1] if len(sys.argv) > 1 else "build-bench/results")
     print("== summary")
-    for section in (pgdn, export, check, crowded, searches, extended, money, terminal_bytes):
+    for section in (pgdn, export, check, report, crowded, searches, extended, money, terminal_bytes):
         for benchmarks in runs.values():
             section(benchmarks)
 

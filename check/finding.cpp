@@ -135,7 +135,20 @@ void CheckSummary::count(FindingLevel level) {
   }
 }
 
-void appendSummaryText(std::string& out, const CheckSummary& summary) {
+CheckSummary& CheckSummary::operator+=(const CheckSummary& other) {
+  invoices += other.invoices;
+  categoryFiles += other.categoryFiles;
+  errors += other.errors;
+  warnings += other.warnings;
+  notices += other.notices;
+  return *this;
+}
+
+void appendSummaryText(std::string& out, const CheckSummary& summary, std::string_view label) {
+  if (!label.empty()) {
+    out += label;
+    out += ": ";
+  }
   out += counted(summary.invoices, "invoice");
   out += ", ";
   out += counted(summary.categoryFiles, "category file");
@@ -157,8 +170,9 @@ void appendSummaryText(std::string& out, const CheckSummary& summary) {
   out += ")\n";
 }
 
-void appendSummaryJson(std::string& out, const CheckSummary& summary) {
+void appendSummaryJson(std::string& out, const CheckSummary& summary, std::optional<std::string_view> store) {
   nlohmann::ordered_json counts;
+  if (store) counts["store"] = std::string(*store);
   counts["invoices"] = summary.invoices;
   counts["category_files"] = summary.categoryFiles;
   counts["findings"] = summary.findings();
@@ -167,7 +181,7 @@ void appendSummaryJson(std::string& out, const CheckSummary& summary) {
   counts["notices"] = summary.notices;
   nlohmann::ordered_json object;
   object["summary"] = counts;
-  out += object.dump();
+  out += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   out += '\n';
 }
 

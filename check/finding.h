@@ -142,14 +142,19 @@ struct CheckSummary {
   // Whether anything was found above notice level.
   bool aboveNotice() const { return errors + warnings > 0; }
   void count(FindingLevel level);
+  // Adds the counts of another store's check.
+  CheckSummary& operator+=(const CheckSummary& other);
 };
 
 // "320 invoices, 6 category files: 3 findings (2 warnings, 1 notice)", or
-// ": no findings", with its line end.
-void appendSummaryText(std::string& out, const CheckSummary& summary);
+// ": no findings", with its line end; after `label` and ": " when a label
+// is given ("shop7: 320 invoices, ...", "in all: 960 invoices, ...").
+void appendSummaryText(std::string& out, const CheckSummary& summary, std::string_view label = {});
 // {"summary":{"invoices":320,"category_files":6,"findings":3,"errors":0,
-// "warnings":2,"notices":1}} with its line end.
-void appendSummaryJson(std::string& out, const CheckSummary& summary);
+// "warnings":2,"notices":1}} with its line end; with `store`, its
+// directory first: {"summary":{"store":"shop7","invoices":320,...}}.
+void appendSummaryJson(std::string& out, const CheckSummary& summary,
+                       std::optional<std::string_view> store = std::nullopt);
 
 }  // namespace tesselink
 

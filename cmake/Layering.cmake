@@ -20,11 +20,12 @@
 #   terminal  the terminal back end on ncursesw, the only one to link it
 #   picklist  the pick list, on the toolkit
 #   viewer    the viewer's views: the browse loop, the invoice screen, the
-#             item window and the printout
+#             item window, the printout and the totals window (on report)
 #   export    the export's view: the store's invoices as CSV, JSON lines, a
 #             SQLite database and an xlsx workbook
 #   check     the check's view: everything damaged or odd in the store, as
 #             findings
+#   report    the report's figures over one or more stores, as text and HTML
 #   app       the program: main, the command line, the exit statuses and one
 #             file per command
 #
@@ -55,15 +56,16 @@ set(TESSELINK_LAYERS
   "screen:   screen base"
   "terminal: terminal screen base"
   "picklist: picklist screen"
-  "viewer:   viewer invoice sales store number date base picklist screen"
+  "viewer:   viewer report invoice sales store number date base picklist screen"
   "export:   export invoice sales store number date base"
   "check:    check invoice sales store number date base"
-  "app:      app viewer export check invoice sales store number date base picklist screen terminal"
-  "testing:  testing app viewer export check invoice sales store number date base picklist screen terminal"
-  "tools:    tools viewer export invoice sales store number date base picklist screen"
-  "tests:    tests testing tools app viewer export check invoice sales store number date base picklist screen terminal"
-  "bench:    bench testing tools app viewer export check invoice sales store number date base picklist screen terminal"
-  "fuzz:     fuzz testing tools app viewer export check invoice sales store number date base picklist screen terminal"
+  "report:   report invoice sales store number date base"
+  "app:      app viewer export check report invoice sales store number date base picklist screen terminal"
+  "testing:  testing app viewer export check report invoice sales store number date base picklist screen terminal"
+  "tools:    tools viewer export report invoice sales store number date base picklist screen"
+  "tests:    tests testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
+  "bench:    bench testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
+  "fuzz:     fuzz testing tools app viewer export check report invoice sales store number date base picklist screen terminal"
 )
 set(TESSELINK_TEST_ONLY_FOLDERS testing)
 set(TESSELINK_TEST_FILE_REGEX "_test\\.cpp$")

@@ -7,12 +7,6 @@
 
 namespace tesselink {
 
-namespace {
-
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 char* writeCsvField(char* at, std::string_view field, char delimiter) {
   const char quoted[] = {delimiter, '"', '\r', '\n'};
   if (field.find_first_of(std::string_view(quoted, sizeof quoted)) == std::string_view::npos) {
@@ -59,20 +53,7 @@ void appendCsvCp437(std::string& out, std::string_view cp437, char delimiter) {
                 [cp437, delimiter](char* at) { return writeCsvCp437(at, cp437, delimiter); });
 }
 
-std::optional<std::int64_t> centsOfMoneyText(std::string_view text) {
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) text.remove_prefix(1);
-  // At least "D.DD": the digits, then the point before the last two.
-  if (text.size() < 4 || text[text.size() - 3] != '.') return std::nullopt;
-  std::int64_t cents = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (i == text.size() - 3) continue;
-    if (!isDigit(text[i])) return std::nullopt;
-    cents = cents * 10 + (text[i] - '0');
-    if (cents >= kExactCentsLimit) return std::nullopt;  // [0, 2^53), so the next step cannot overflow
-  }
-  return negative ? -cents : cents;
-}
+std::optional<std::int64_t> centsOfMoneyText(std::string_view text) { return moneyTextCents(text); }
 
 void MoneyText::set(Extended value) {
   const std::size_t length = formatMoney(text_, sizeof text_, value, 0);

@@ -28,6 +28,7 @@
 #include "base/output_buffer.h"
 #include "invoice/card_number.h"  // the card numbers, masked as on the printed page
 #include "number/extended.h"
+#include "number/money_format.h"  // kExactCentsLimit, moneyTextCents
 #include "store/text_field.h"
 
 namespace tesselink {
@@ -106,10 +107,6 @@ inline void appendCsvField(std::string& out, std::string_view field) { appendCsv
 // holds no CR, LF or tab).
 void appendCsvCp437(std::string& out, std::string_view cp437, char delimiter);
 inline void appendCsvCp437(std::string& out, std::string_view cp437) { appendCsvCp437(out, cp437, ','); }
-
-// The cents of 2^53: a JSON reader or a spreadsheet holds every whole number
-// of smaller magnitude exactly.
-inline constexpr std::int64_t kExactCentsLimit = std::int64_t{1} << 53;
 
 // An amount as the export writes it: its text and, when it has one, its
 // whole number of cents. Holds its text itself, so that setting one costs no

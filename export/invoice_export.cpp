@@ -148,7 +148,17 @@ void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, cons
   exported.total.set(figures.totals.totalValue);
 }
 
+void CsvWriter::leadWith(std::string_view column, std::string_view value) {
+  leadColumn_.clear();
+  appendCsvField(leadColumn_, column, delimiter_);
+  leadColumn_ += delimiter_;
+  lead_.clear();
+  appendCsvField(lead_, value, delimiter_);
+  lead_ += delimiter_;
+}
+
 void CsvWriter::appendHeader(std::string& out) const {
+  out += leadColumn_;
   bool first = true;
   const auto add = [&](std::string_view column) {
     if (!first) out += delimiter_;
@@ -213,13 +223,14 @@ char* writeInvoiceFields(char* at, const ExportedInvoice& invoice, char delimite
 void CsvWriter::appendInvoice(OutputBuffer& out, const ExportedInvoice& invoice) {
   const std::size_t fieldsBound = invoiceFieldsBound(invoice);
   if (rows_ == ExportRows::kInvoices) {
-    char* at = writeInvoiceFields(out.room(fieldsBound + 2), invoice, delimiter_);
+    char* at = writeInvoiceFields(writeBytes(out.room(lead_.size() + fieldsBound + 2), lead_), invoice, delimiter_);
     out.commit(writeLiteral(at, "\r\n"));
     return;
   }
 
   invoiceFields_.clear();
-  invoiceFields_.commit(writeInvoiceFields(invoiceFields_.room(fieldsBound), invoice, delimiter_));
+  invoiceFields_.commit(
+      writeInvoiceFields(writeBytes(invoiceFields_.room(lead_.size() + fieldsBound), lead_), invoice, delimiter_));
   const std::string_view fields = invoiceFields_.view();
   if (invoice.lineCount == 0) {
     char* at = writeBytes(out.room(fields.size() + std::size(kLineColumns) + 2), fields);
@@ -255,14 +266,16 @@ void CsvWriter::appendInvoice(std::string& out, const ExportedInvoice& invoice) 
   out += rows.view();
 }
 
-void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows) {
+void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows, std::string_view lead) {
   const std::size_t texts = invoice.name.size() + invoice.address.size() + invoice.city.size() + invoice.state.size() +
                             invoice.zip.size() + invoice.phone.size() + invoice.cardType.size() +
                             invoice.cardNumber.size() + invoice.expiration.size();
-  char* at = out.room(kInvoiceLiteralBytes + 9 * kMaxNumberBytes + jsonCp437Bound(texts) +
+  char* at = out.room(lead.size() + kInvoiceLiteralBytes + 9 * kMaxNumberBytes + jsonCp437Bound(texts) +
                       jsonEscapedBound(invoice.payment.size()) + (invoice.date.iso ? invoice.date.iso->size() : 0) +
                       moneyBound(invoice.subtotal) + moneyBound(invoice.tax) + moneyBound(invoice.total));
-  at = writeLiteral(at, "{\"position\":");
+  at = writeLiteral(at, "{");
+  at = writeBytes(at, lead);
+  at = writeLiteral(at, "\"position\":");
   at = writeNumber(at, invoice.position);
   at = writeLiteral(at, ",\"invoice_number\":");
   at = writeNumber(at, invoice.number);
@@ -330,9 +343,9 @@ void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRow
   out.commit(writeLiteral(at, "}\n"));
 }
 
-void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows) {
+void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows, std::string_view lead) {
   OutputBuffer line;
-  appendJsonLine(line, invoice, rows);
+  appendJsonLine(line, invoice, rows, lead);
   out += line.view();
 }
 

@@ -136,6 +136,11 @@ class CsvWriter {
   // (ExportCatalog).
   explicit CsvWriter(ExportRows rows, char delimiter = ',') : rows_(rows), delimiter_(delimiter) {}
 
+  // Makes `column` the first column of the header and `value` (a UTF-8
+  // text, quoted as the CSV needs) the first of every row after it: the
+  // store a row comes from. Nothing is added when neither was set.
+  void leadWith(std::string_view column, std::string_view value);
+
   // Appends the header row.
   void appendHeader(std::string& out) const;
   void appendHeader(OutputBuffer& out) const;
@@ -148,6 +153,8 @@ class CsvWriter {
  private:
   ExportRows rows_;
   char delimiter_;
+  std::string leadColumn_;      // with its delimiter, or empty
+  std::string lead_;            // the lead value quoted, with its delimiter, or empty
   OutputBuffer invoiceFields_;  // the invoice's columns, made once for all its rows
 };
 
@@ -165,8 +172,10 @@ class CsvWriter {
 // are numbers, or null; so are the positions, counts and indexes.
 // Into an OutputBuffer with one check of its room per line object, into a
 // std::string through one.
-void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows);
-void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows);
+// `lead`, when given, is written first inside the object, as it stands:
+// members and their comma ("\"store\":\"shop7\",").
+void appendJsonLine(OutputBuffer& out, const ExportedInvoice& invoice, ExportRows rows, std::string_view lead = {});
+void appendJsonLine(std::string& out, const ExportedInvoice& invoice, ExportRows rows, std::string_view lead = {});
 
 }  // namespace tesselink
 

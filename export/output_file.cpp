@@ -9,10 +9,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "base/ending_signals.h"
 #include "base/rename_without_replacing.h"
+#include "sales/invoice.h"
+#include "store/category.h"
+#include "store/name_case.h"
+#include "store/store_config.h"
 
 namespace tesselink {
 
@@ -219,6 +225,25 @@ Status OutputFile::commit() {
     ::close(directory);
   }
   return Status::ok();
+}
+
+std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int outputDirectory,
+                                             const StoreFiles& files) {
+  const std::size_t slash = outputFile.rfind('/');
+  const std::string upper = upperCaseName(slash == std::string::npos ? outputFile : outputFile.substr(slash + 1));
+  if (upper != kSalesFileName && upper != kConfigFileName && !isCategoryFileName(upper)) return std::nullopt;
+  // An entry that is there is a store file already, which the database's
+  // own check refuses by name.
+  struct stat entry {};
+  if (::fstatat(outputDirectory, outputFile.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return std::nullopt;
+  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : outputFile.substr(0, slash);
+  struct stat made {};
+  struct stat store {};
+  if (::fstatat(outputDirectory, parent.c_str(), &made, 0) != 0 || ::stat(files.directory().c_str(), &store) != 0) {
+    return std::nullopt;
+  }
+  if (made.st_dev != store.st_dev || made.st_ino != store.st_ino) return std::nullopt;
+  return upper;
 }
 
 }  // namespace tesselink

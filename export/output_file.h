@@ -12,11 +12,13 @@
 #ifndef TESSELINK_EXPORT_OUTPUT_FILE_H_
 #define TESSELINK_EXPORT_OUTPUT_FILE_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/file_identity.h"
 #include "base/status.h"
+#include "store/store_files.h"
 
 namespace tesselink {
 
@@ -93,6 +95,16 @@ class OutputFile {
   std::string temporaryName_;
   int fd_ = -1;
 };
+
+// The store file that an output file `outputFile` (relative to
+// `outputDirectory`) would become, when it is to be made anew in the store's
+// own directory under a store file's name in any letter case: every later
+// run would read it as that file (under the exact name it even hides the
+// file the store holds in another case). Nothing otherwise, and when
+// either directory cannot be looked at (the file's own making then
+// tells what is wrong).
+std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int outputDirectory,
+                                             const StoreFiles& files);
 
 }  // namespace tesselink
 

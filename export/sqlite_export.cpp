@@ -17,21 +17,29 @@ const char* const kSqliteSettings =
     "PRAGMA locking_mode = EXCLUSIVE;"
     "PRAGMA temp_store = MEMORY;";
 
+const char* const kSqliteUpdateSettings =
+    "PRAGMA journal_mode = DELETE;"
+    "PRAGMA synchronous = FULL;"
+    "PRAGMA temp_store = MEMORY;";
+
 const char* const kSqliteTables =
     "CREATE TABLE stores ("
     " store INTEGER PRIMARY KEY,"
-    " directory TEXT NOT NULL,"
+    " directory TEXT NOT NULL UNIQUE,"
     " code_page INTEGER NOT NULL,"
     " invoice_count INTEGER NOT NULL,"
     " read_at TEXT NOT NULL"
     ") STRICT;"
     "CREATE TABLE categories ("
-    " category INTEGER PRIMARY KEY,"
+    " store INTEGER NOT NULL REFERENCES stores (store),"
+    " category INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
-    " item_count INTEGER NOT NULL"
-    ") STRICT;"
+    " item_count INTEGER NOT NULL,"
+    " PRIMARY KEY (store, category)"
+    ") STRICT, WITHOUT ROWID;"
     "CREATE TABLE items ("
-    " category INTEGER NOT NULL REFERENCES categories (category),"
+    " store INTEGER NOT NULL REFERENCES stores (store),"
+    " category INTEGER NOT NULL,"
     " item INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
     " price REAL,"
@@ -41,10 +49,12 @@ const char* const kSqliteTables =
     " note2 TEXT NOT NULL,"
     " note3 TEXT NOT NULL,"
     " note4 TEXT NOT NULL,"
-    " PRIMARY KEY (category, item)"
+    " PRIMARY KEY (store, category, item),"
+    " FOREIGN KEY (store, category) REFERENCES categories (store, category)"
     ") STRICT, WITHOUT ROWID;"
     "CREATE TABLE invoices ("
-    " position INTEGER PRIMARY KEY,"
+    " store INTEGER NOT NULL REFERENCES stores (store),"
+    " position INTEGER NOT NULL,"
     " invoice_number INTEGER NOT NULL,"
     " date TEXT,"
     " stored_date TEXT NOT NULL,"
@@ -67,10 +77,12 @@ const char* const kSqliteTables =
     " tax_text TEXT,"
     " total REAL,"
     " total_cents INTEGER,"
-    " total_text TEXT"
-    ") STRICT;"
+    " total_text TEXT,"
+    " PRIMARY KEY (store, position)"
+    ") STRICT, WITHOUT ROWID;"
     "CREATE TABLE lines ("
-    " position INTEGER NOT NULL REFERENCES invoices (position),"
+    " store INTEGER NOT NULL REFERENCES stores (store),"
+    " position INTEGER NOT NULL,"
     " line INTEGER NOT NULL,"
     " category INTEGER NOT NULL,"
     " item INTEGER NOT NULL,"
@@ -81,9 +93,10 @@ const char* const kSqliteTables =
     " line_amount REAL,"
     " line_amount_cents INTEGER,"
     " line_amount_text TEXT,"
-    " PRIMARY KEY (position, line)"
+    " PRIMARY KEY (store, position, line),"
+    " FOREIGN KEY (store, position) REFERENCES invoices (store, position)"
     ") STRICT, WITHOUT ROWID;"
-    "CREATE INDEX invoices_by_number ON invoices (invoice_number);"
+    "CREATE INDEX invoices_by_number ON invoices (store, invoice_number);"
     "CREATE INDEX invoices_by_date ON invoices (date);";
 
 // The view's amounts are written from the summed cents exactly, never
@@ -146,44 +159,109 @@ std::string_view utf8(std::string& out, std::string_view cp437) {
 
 }  // namespace
 
-Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path) {
+namespace {
+
+// Reads the one integer `sql` gives; nothing when it gives none.
+std::optional<std::int64_t> queryInteger(sqlite3* db, const char* sql) {
+  sqlite3_stmt* statement = nullptr;
+  std::optional<std::int64_t> value;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    value = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return value;
+}
+
+// The failure of an update of a file that is not our database.
+Status notOurs() { return Status::failure(StatusCode::kProtected, "it is not a Tesselink database of this version"); }
+
+}  // namespace
+
+bool SqliteExport::holdsOurTables() const {
+  return queryInteger(db_, "PRAGMA application_id;") == kSqliteApplicationId &&
+         queryInteger(db_, "PRAGMA user_version;") == kSqliteSchemaVersion;
+}
+
+Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path) { return open(path, false); }
+
+Result<std::unique_ptr<SqliteExport>> SqliteExport::openForUpdate(const char* path) { return open(path, true); }
+
+Result<std::unique_ptr<SqliteExport>> SqliteExport::open(const char* path, bool update) {
   std::unique_ptr<SqliteExport> database(new SqliteExport);
-  // The file is the caller's, made empty beforehand: the open never creates
-  // one.
+  // The file is the caller's, made empty beforehand or there already: the
+  // open never creates one.
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE;
   if (sqlite3_open_v2(path, &database->db_, flags, nullptr) != SQLITE_OK) {
     return Status::failure(database->db_ ? sqlite3_errmsg(database->db_) : "out of memory");
   }
-  Status made = database->run(kSqliteSettings);
-  if (made) made = database->run("BEGIN;");
-  if (made) made = database->run(kSqliteTables);
-  if (!made) return made;
-  const bool ready = sqlite3_prepare_v2(database->db_, "INSERT INTO categories VALUES (?, ?, ?);", -1,
+  // An update looks at the version before it changes a setting of the
+  // file, and again once it holds the write lock, so that the version read
+  // is the one written over.
+  if (update && !database->holdsOurTables()) return notOurs();
+  Status made = database->run(update ? kSqliteUpdateSettings : kSqliteSettings);
+  if (made) made = database->run(update ? "BEGIN IMMEDIATE;" : "BEGIN;");
+  if (made && update && !database->holdsOurTables()) return notOurs();
+  if (made && !update) made = database->run(kSqliteTables);
+  if (made && !update) {
+    made = database->run(("PRAGMA application_id = " + std::to_string(kSqliteApplicationId) +
+                          "; PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) + ";")
+                             .c_str());
+  }
+  if (!made) return sqlite3_errcode(database->db_) == SQLITE_NOTADB && update ? notOurs() : made;
+  const bool ready = sqlite3_prepare_v2(database->db_, "INSERT INTO categories VALUES (?, ?, ?, ?);", -1,
                                         &database->category_, nullptr) == SQLITE_OK &&
-                     sqlite3_prepare_v2(database->db_, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?);", -1,
-                                        &database->item_, nullptr) == SQLITE_OK &&
+                     sqlite3_prepare_v2(database->db_, "INSERT INTO items VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                                        -1, &database->item_, nullptr) == SQLITE_OK &&
                      sqlite3_prepare_v2(database->db_,
                                         "INSERT INTO invoices VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                        "?, ?, ?, ?, ?, ?, ?, ?);",
+                                        "?, ?, ?, ?, ?, ?, ?, ?, ?);",
                                         -1, &database->invoice_, nullptr) == SQLITE_OK &&
-                     sqlite3_prepare_v2(database->db_, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                     sqlite3_prepare_v2(database->db_, "INSERT INTO lines VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
                                         -1, &database->line_, nullptr) == SQLITE_OK;
   if (!ready) return database->failed();
+  database->viewMade_ = update;
   return database;
 }
 
 Status SqliteExport::addStore(std::string_view directory, int codePage, std::uint32_t invoiceCount,
                               std::string_view readAt) {
-  sqlite3_stmt* store = nullptr;
-  if (sqlite3_prepare_v2(db_, "INSERT INTO stores VALUES (1, ?, ?, ?, ?);", -1, &store, nullptr) != SQLITE_OK) {
+  // A store the database holds keeps its id, its rows replaced; a new one
+  // takes the next.
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT store FROM stores WHERE directory = ?;", -1, &statement, nullptr) != SQLITE_OK) {
     return failed();
   }
-  int bound = bindText(store, 1, directory);
-  bound |= sqlite3_bind_int(store, 2, codePage);
-  bound |= sqlite3_bind_int64(store, 3, invoiceCount);
-  bound |= bindText(store, 4, readAt);
-  Status added = bound == SQLITE_OK ? step(store) : failed();
-  sqlite3_finalize(store);
+  std::optional<std::int64_t> held;
+  int result = bindText(statement, 1, directory);
+  if (result == SQLITE_OK) result = sqlite3_step(statement);
+  if (result == SQLITE_ROW) held = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  if (result != SQLITE_ROW && result != SQLITE_DONE) return failed();
+  if (held) {
+    const std::string id = std::to_string(*held);
+    if (Status removed = run(("DELETE FROM lines WHERE store = " + id + "; DELETE FROM invoices WHERE store = " + id +
+                              "; DELETE FROM items WHERE store = " + id + "; DELETE FROM categories WHERE store = " +
+                              id + "; DELETE FROM stores WHERE store = " + id + ";")
+                                 .c_str());
+        !removed) {
+      return removed;
+    }
+    store_ = *held;
+  } else {
+    const std::optional<std::int64_t> last = queryInteger(db_, "SELECT coalesce(max(store), 0) FROM stores;");
+    if (!last) return failed();
+    store_ = *last + 1;
+  }
+  if (sqlite3_prepare_v2(db_, "INSERT INTO stores VALUES (?, ?, ?, ?, ?);", -1, &statement, nullptr) != SQLITE_OK) {
+    return failed();
+  }
+  int bound = sqlite3_bind_int64(statement, 1, store_);
+  bound |= bindText(statement, 2, directory);
+  bound |= sqlite3_bind_int(statement, 3, codePage);
+  bound |= sqlite3_bind_int64(statement, 4, invoiceCount);
+  bound |= bindText(statement, 5, readAt);
+  Status added = bound == SQLITE_OK ? step(statement) : failed();
+  sqlite3_finalize(statement);
   return added;
 }
 
@@ -216,9 +294,10 @@ Status SqliteExport::step(sqlite3_stmt* statement) {
 
 Status SqliteExport::addCategory(std::uint16_t number, const Category& category) {
   const CategoryHeader& header = category.header;
-  int bound = sqlite3_bind_int(category_, 1, number);
-  bound |= bindText(category_, 2, utf8(texts_[0], withoutTrailingBlanks(fieldText(header.name))));
-  bound |= sqlite3_bind_int(category_, 3, header.itemCount);
+  int bound = sqlite3_bind_int64(category_, 1, store_);
+  bound |= sqlite3_bind_int(category_, 2, number);
+  bound |= bindText(category_, 3, utf8(texts_[0], withoutTrailingBlanks(fieldText(header.name))));
+  bound |= sqlite3_bind_int(category_, 4, header.itemCount);
   if (bound != SQLITE_OK) return failed();
   if (Status stepped = step(category_); !stepped) return stepped;
 
@@ -226,12 +305,13 @@ Status SqliteExport::addCategory(std::uint16_t number, const Category& category)
     const CatalogItem item = itemAt(category, index);
     MoneyText price;
     price.set(item.price.toExtended());
-    bound = sqlite3_bind_int(item_, 1, number);
-    bound |= sqlite3_bind_int(item_, 2, index);
-    bound |= bindText(item_, 3, utf8(texts_[0], exportedField(item.name)));
-    bound |= bindAmount(item_, 4, price);
+    bound = sqlite3_bind_int64(item_, 1, store_);
+    bound |= sqlite3_bind_int(item_, 2, number);
+    bound |= sqlite3_bind_int(item_, 3, index);
+    bound |= bindText(item_, 4, utf8(texts_[0], exportedField(item.name)));
+    bound |= bindAmount(item_, 5, price);
     for (int line = 0; line < kNoteLines; ++line) {
-      bound |= bindText(item_, 7 + line, utf8(texts_[1 + line], exportedField(item.notes[line])));
+      bound |= bindText(item_, 8 + line, utf8(texts_[1 + line], exportedField(item.notes[line])));
     }
     if (bound != SQLITE_OK) return failed();
     if (Status stepped = step(item_); !stepped) return stepped;
@@ -241,24 +321,25 @@ Status SqliteExport::addCategory(std::uint16_t number, const Category& category)
 
 Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
   sqlite3_stmt* const row = invoice_;
-  int bound = sqlite3_bind_int64(row, 1, invoice.position);
-  bound |= sqlite3_bind_int64(row, 2, invoice.number);
-  bound |= invoice.date.iso ? bindText(row, 3, *invoice.date.iso) : sqlite3_bind_null(row, 3);
+  int bound = sqlite3_bind_int64(row, 1, store_);
+  bound |= sqlite3_bind_int64(row, 2, invoice.position);
+  bound |= sqlite3_bind_int64(row, 3, invoice.number);
+  bound |= invoice.date.iso ? bindText(row, 4, *invoice.date.iso) : sqlite3_bind_null(row, 4);
   texts_[0] = storedDateText(invoice.date);
-  bound |= bindText(row, 4, texts_[0]);
+  bound |= bindText(row, 5, texts_[0]);
   const std::string_view texts[] = {invoice.name,  invoice.address, invoice.city,
                                     invoice.state, invoice.zip,     invoice.phone};
-  for (int k = 0; k < 6; ++k) bound |= bindText(row, 5 + k, utf8(texts_[1 + k], texts[k]));
-  bound |= bindText(row, 11, invoice.payment);
+  for (int k = 0; k < 6; ++k) bound |= bindText(row, 6 + k, utf8(texts_[1 + k], texts[k]));
+  bound |= bindText(row, 12, invoice.payment);
   if (invoice.paidByCard) {
-    bound |= bindText(row, 12, utf8(texts_[7], invoice.cardType));
-    bound |= bindText(row, 13, utf8(texts_[8], invoice.cardNumber));
-    bound |= bindText(row, 14, invoice.expiration);
+    bound |= bindText(row, 13, utf8(texts_[7], invoice.cardType));
+    bound |= bindText(row, 14, utf8(texts_[8], invoice.cardNumber));
+    bound |= bindText(row, 15, invoice.expiration);
   } else {
-    for (int column = 12; column <= 14; ++column) bound |= sqlite3_bind_null(row, column);
+    for (int column = 13; column <= 15; ++column) bound |= sqlite3_bind_null(row, column);
   }
-  bound |= sqlite3_bind_int(row, 15, invoice.lineCount);
-  int column = 16;
+  bound |= sqlite3_bind_int(row, 16, invoice.lineCount);
+  int column = 17;
   for (const MoneyText* money : {&invoice.subtotal, &invoice.tax, &invoice.total}) {
     bound |= bindAmount(row, column, *money);
     column += 3;
@@ -268,13 +349,14 @@ Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
 
   for (int i = 0; i < invoice.lineCount; ++i) {
     const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
-    bound = sqlite3_bind_int64(line_, 1, invoice.position);
-    bound |= sqlite3_bind_int(line_, 2, i + 1);
-    bound |= sqlite3_bind_int(line_, 3, line.category);
-    bound |= sqlite3_bind_int(line_, 4, line.item);
-    bound |= bindAmount(line_, 5, line.itemTexts->priceText, line.itemTexts->priceCents);
-    bound |= sqlite3_bind_int(line_, 8, line.quantity);
-    bound |= bindAmount(line_, 9, line.amount);
+    bound = sqlite3_bind_int64(line_, 1, store_);
+    bound |= sqlite3_bind_int64(line_, 2, invoice.position);
+    bound |= sqlite3_bind_int(line_, 3, i + 1);
+    bound |= sqlite3_bind_int(line_, 4, line.category);
+    bound |= sqlite3_bind_int(line_, 5, line.item);
+    bound |= bindAmount(line_, 6, line.itemTexts->priceText, line.itemTexts->priceCents);
+    bound |= sqlite3_bind_int(line_, 9, line.quantity);
+    bound |= bindAmount(line_, 10, line.amount);
     if (bound != SQLITE_OK) return failed();
     if (Status stepped = step(line_); !stepped) return stepped;
   }
@@ -282,7 +364,9 @@ Status SqliteExport::addInvoice(const ExportedInvoice& invoice) {
 }
 
 Status SqliteExport::finish() {
-  if (Status viewed = run(kSqliteViews); !viewed) return viewed;
+  if (!viewMade_) {
+    if (Status viewed = run(kSqliteViews); !viewed) return viewed;
+  }
   if (Status committed = run("COMMIT;"); !committed) return committed;
   for (sqlite3_stmt** statement : {&category_, &item_, &invoice_, &line_}) {
     sqlite3_finalize(*statement);

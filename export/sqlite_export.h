@@ -1,24 +1,36 @@
 // The export as one SQLite database: the tables below with their indexes,
-// filled through prepared statements in one transaction, and the view.
+// filled through prepared statements in one transaction, and the view. One
+// store's database has the same tables as a chain's: every table's key
+// begins with the store's id, and every store column refers to stores.
 //
-//   stores      store INTEGER (key), directory TEXT, code_page INTEGER,
-//               invoice_count INTEGER, read_at TEXT: the store read, one
-//               row: its directory as the operator gave it ("." for the
+//   stores      store INTEGER (key), directory TEXT (unique), code_page
+//               INTEGER, invoice_count INTEGER, read_at TEXT: each store
+//               read: its directory as the operator gave it ("." for the
 //               current one), the code page its texts were read in, the
 //               invoices its sales file's header counts, and when it was
 //               read (ISO 8601 in UTC, "2027-01-03T20:45:00Z")
-//   categories  category INTEGER (key), name TEXT, item_count INTEGER:
-//               every category file of the store
-//   items       category INTEGER (-> categories), item INTEGER, name TEXT,
-//               price, note1 .. note4 TEXT: every item of every category
-//               file; key (category, item)
-//   invoices    the columns of export/invoice_export.h's invoice rows, one
-//               row per invoice, each amount as below; position is the key
-//   lines       position INTEGER (-> invoices), line INTEGER, category
-//               INTEGER, item INTEGER, unit_price, quantity INTEGER,
-//               line_amount; key (position, line)
-//   sales_by_month  a view: per month of the dated invoices, their count
-//               and the sums of their cents and, exactly, as amounts
+//   categories  store, category INTEGER, name TEXT, item_count INTEGER:
+//               every category file of each store; key (store, category)
+//   items       store, category, item INTEGER, name TEXT, price, note1 ..
+//               note4 TEXT: every item of every category file; key (store,
+//               category, item), (store, category) -> categories
+//   invoices    store, then the columns of export/invoice_export.h's invoice
+//               rows, one row per invoice, each amount as below; key
+//               (store, position); indexed by (store, invoice_number) and
+//               by date
+//   lines       store, position INTEGER, line INTEGER, category INTEGER,
+//               item INTEGER, unit_price, quantity INTEGER, line_amount; key
+//               (store, position, line), (store, position) -> invoices
+//   sales_by_month  a view: per month of the dated invoices of every store,
+//               their count and the sums of their cents and, exactly, as
+//               amounts
+//
+// A fresh database numbers its stores 1, 2, ... in the order they are
+// added; an update finds a store by its directory and keeps its id, and
+// gives a store new to the database the next one (the largest + 1). The
+// database carries kSqliteApplicationId and kSqliteSchemaVersion in its
+// header (PRAGMA application_id and user_version), so that an update
+// refuses a database of another schema.
 //
 // An amount (price, subtotal, tax, total, unit_price, line_amount) is three
 // columns, so that amounts compare, sort and add in SQL as numbers:
@@ -43,6 +55,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +78,13 @@ extern const char* const kSqliteViews;
 // a database that is not complete is deleted, never used; temporary data in
 // memory, so no file is made elsewhere.
 extern const char* const kSqliteSettings;
+// The settings of an update: a rollback journal, synced, so that an update
+// cut short (a kill, a crash, a lost power) leaves the database as it was.
+extern const char* const kSqliteUpdateSettings;
+
+// "TSLK": the database's application_id, and the version of its tables.
+inline constexpr std::int32_t kSqliteApplicationId = 0x54534c4b;
+inline constexpr std::int32_t kSqliteSchemaVersion = 2;
 
 class SqliteExport {
  public:
@@ -77,12 +97,22 @@ class SqliteExport {
   // with the system's reason in parentheses when a system call failed under
   // it ("disk I/O error (File too large)"); its errno is 0.
   static Result<std::unique_ptr<SqliteExport>> open(const char* path);
+  // Opens the existing database file `path` to bring stores up to date,
+  // applies kSqliteUpdateSettings and begins the transaction with the
+  // write lock taken. A failure of kind kProtected, "it is not a Tesselink
+  // database of this version", when the file holds no database of ours of
+  // this version (another application's, an older or a newer schema, or
+  // no database at all); the file is left as it was.
+  static Result<std::unique_ptr<SqliteExport>> openForUpdate(const char* path);
 
   ~SqliteExport();
   SqliteExport(const SqliteExport&) = delete;
   SqliteExport& operator=(const SqliteExport&) = delete;
 
-  // Adds the row of the store read (see stores above).
+  // Adds the row of the store read (see stores above), to which the
+  // categories and invoices added next belong. A store of that directory
+  // that the database holds already keeps its id and loses its rows
+  // first.
   Status addStore(std::string_view directory, int codePage, std::uint32_t invoiceCount, std::string_view readAt);
 
   // Adds category `number` as a category file gave it, with its items.
@@ -91,17 +121,24 @@ class SqliteExport {
   // Adds the invoice and its lines.
   Status addInvoice(const ExportedInvoice& invoice);
 
-  // Makes the view, commits and closes the database.
+  // Makes the view (unless the database had it), commits and closes the
+  // database.
   Status finish();
 
  private:
   SqliteExport() = default;
+  static Result<std::unique_ptr<SqliteExport>> open(const char* path, bool update);
   Status run(const char* sql);
+  // Whether the database carries our application id and schema version.
+  bool holdsOurTables() const;
   // The failure of the call that just failed.
   Status failed() const;
   Status step(sqlite3_stmt* statement);
 
   sqlite3* db_ = nullptr;
+  // The id of the store whose rows are being added.
+  std::int64_t store_ = 0;
+  bool viewMade_ = false;
   sqlite3_stmt* category_ = nullptr;
   sqlite3_stmt* item_ = nullptr;
   sqlite3_stmt* invoice_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -17,6 +18,7 @@
 
 #include "export/store_export.h"
 #include "number/money_format.h"
+#include "sales/store_pass.h"
 #include "testing/csv_table.h"
 #include "testing/export_result.h"
 #include "testing/store_code_page.h"
@@ -105,13 +107,17 @@ std::string csvOf(ExportRows rows) {
 // page its texts were read in, its header's invoice count and when.
 TEST(SqliteExport, TellsTheStoreItWasReadFrom) {
   ScratchDirectory directory;
+  ASSERT_EQ(::mkdir("shops", 0700), 0);
+  ASSERT_EQ(::mkdir("shops/7", 0700), 0);
+  ASSERT_EQ(::chdir("shops/7"), 0);
   testing::writeInvoiceStore();
+  ASSERT_EQ(::chdir("../.."), 0);
   const testing::ScopedStoreCodePage codePage(850);
   ExportOptions options;
   options.format = ExportFormat::kSqlite;
   options.outputFile = "sales.db";
-  options.storeDirectory = "shops/7";
   ExportTarget target;
+  target.stores.push_back(listStoreFiles("shops/7"));
   target.error = ::open("/dev/null", O_WRONLY);
   EXPECT_EQ(exportResult(options, target), ExportResult::kDamaged);
   ::close(target.error);
@@ -213,26 +219,42 @@ TEST(SqliteExport, HasItsKeysIndexesItemsAndMonthlyView) {
   Database db("sales.db");
 
   EXPECT_EQ(db.query("SELECT * FROM categories"),
-            (std::vector<Row>{{"0", "Category 0", "4"}, {"1", "Category 1", "2"}, {"2", "x", "0"}}));
+            (std::vector<Row>{{"1", "0", "Category 0", "4"}, {"1", "1", "Category 1", "2"}, {"1", "2", "x", "0"}}));
   EXPECT_EQ(db.query("SELECT * FROM items WHERE category = 0 AND item = 0"),
-            (std::vector<Row>{{"0", "0", "Claw hammer, 16 oz, fibreglass handle", "10", "1000", "NULL",
+            (std::vector<Row>{{"1", "0", "0", "Claw hammer, 16 oz, fibreglass handle", "10", "1000", "NULL",
                                "Forged steel head, anti-vibration grip.", "Good seller with the nail assortment.",
                                "Stock number 1000-1.", ""}}));
   EXPECT_EQ(db.query("SELECT count(*) FROM items"), (std::vector<Row>{{"6"}}));
 
   EXPECT_EQ(db.query("SELECT name, pk FROM pragma_table_info('lines') WHERE pk > 0 ORDER BY pk"),
-            (std::vector<Row>{{"position", "1"}, {"line", "2"}}));
+            (std::vector<Row>{{"store", "1"}, {"position", "2"}, {"line", "3"}}));
   EXPECT_EQ(db.query("SELECT name, pk FROM pragma_table_info('items') WHERE pk > 0 ORDER BY pk"),
-            (std::vector<Row>{{"category", "1"}, {"item", "2"}}));
+            (std::vector<Row>{{"store", "1"}, {"category", "2"}, {"item", "3"}}));
   EXPECT_EQ(db.query("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('lines') "
                      "UNION ALL SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('items')"),
-            (std::vector<Row>{{"invoices", "position", "position"}, {"categories", "category", "category"}}));
+            (std::vector<Row>{{"invoices", "store", "store"},
+                              {"invoices", "position", "position"},
+                              {"stores", "store", "store"},
+                              {"categories", "store", "store"},
+                              {"categories", "category", "category"},
+                              {"stores", "store", "store"}}));
+  // Every table's key begins with the store, and the file says whose
+  // schema it is.
+  EXPECT_EQ(db.query("SELECT m.name, p.name FROM sqlite_schema AS m, pragma_table_info(m.name) AS p "
+                     "WHERE m.type = 'table' AND p.pk = 1 ORDER BY m.name"),
+            (std::vector<Row>{{"categories", "store"},
+                              {"invoices", "store"},
+                              {"items", "store"},
+                              {"lines", "store"},
+                              {"stores", "store"}}));
+  EXPECT_EQ(db.query("PRAGMA application_id"), (std::vector<Row>{{std::to_string(kSqliteApplicationId)}}));
+  EXPECT_EQ(db.query("PRAGMA user_version"), (std::vector<Row>{{"2"}}));
   EXPECT_EQ(db.query("SELECT count(*) FROM pragma_foreign_key_check"), (std::vector<Row>{{"0"}}));
   EXPECT_EQ(db.query("SELECT name FROM pragma_index_list('invoices') WHERE origin = 'c' ORDER BY name"),
             (std::vector<Row>{{"invoices_by_date"}, {"invoices_by_number"}}));
   EXPECT_EQ(db.query("SELECT name FROM pragma_index_info('invoices_by_date')"), (std::vector<Row>{{"date"}}));
   EXPECT_EQ(db.query("SELECT name FROM pragma_index_info('invoices_by_number')"),
-            (std::vector<Row>{{"invoice_number"}}));
+            (std::vector<Row>{{"store"}, {"invoice_number"}}));
 
   // Every invoice of the store is of December 1993: one month, whose sums
   // are the CSV's.

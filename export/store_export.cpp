@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "base/code_page.h"
+#include "base/file_identity.h"
 #include "base/output_writer.h"
 #include "base/progress_line.h"
 #include "base/write_all.h"
 #include "export/export_catalog.h"
 #include "export/invoice_export.h"
+#include "export/json_writer.h"
 #include "export/output_file.h"
 #include "export/sqlite_export.h"
 #include "export/xlsx_export.h"
@@ -55,7 +57,9 @@ class InvoiceWriter {
  public:
   virtual ~InvoiceWriter() = default;
   // Each false after a failure, which has been said on the error stream
-  // when there is something to say.
+  // when there is something to say. Each store's invoices follow its
+  // beginStore.
+  virtual bool beginStore(StorePass& pass) = 0;
   virtual bool add(const ExportedInvoice& invoice) = 0;
   virtual bool finish() = 0;
 };
@@ -63,21 +67,34 @@ class InvoiceWriter {
 // CSV or JSON lines on a file descriptor, in pieces of kFlushBytes.
 class StreamWriter final : public InvoiceWriter {
  public:
-  StreamWriter(const ExportOptions& options, const ExportTarget& target)
+  // `storeColumn`: every row begins with its store's directory.
+  StreamWriter(const ExportOptions& options, const ExportTarget& target, bool storeColumn)
       : format_(options.format),
         rows_(options.rows),
+        storeColumn_(storeColumn),
         csv_(options.rows, options.delimiter),
         output_(target.output, target.error, "the export", kFlushBytes) {
     if (format_ != ExportFormat::kCsv) return;
+    if (storeColumn_) csv_.leadWith("store", "");
     if (options.byteOrderMark) output_.buffer().append("\xEF\xBB\xBF");
     csv_.appendHeader(output_.buffer());
+  }
+
+  bool beginStore(StorePass& pass) override {
+    if (!storeColumn_) return true;
+    const std::string& directory = pass.files().directory();
+    csv_.leadWith("store", directory);
+    jsonLead_ = "\"store\":\"";
+    appendJsonEscaped(jsonLead_, directory);
+    jsonLead_ += "\",";
+    return true;
   }
 
   bool add(const ExportedInvoice& invoice) override {
     if (format_ == ExportFormat::kCsv) {
       csv_.appendInvoice(output_.buffer(), invoice);
     } else {
-      appendJsonLine(output_.buffer(), invoice, rows_);
+      appendJsonLine(output_.buffer(), invoice, rows_, jsonLead_);
     }
     return output_.flushWhenFull();
   }
@@ -87,35 +104,11 @@ class StreamWriter final : public InvoiceWriter {
  private:
   ExportFormat format_;
   ExportRows rows_;
+  bool storeColumn_;
   CsvWriter csv_;
+  std::string jsonLead_;
   OutputWriter output_;
 };
-
-// The store file that a database `outputFile` (relative to
-// `outputDirectory`) would become, when it is to be made anew in the store's
-// own directory under a store file's name in any letter case: every later
-// run would read it as that file (under the exact name it even hides the
-// file the store holds in another case). Nothing otherwise, and when
-// either directory cannot be looked at (the database's own making then
-// tells what is wrong).
-std::optional<std::string> storeFileOfOutput(const std::string& outputFile, int outputDirectory,
-                                             const StoreFiles& files) {
-  const std::size_t slash = outputFile.rfind('/');
-  const std::string upper = upperCaseName(slash == std::string::npos ? outputFile : outputFile.substr(slash + 1));
-  if (upper != kSalesFileName && upper != kConfigFileName && !isCategoryFileName(upper)) return std::nullopt;
-  // An entry that is there is a store file already, which the database's
-  // own check refuses by name.
-  struct stat entry {};
-  if (::fstatat(outputDirectory, outputFile.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) return std::nullopt;
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : outputFile.substr(0, slash);
-  struct stat made {};
-  struct stat store {};
-  if (::fstatat(outputDirectory, parent.c_str(), &made, 0) != 0 || ::stat(files.directory().c_str(), &store) != 0) {
-    return std::nullopt;
-  }
-  if (made.st_dev != store.st_dev || made.st_ino != store.st_ino) return std::nullopt;
-  return upper;
-}
 
 // The time now in ISO 8601, in UTC: "2027-01-03T20:45:00Z".
 std::string utcTimeNow() {
@@ -130,14 +123,14 @@ std::string utcTimeNow() {
 // put in place when complete: what the database and the workbook share.
 class FileFormWriter : public InvoiceWriter {
  public:
-  // `storeFiles`: every file of the store being read, which the output
+  // `storeFiles`: every file of the stores being read, which the output
   // must never be.
-  FileFormWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : file_(target.outputDirectory, options.outputFile, options.replace, std::move(storeFiles)), target_(target) {}
+  FileFormWriter(const ExportOptions& options, const ExportTarget& target, const std::vector<FileIdentity>& storeFiles)
+      : file_(target.outputDirectory, options.outputFile, options.replace, storeFiles), target_(target) {}
 
-  // Makes the temporary file and the form's beginning from the pass's
-  // store. A failure is told before it is returned.
-  virtual Status begin(StorePass& pass) = 0;
+  // Makes the temporary file and the form's beginning. A failure is told
+  // before it is returned.
+  virtual Status begin() = 0;
 
   bool outputExists() const { return outputExists_; }
 
@@ -162,71 +155,131 @@ class FileFormWriter : public InvoiceWriter {
     }
   }
 
-  // The form's library failed to write it.
-  Status formFailed(const Status& failure) {
-    return told(Status::failure("cannot write " + file_.path() + ": " + failure.text()));
+  // The form's library failed to write the file at `path`.
+  Status formFailed(const std::string& path, const Status& failure) {
+    return told(Status::failure("cannot write " + path + ": " + failure.text()));
   }
 
-  OutputFile file_;
-
- private:
   Status told(Status failure) const {
     sayLine(target_.error, failure.message());
     return failure;
   }
 
+  OutputFile file_;
   const ExportTarget& target_;
+
+ private:
   bool outputExists_ = false;
 };
 
-// The database.
+// The database: made under a temporary name and put in place when
+// complete, or, for an update of an existing file, written in place in one
+// transaction.
 class DatabaseWriter final : public FileFormWriter {
  public:
+  // `storeFiles`: every file of the stores being read, which the database
+  // must never be.
   DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : FileFormWriter(options, target, std::move(storeFiles)), storeDirectory_(options.storeDirectory) {}
+      : FileFormWriter(options, target, storeFiles),
+        outputFile_(options.outputFile),
+        update_(options.update),
+        storeFiles_(std::move(storeFiles)) {}
 
-  // Makes the temporary file and the database's tables, and adds every
-  // category file of the store as the pass's listing has them, with its
-  // items, read through the pass's cache as the lines will read them.
-  Status begin(StorePass& pass) override {
-    CategoryCache& categories = pass.categories();
-    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
-    Result<std::unique_ptr<SqliteExport>> opened = SqliteExport::open(file_.temporaryPath().c_str());
-    if (!opened) return formFailed(opened.status());
+  // Makes the temporary file and the database's tables, or opens the
+  // database to update. A failure is told before it is returned.
+  Status begin() override {
+    if (update_) {
+      Result<bool> existing = existingDatabase();
+      if (!existing) return existing.status();
+      inPlace_ = *existing;
+    }
+    if (!inPlace_) {
+      if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    }
+    const std::string path = inPlace_ ? placePath() : file_.temporaryPath();
+    Result<std::unique_ptr<SqliteExport>> opened =
+        inPlace_ ? SqliteExport::openForUpdate(path.c_str()) : SqliteExport::open(path.c_str());
+    if (!opened) {
+      if (opened.status().code() == StatusCode::kProtected) {
+        return told(
+            Status::failure(StatusCode::kProtected, outputFile_ + " is not a Tesselink database of this version"));
+      }
+      return databaseFailed(opened.status());
+    }
     database_ = std::move(opened).value();
+    return Status::ok();
+  }
+
+  // Adds the store's row and every category file of the store as the
+  // pass's listing has them, with its items, read through the pass's cache
+  // as the lines will read them.
+  bool beginStore(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
     if (const Status added =
-            database_->addStore(storeDirectory_, storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
+            database_->addStore(pass.files().directory(), storeCodePage().number(), pass.invoiceCount(), utcTimeNow());
         !added) {
-      return formFailed(added);
+      return databaseFailed(added).isOk();
     }
     for (const std::uint16_t number : pass.files().categoryNumbers()) {
       // A name that does not open as a store file is no category file.
       if (!categories.facts(number).read()) continue;
       if (const Status added = database_->addCategory(number, categories.category(number)); !added) {
-        return formFailed(added);
+        return databaseFailed(added).isOk();
       }
     }
-    return Status::ok();
+    return true;
   }
 
   bool add(const ExportedInvoice& invoice) override {
     // A failure is told, and the false carries it to the export's end.
     const Status added = database_->addInvoice(invoice);
-    if (!added) static_cast<void>(formFailed(added));
+    if (!added) static_cast<void>(databaseFailed(added));
     return added.isOk();
   }
 
   bool finish() override {
     if (const Status finished = database_->finish(); !finished) {
-      static_cast<void>(formFailed(finished));
+      static_cast<void>(databaseFailed(finished));
       return false;
     }
     database_.reset();
+    if (inPlace_) return true;
     return commit();
   }
 
  private:
-  std::string storeDirectory_;
+  // The path SQLite opens for the file to update: through the output
+  // directory's descriptor when it is relative to one.
+  std::string placePath() const {
+    if (target_.outputDirectory == AT_FDCWD || outputFile_.starts_with('/')) return outputFile_;
+    return "/proc/self/fd/" + std::to_string(target_.outputDirectory) + "/" + outputFile_;
+  }
+
+  // Whether the file to update is there, a regular file and no file of a
+  // store being read; a failure, told, when it is there but must not or
+  // cannot be updated.
+  Result<bool> existingDatabase() const {
+    struct stat entry {};
+    if (::fstatat(target_.outputDirectory, outputFile_.c_str(), &entry, 0) != 0) {
+      if (errno == ENOENT) return false;
+      return told(Status::failure("cannot update " + outputFile_ + ": " + std::strerror(errno)));
+    }
+    if (const FileIdentity* file = findIdentity(storeFiles_, entry.st_dev, entry.st_ino)) {
+      return told(Status::failure("--output " + outputFile_ + " is " + file->name + " of the store being read"));
+    }
+    if (!S_ISREG(entry.st_mode)) {
+      return told(Status::failure("cannot update " + outputFile_ + ": it is not a regular file"));
+    }
+    return true;
+  }
+
+  Status databaseFailed(const Status& failure) { return formFailed(inPlace_ ? outputFile_ : file_.path(), failure); }
+
+  std::string outputFile_;
+  bool update_;
+  // Whether the database is the existing file, written in place.
+  bool inPlace_ = false;
+  std::vector<FileIdentity> storeFiles_;
   std::unique_ptr<SqliteExport> database_;
 };
 
@@ -234,33 +287,42 @@ class DatabaseWriter final : public FileFormWriter {
 // the end, its own temporary files in the output's directory.
 class WorkbookWriter final : public FileFormWriter {
  public:
-  WorkbookWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : FileFormWriter(options, target, std::move(storeFiles)), options_(options) {}
+  // `storeColumn`: the Invoices, Lines and Items sheets begin with the
+  // store's column, as the CSV does.
+  WorkbookWriter(const ExportOptions& options, const ExportTarget& target, const std::vector<FileIdentity>& storeFiles,
+                 bool storeColumn)
+      : FileFormWriter(options, target, storeFiles), options_(options), storeColumn_(storeColumn) {}
 
-  // Makes the temporary file and begins the workbook with the store and
-  // every category file's items, as the database does.
-  Status begin(StorePass& pass) override {
-    CategoryCache& categories = pass.categories();
+  // Makes the temporary file and begins the workbook.
+  Status begin() override {
     if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
     WorkbookOptions settings;
     settings.temporaryDirectory = file_.directoryPath();
     settings.sheetRows = options_.workbookSheetRows;
+    settings.storeColumn = storeColumn_;
     Result<std::unique_ptr<XlsxExport>> opened = XlsxExport::open(file_.temporaryPath(), settings);
-    if (!opened) return formFailed(opened.status());
+    if (!opened) return formFailed(file_.path(), opened.status());
     workbook_ = std::move(opened).value();
-    workbook_->addStore(kStore, {options_.storeDirectory, pass.invoiceCount()});
-    for (const std::uint16_t number : pass.files().categoryNumbers()) {
-      if (!categories.facts(number).read()) continue;
-      if (const Status added = workbook_->addCategory(kStore, number, categories.category(number)); !added) {
-        return formFailed(added);
-      }
-    }
     return Status::ok();
   }
 
+  // Adds the store and every category file's items, as the database does.
+  bool beginStore(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
+    ++store_;
+    workbook_->addStore(store_, {pass.files().directory(), pass.invoiceCount()});
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      if (!categories.facts(number).read()) continue;
+      if (const Status added = workbook_->addCategory(store_, number, categories.category(number)); !added) {
+        return formFailed(file_.path(), added).isOk();
+      }
+    }
+    return true;
+  }
+
   bool add(const ExportedInvoice& invoice) override {
-    const Status added = workbook_->addInvoice(kStore, invoice);
-    if (!added) static_cast<void>(formFailed(added));
+    const Status added = workbook_->addInvoice(store_, invoice);
+    if (!added) static_cast<void>(formFailed(file_.path(), added));
     return added.isOk();
   }
 
@@ -268,82 +330,114 @@ class WorkbookWriter final : public FileFormWriter {
     const Status finished = workbook_->finish();
     workbook_.reset();
     if (!finished) {
-      static_cast<void>(formFailed(finished));
+      static_cast<void>(formFailed(file_.path(), finished));
       return false;
     }
     return commit();
   }
 
  private:
-  // The one store an export reads.
-  static constexpr std::uint32_t kStore = 1;
-
   const ExportOptions& options_;
+  bool storeColumn_;
+  std::uint32_t store_ = 0;  // the store being read, from 1
   std::unique_ptr<XlsxExport> workbook_;
 };
+
+// The damage report's line `line` about the store `directory`, as said
+// when several stores are read: "shop7/QZSALES.DAT: ..." for a line about
+// the sales file, "shop7: ..." for any other.
+std::string storeDamageLine(const std::string& directory, const std::string& line) {
+  return line.starts_with(kSalesFileName) ? storePath(directory, line) : directory + ": " + line;
+}
 
 }  // namespace
 
 Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target) {
-  StorePass pass =
-      target.files ? StorePass(*target.files, StoreAccess::kReadable) : StorePass(".", StoreAccess::kReadable);
-  if (target.listed) target.listed(pass.files());
-  if (!pass.salesOpened()) {
-    sayLine(target.error, kSalesFileMissingMessage);
-    return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
+  // Every store's files opened before anything is written: a store that
+  // cannot be read fails the run while nothing of it is out.
+  std::vector<std::unique_ptr<StorePass>> passes;
+  if (target.stores.empty()) passes.push_back(std::make_unique<StorePass>(".", StoreAccess::kReadable));
+  for (const StoreFiles& files : target.stores)
+    passes.push_back(std::make_unique<StorePass>(files, StoreAccess::kReadable));
+  const bool severalStores = passes.size() > 1;
+  std::uint32_t invoiceCount = 0;
+  std::vector<FileIdentity> storeFiles;
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    if (target.listed) target.listed(pass->files());
+    if (!pass->salesOpened()) {
+      sayLine(target.error, severalStores ? pass->files().directory() + ": " + kSalesFileMissingMessage
+                                          : std::string(kSalesFileMissingMessage));
+      return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
+    }
+    invoiceCount += pass->invoiceCount();
+    if (isFileForm(options.format)) {
+      if (const std::optional<std::string> name =
+              storeFileOfOutput(options.outputFile, target.outputDirectory, pass->files())) {
+        const std::string message =
+            "--output " + options.outputFile + " would be " + *name + " of the store being read";
+        sayLine(target.error, message);
+        return Status::failure(message);
+      }
+      const std::vector<FileIdentity> identities = pass->files().identities();
+      storeFiles.insert(storeFiles.end(), identities.begin(), identities.end());
+    }
   }
-  const std::uint16_t invoiceCount = pass.invoiceCount();
 
   std::unique_ptr<InvoiceWriter> writer;
+  const bool storeColumn = severalStores || options.storeColumn;
   FileFormWriter* database = nullptr;
   if (isFileForm(options.format)) {
-    if (const std::optional<std::string> name =
-            storeFileOfOutput(options.outputFile, target.outputDirectory, pass.files())) {
-      const std::string message = "--output " + options.outputFile + " would be " + *name + " of the store being read";
-      sayLine(target.error, message);
-      return Status::failure(message);
-    }
     std::unique_ptr<FileFormWriter> made;
     if (options.format == ExportFormat::kXlsx) {
-      made = std::make_unique<WorkbookWriter>(options, target, pass.files().identities());
+      made = std::make_unique<WorkbookWriter>(options, target, storeFiles, storeColumn);
     } else {
-      made = std::make_unique<DatabaseWriter>(options, target, pass.files().identities());
+      made = std::make_unique<DatabaseWriter>(options, target, std::move(storeFiles));
     }
-    if (const Status begun = made->begin(pass); !begun) return begun;
+    if (const Status begun = made->begin(); !begun) return begun;
     database = made.get();
     writer = std::move(made);
   } else {
-    writer = std::make_unique<StreamWriter>(options, target);
+    writer = std::make_unique<StreamWriter>(options, target, storeColumn);
   }
 
-  ExportCatalog catalog(pass.categories(), options.format, options.delimiter);
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
+  std::uint32_t exportedBefore = 0;
   const auto exported = std::make_unique<ExportedInvoice>();
-  const auto failed = [&] {
-    progress.finish(pass.position());
+  const auto failed = [&](std::uint32_t position) {
+    progress.finish(exportedBefore + position);
     // What failed has been told: by the output's writer, or by the
     // database as it found its file taken.
     return database != nullptr && database->outputExists()
                ? Status::failure(StatusCode::kExists, "the database's file appeared while it was made")
                : Status::failure("the output could not be written");
   };
-  while (const Invoice* invoice = pass.next()) {
-    // The record's damage is noted, and the catalogue reads its categories
-    // through the same cache: no file is read twice.
-    fillExportedInvoice(*exported, pass.position(), *invoice, catalog, pass.config(), options.cardNumbers);
-    if (!writer->add(*exported)) return failed();
-    progress.update(pass.position());
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    if (!writer->beginStore(*pass)) return failed(0);
+    ExportCatalog catalog(pass->categories(), options.format, options.delimiter);
+    while (const Invoice* invoice = pass->next()) {
+      // The record's damage is noted, and the catalogue reads its
+      // categories through the same cache: no file is read twice.
+      fillExportedInvoice(*exported, pass->position(), *invoice, catalog, pass->config(), options.cardNumbers);
+      if (!writer->add(*exported)) return failed(pass->position());
+      progress.update(exportedBefore + pass->position());
+    }
+    pass->finish();
+    exportedBefore += pass->position();
   }
-  pass.finish();
-  if (!writer->finish()) return failed();
-  progress.finish(pass.position());
-  const std::vector<std::string> report = damageReport(pass.damage().damage());
-  for (const std::string& line : report) sayLine(target.error, line);
-  return report.empty() ? ExportEnding::kWritten : ExportEnding::kDamaged;
+  if (!writer->finish()) return failed(0);
+  progress.finish(exportedBefore);
+  bool damaged = false;
+  for (const std::unique_ptr<StorePass>& pass : passes) {
+    for (const std::string& line : damageReport(pass->damage().damage())) {
+      sayLine(target.error, severalStores ? storeDamageLine(pass->files().directory(), line) : line);
+      damaged = true;
+    }
+  }
+  return damaged ? ExportEnding::kDamaged : ExportEnding::kWritten;
 }
 
 Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirectory,
-                                 std::function<void(const StoreFiles&)> listed, std::optional<StoreFiles> files) {
+                                 std::function<void(const StoreFiles&)> listed, std::vector<StoreFiles> stores) {
   ::signal(SIGPIPE, SIG_IGN);
   // A file grown past the size limit (ulimit -f) is a failed write too, not
   // a death that would leave a database half made.
@@ -351,7 +445,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirecto
   ExportTarget target;
   target.outputDirectory = outputDirectory;
   target.listed = std::move(listed);
-  target.files = std::move(files);
+  target.stores = std::move(stores);
   const bool toTerminal = !isFileForm(options.format) && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);

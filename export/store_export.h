@@ -54,6 +54,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "export/export_format.h"
@@ -77,12 +78,17 @@ struct ExportOptions {
   // existing file of that name may be replaced.
   std::string outputFile;
   bool replace = false;
-  // kSqlite: the store's directory as the operator named it, for the
-  // database's stores table; kXlsx: for the workbook's Summary sheet.
-  std::string storeDirectory = ".";
   // kXlsx: the rows a sheet holds, its header among them, before its rows
   // continue on the next (Excel's 1,048,576; fewer in tests).
   std::uint32_t workbookSheetRows = 1048576;
+  // kSqlite: bring the stores read up to date in the database outputFile
+  // (made anew when it is not there), leaving its other stores' rows as
+  // they were, in one transaction in the file itself.
+  bool update = false;
+  // CSV, JSON lines and the workbook: a first column "store", the
+  // directory as given, even for one store (with several it is always
+  // there).
+  bool storeColumn = false;
 };
 
 // How an export that wrote everything ended. A failure is a Status
@@ -101,17 +107,24 @@ struct ExportTarget {
   // Whether the progress line may be shown at all.
   bool showProgress = false;
   std::function<std::chrono::steady_clock::time_point()> now = std::chrono::steady_clock::now;
-  // Called with the store's one listing before any store file is read,
+  // Called with each store's one listing before any of its files is read,
   // when given.
   std::function<void(const StoreFiles&)> listed;
-  // The store's listing when the caller has made it already; else the
+  // The stores to export, in order, each its listing as the caller made it
+  // (its directory() the directory as the operator gave it); none: the
   // export lists the current directory itself.
-  std::optional<StoreFiles> files;
+  std::vector<StoreFiles> stores;
 };
 
-// Exports the store in the current directory as `options` say and returns
-// how it ended (a failure as a Status of the kind named, told on
-// target.error before it is returned):
+// Exports the stores of target.stores (or the one in the current
+// directory) as `options` say and returns how it ended (a failure as a
+// Status of the kind named, told on target.error before it is returned).
+// Every store's sales file is opened before anything is written. With
+// several stores, each row of CSV and JSON lines begins with its store's
+// directory (ExportOptions::storeColumn), a database holds each store under
+// its id (export/sqlite_export.h), and the messages about one store name
+// it ("shop7/QZSALES.DAT: ...", "shop7: ..."); with one, every message is as
+// below:
 //  - kWritten when every invoice the sales file holds was written and the
 //    store is sound;
 //  - kDamaged when every invoice the sales file holds was written, or the
@@ -119,8 +132,11 @@ struct ExportTarget {
 //    damage report on target.error, a line "tesselink: " and its text for
 //    each line of damageReport;
 //  - a failure of kind kMissing, after "tesselink: QZSALES.DAT file not found."
-//    and a line end on target.error, when the sales file cannot be opened
-//    (nothing is written);
+//    and a line end on target.error, when the sales file of a store cannot
+//    be opened (nothing is written, no database is made or changed);
+//  - with options.update, a failure of kind kProtected, after "tesselink:
+//    FILE is not a Tesselink database of this version", when the existing
+//    FILE is not one this export makes (it is left as it was);
 //  - a failure of kind kExists, after "tesselink: FILE exists; give --force to
 //    replace it" on target.error, when the database file is there and
 //    options.replace is false (nothing is written, the file is kept);
@@ -144,7 +160,8 @@ struct ExportTarget {
 // With showProgress, once the export has run for more than a second, a
 // line "tesselink: exported N of M invoices" is kept up to date on
 // target.error (rewritten in place with CR, at most ten times a second)
-// and ended with a line end when the export ends.
+// and ended with a line end when the export ends. An update writes into
+// FILE itself, in one transaction: one cut short leaves FILE as it was.
 Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarget& target);
 
 // The command: ignores SIGPIPE and SIGXFSZ, so that a closed pipe on
@@ -154,10 +171,10 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
 // is not (the invoices themselves show the progress on a terminal, unless
 // they go into a database). A relative database file is taken in
 // `outputDirectory`, the directory the program was started in. `listed`
-// and `files` are ExportTarget's.
+// and `stores` are ExportTarget's.
 Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirectory,
                                  std::function<void(const StoreFiles&)> listed = {},
-                                 std::optional<StoreFiles> files = std::nullopt);
+                                 std::vector<StoreFiles> stores = {});
 
 }  // namespace tesselink
 

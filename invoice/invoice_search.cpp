@@ -4,9 +4,10 @@
 #include <bitset>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "base/code_page.h"
@@ -46,7 +47,6 @@ const std::array<std::uint8_t, 256>& foldTable() {
 // Sixteen bytes looked at in one step, through the vector extensions that
 // GCC and clang share: SSE2 on x86-64 and NEON on arm64, from the same code.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-typedef std::uint16_t Lanes16 __attribute__((vector_size(16)));  // eight 16-bit lanes
 // What comparing two byte vectors gives: each byte all ones where they are
 // equal, zero elsewhere.
 typedef std::int8_t Flags16 __attribute__((vector_size(16)));
@@ -70,16 +70,22 @@ Words16 halves(Vector vector) {
 }
 
 // The customer's fields lie side by side in the record, from the name to
-// the phone; the scan reads 17 bytes from any of its bytes on, which the
-// record always holds.
+// the phone; the payment flags and the total follow, then the card number.
+// The scan reads the bytes from the name to the card number's end, 244 of
+// them, in 16 steps of 16 that end inside the record: a place among the
+// flags or the total is dismissed at once.
 constexpr std::size_t kCustomerStart = offsetof(Invoice, customerName);
 constexpr std::size_t kCustomerEnd = offsetof(Invoice, phone) + sizeof(Invoice::phone);
+constexpr std::size_t kCardStart = offsetof(Invoice, cardNumber);
+constexpr std::size_t kCardEnd = kCardStart + sizeof(Invoice::cardNumber);
+constexpr std::size_t kScanSteps = (kCardEnd - kCustomerStart + 15) / 16;
 static_assert(offsetof(Invoice, address) == offsetof(Invoice, customerName) + sizeof(Invoice::customerName));
 static_assert(offsetof(Invoice, city) == offsetof(Invoice, address) + sizeof(Invoice::address));
 static_assert(offsetof(Invoice, state) == offsetof(Invoice, city) + sizeof(Invoice::city));
 static_assert(offsetof(Invoice, zip) == offsetof(Invoice, state) + sizeof(Invoice::state));
 static_assert(offsetof(Invoice, phone) == offsetof(Invoice, zip) + sizeof(Invoice::zip));
-static_assert(kCustomerEnd + 17 <= sizeof(Invoice));
+static_assert(kCustomerEnd < kCardStart && kScanSteps == 16);
+static_assert(kCustomerStart + 16 * kScanSteps <= sizeof(Invoice));
 
 struct FieldSpan {
   std::size_t start;
@@ -94,9 +100,109 @@ constexpr FieldSpan kCustomerFields[] = {
     {offsetof(Invoice, phone), kCustomerEnd},
 };
 
-// The card number's field, scanned as two vectors.
-constexpr std::size_t kCardStart = offsetof(Invoice, cardNumber);
-static_assert(sizeof(Invoice::cardNumber) <= 32 && kCardStart + 32 <= sizeof(Invoice));
+// The bytes of a record that a scan searches, from kBegin to kEnd:
+// those for which searched() holds. The scan reads on from kBegin up to a
+// whole number of its steps, which the record always holds.
+// An invoice's: the customer's fields and the card number.
+struct InvoiceFields {
+  static constexpr std::size_t kBegin = kCustomerStart;
+  static constexpr std::size_t kEnd = kCardEnd;
+  static constexpr std::size_t kRecordSize = sizeof(Invoice);
+  static constexpr bool searched(std::size_t offset) {
+    return (offset >= kCustomerStart && offset < kCustomerEnd) || (offset >= kCardStart && offset < kCardEnd);
+  }
+};
+// A catalogue item's: its name.
+struct ItemNameField {
+  static constexpr std::size_t kBegin = offsetof(CatalogItem, name);
+  static constexpr std::size_t kEnd = kBegin + sizeof(CatalogItem::name);
+  static constexpr std::size_t kRecordSize = sizeof(CatalogItem);
+  static constexpr bool searched(std::size_t offset) { return offset >= kBegin && offset < kEnd; }
+};
+
+// The scan's steps of `Width` bytes over Fields, and for each the lanes
+// that lie in the searched fields (all ones) and those that do not (zero),
+// with whether every lane does.
+template <typename Fields, std::size_t Width>
+struct ScanSteps {
+  static constexpr std::size_t kCount = (Fields::kEnd - Fields::kBegin + Width - 1) / Width;
+  static_assert(Fields::kBegin + kCount * Width <= Fields::kRecordSize);
+  std::array<std::array<std::uint8_t, Width>, kCount> lanes{};
+  std::array<bool, kCount> whole{};
+  constexpr ScanSteps() {
+    for (std::size_t step = 0; step < kCount; ++step) {
+      whole[step] = true;
+      for (std::size_t i = 0; i < Width; ++i) {
+        const bool searched = Fields::searched(Fields::kBegin + Width * step + i);
+        lanes[step][i] = searched ? 0xFF : 0;
+        whole[step] = whole[step] && searched;
+      }
+    }
+  }
+};
+
+// Whether a byte of the searched fields of `record` folds to the scan
+// byte, `first` or `second` (or, for a letter, `first` once bit 0x20 is
+// set), looked at `Width` bytes a step. Always inlined, so that its steps
+// take the instructions of the function that calls it.
+template <typename Fields, typename Vector, std::size_t Width, bool Letter>
+__attribute__((always_inline)) inline bool anyScanByte(const unsigned char* record, std::uint8_t first,
+                                                       std::uint8_t second) {
+  static constexpr ScanSteps<Fields, Width> kSteps;
+  Vector any{};
+  for (std::size_t step = 0; step < kSteps.kCount; ++step) {
+    Vector here;
+    std::memcpy(&here, record + Fields::kBegin + Width * step, sizeof here);
+    Vector flags;
+    if constexpr (Letter) {
+      flags = reinterpret_cast<Vector>((here | 0x20) == first);
+    } else {
+      flags = reinterpret_cast<Vector>((here == first) | (here == second));
+    }
+    // The bytes between the searched fields and behind them (an invoice's
+    // payment flags and total, an item's notes) are never searched.
+    if (!kSteps.whole[step]) {
+      Vector kept;
+      std::memcpy(&kept, kSteps.lanes[step].data(), sizeof kept);
+      flags &= kept;
+    }
+    any |= flags;
+  }
+  std::uint64_t words[Width / 8];
+  std::memcpy(words, &any, sizeof words);
+  std::uint64_t folded = 0;
+  for (const std::uint64_t word : words) folded |= word;
+  return folded != 0;
+}
+
+// The index of the first of the `count` invoices at `records` that
+// anyScanByte flags, or `count` when none: one loop over a block, so that a
+// record costs its steps alone.
+template <typename Vector, std::size_t Width, bool Letter>
+__attribute__((always_inline)) inline std::size_t firstFlagged(const Invoice* records, std::size_t count,
+                                                               std::uint8_t first, std::uint8_t second) {
+  std::size_t index = 0;
+  while (index < count && !anyScanByte<InvoiceFields, Vector, Width, Letter>(
+                              reinterpret_cast<const unsigned char*>(records + index), first, second)) {
+    ++index;
+  }
+  return index;
+}
+
+#if defined(__x86_64__)
+// The same 32 bytes a step, for the processors that have AVX2.
+typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
+template <typename Fields, bool Letter>
+__attribute__((target("avx2"))) bool anyScanByteAvx2(const unsigned char* record, std::uint8_t first,
+                                                     std::uint8_t second) {
+  return anyScanByte<Fields, Bytes32, 32, Letter>(record, first, second);
+}
+template <bool Letter>
+__attribute__((target("avx2"))) std::size_t firstFlaggedAvx2(const Invoice* records, std::size_t count,
+                                                             std::uint8_t first, std::uint8_t second) {
+  return firstFlagged<Bytes32, 32, Letter>(records, count, first, second);
+}
+#endif
 
 // Writes `value` in decimal at `out`, as "%u" does; returns the length.
 std::size_t writeUnsigned(char* out, std::uint32_t value) {
@@ -110,23 +216,45 @@ std::size_t writeUnsigned(char* out, std::uint32_t value) {
   return count;
 }
 
-// Calls `test` on the records from `start` on, wrapping round, and gives the
-// position of the first for which it holds. The records are looked at where
-// the reader read them, never copied.
-template <typename Test>
-std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
-                                              Test&& test) {
+// The records a search reads at a time: four times the block of the passes
+// that make something of each record (about 580 KB, which a processor's
+// second-level cache of 1 MB still holds). A search looks at a few hundred
+// bytes of each record and keeps none, so the reads themselves are most of
+// its cost, and a quarter as many of them make a find that finds nothing
+// over 65,535 invoices about 0.12 of one read of the store faster.
+constexpr std::size_t kRecordsPerSearchRead = 4 * SalesFileReader::kRecordsPerRead;
+
+// Calls `firstIn` on the records from `start` on, wrapping round, a block
+// of the reader at a time, and gives the position of the first record for
+// which it finds the search holds. `firstIn` gives the index of the first
+// such record of the block, or the block's size when there is none. The
+// records are looked at where the reader read them, never copied.
+template <typename FirstIn>
+std::optional<std::uint16_t> firstRecordIn(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
+                                           FirstIn&& firstIn) {
   if (invoiceCount == 0) return std::nullopt;
   if (start >= invoiceCount) start = 0;
   // Records start to invoiceCount - 1, then 0 to start - 1, one reader
   // after the other.
   for (const auto& [count, first] : {std::pair{invoiceCount, start}, std::pair{start, std::uint16_t{0}}}) {
-    SalesFileReader records(salesStream, count, first);
-    while (const Invoice* record = records.nextRecord()) {
-      if (test(*record)) return static_cast<std::uint16_t>(records.nextPosition() - 1);
+    SalesFileReader records(salesStream, count, first, kRecordsPerSearchRead);
+    for (std::span<const Invoice> block = records.nextRecords(); !block.empty(); block = records.nextRecords()) {
+      const std::size_t found = firstIn(block);
+      if (found < block.size()) return static_cast<std::uint16_t>(records.nextPosition() - block.size() + found);
     }
   }
   return std::nullopt;
+}
+
+// The same with `test` called on each record in turn.
+template <typename Test>
+std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t start,
+                                              Test&& test) {
+  return firstRecordIn(salesStream, invoiceCount, start, [&](std::span<const Invoice> block) {
+    std::size_t index = 0;
+    while (index < block.size() && !test(block[index])) ++index;
+    return index;
+  });
 }
 
 // Which items of each category have a name in which the text occurs, worked
@@ -137,111 +265,63 @@ std::optional<std::uint16_t> firstRecordWhere(FileStream& salesStream, std::uint
 class ItemNameMatches {
  public:
   // Categories are read with the pass's access, as the viewer reads them.
-  // Those without a file in the pass's listing give default items, whose
-  // empty names match nothing, and are known so without a look at the
-  // directory.
+  // Every category file of the pass's listing is read at once, so that a
+  // store none of whose item names holds the text is known so before the
+  // first record (linesMayMatch). Those without a file give default
+  // items, whose empty names match nothing, and are known so without a
+  // look at the directory. A directory that could not be listed names no
+  // file: each category is read when a line first names it.
   ItemNameMatches(const InvoiceTextSearch& search, const StorePass& pass)
-      : search_(search), files_(pass.files()), access_(pass.access()), state_(std::size_t{1} << 16, kUnread) {}
+      : search_(search),
+        files_(pass.files()),
+        access_(pass.access()),
+        match_(entries(files_), files_.listed() ? kNoMatch : kUnread) {
+    if (!files_.listed()) return;
+    for (const std::uint16_t category : files_.categoryNumbers()) readCategory(category);
+  }
+
+  // False when no line of any record can match: every category is known
+  // and none has an item whose name holds the text.
+  bool linesMayMatch() const { return !files_.listed() || !matching_.empty(); }
 
   // Whether the text occurs in the name of the item of one of its lines.
   bool inAnyLine(const Invoice& invoice) {
     const int lines = usedLineCount(invoice);
-    if (allBelowMatchNothing(categoryBits(invoice, lines))) return false;
     for (int i = 0; i < lines; ++i) {
       const std::uint16_t category = invoice.lines[i].category;  // read by value: the record is packed
       const std::uint16_t item = invoice.lines[i].item;
-      if (state_[category] == kUnread) readCategory(category);
-      if (state_[category] == kSomeMatch && item < kMaxItems && matching_[category][item]) return true;
+      if (category >= match_.size()) continue;  // behind the listing's last file: default items
+      if (match_[category] == kUnread) readCategory(category);
+      const std::uint32_t match = match_[category];
+      if (match != kNoMatch && item < kMaxItems && matching_[match - kFirstMatching][item]) return true;
     }
     return false;
   }
 
  private:
-  // A category's state: read and no item matches, not read yet, or read
-  // with matching items (in matching_).
-  static constexpr std::uint8_t kNoMatch = 0;
-  static constexpr std::uint8_t kUnread = 1;
-  static constexpr std::uint8_t kSomeMatch = 2;
+  // A category's entry in match_: read and no item matches, not read yet,
+  // or read with matching items, those of matching_[entry -
+  // kFirstMatching].
+  static constexpr std::uint32_t kNoMatch = 0;
+  static constexpr std::uint32_t kUnread = 1;
+  static constexpr std::uint32_t kFirstMatching = 2;
 
-  // The most categories read ahead of need for the quick test below.
-  static constexpr std::uint32_t kMaxReadAhead = 1024;
-
-  // The bits of the category numbers of the first `lines` lines, ORed
-  // together. Eight lines are 48 bytes, three vectors of eight 16-bit
-  // lanes, in which the categories are lanes 0, 3, 6 | 1, 4, 7 | 2, 5; they
-  // are masked out and gathered lane by lane, and the lanes folded at the
-  // end. The lines left over are taken one by one.
-  static std::uint16_t categoryBits(const Invoice& invoice, int lines) {
-    constexpr std::uint16_t kAll = 0xFFFF;
-    constexpr Lanes16 kFirst = {kAll, 0, 0, kAll, 0, 0, kAll, 0};
-    constexpr Lanes16 kSecond = {0, kAll, 0, 0, kAll, 0, 0, kAll};
-    constexpr Lanes16 kThird = {0, 0, kAll, 0, 0, kAll, 0, 0};
-    const auto* bytes = reinterpret_cast<const unsigned char*>(invoice.lines);
-    // Masking is the same before or after the ORs, so it is done once.
-    Lanes16 first{}, second{}, third{};
-    const auto addGroups = [&](int groups) {
-      for (int group = 0; group < groups; ++group) {
-        const unsigned char* at = bytes + static_cast<std::size_t>(group) * 8 * sizeof(InvoiceLine);
-        first |= load16<Lanes16>(at);
-        second |= load16<Lanes16>(at + 16);
-        third |= load16<Lanes16>(at + 32);
-      }
-    };
-    int i = 0;
-    Lanes16 rest{};
-    if (lines == kMaxInvoiceLines) {
-      // Every line used, as in most records of a full store: the groups at
-      // a count the compiler knows, and the last two lines' categories from
-      // the record's last 16 bytes, lanes 2 and 5.
-      static_assert(kMaxInvoiceLines == 50 && sizeof(Invoice::lines) == 300);
-      constexpr Lanes16 kLastTwo = {0, 0, kAll, 0, 0, kAll, 0, 0};
-      addGroups(kMaxInvoiceLines / 8);
-      rest = load16<Lanes16>(bytes + sizeof(Invoice::lines) - 16) & kLastTwo;
-      i = kMaxInvoiceLines;
-    } else {
-      addGroups(lines / 8);
-      i = lines / 8 * 8;
-    }
-    const Words16 words = halves((first & kFirst) | (second & kSecond) | (third & kThird) | rest);
-    std::uint64_t folded = words[0] | words[1];
-    folded |= folded >> 32;
-    folded |= folded >> 16;
-    auto bits = static_cast<std::uint16_t>(folded);
-    for (; i < lines; ++i) bits = static_cast<std::uint16_t>(bits | invoice.lines[i].category);
-    return bits;
-  }
-
-  // True when every category whose number has no bit outside `bits` is
-  // read and matches nothing, so that no line of a record whose categories
-  // give `bits` can match. Nearly every record of a store passes this one
-  // test: its categories all lie below a power of two, and every category
-  // below it is read ahead of need (at most kMaxReadAhead of them, each
-  // once; a number that no file has reads as default items, which match
-  // nothing). Once one of them has a matching item the test never passes
-  // again, and each line is looked at.
-  bool allBelowMatchNothing(std::uint16_t bits) {
-    if (bits < readBelow_) return true;
-    if (readAheadFailed_) return false;
-    const std::uint32_t below = std::bit_ceil(std::uint32_t{bits} + 1);
-    if (below > kMaxReadAhead) return false;
-    for (std::uint32_t category = readBelow_; category < below; ++category) {
-      if (state_[category] == kUnread) readCategory(static_cast<std::uint16_t>(category));
-      if (state_[category] != kNoMatch) readAheadFailed_ = true;
-    }
-    if (readAheadFailed_) return false;
-    readBelow_ = below;
-    return true;
+  // The entries match_ holds: one for every category number up to the
+  // listing's last category file, or for every number there is when the
+  // directory could not be listed.
+  static std::size_t entries(const StoreFiles& files) {
+    if (!files.listed()) return std::size_t{1} << 16;
+    return files.categoryNumbers().empty() ? 0 : std::size_t{files.categoryNumbers().back()} + 1;
   }
 
   void readCategory(std::uint16_t category) {
-    if (!files_.hasCategory(category)) {
-      state_[category] = kNoMatch;
-      return;
-    }
+    match_[category] = kNoMatch;
+    if (!files_.hasCategory(category)) return;
     std::bitset<kMaxItems> table;
     if (!matchWholeFile(category, table)) matchAsLoaded(category, table);
-    state_[category] = table.any() ? kSomeMatch : kNoMatch;
-    if (table.any()) matching_[category] = table;
+    if (table.none()) return;
+    match_[category] = kFirstMatching + static_cast<std::uint32_t>(matching_.size());
+    matching_.push_back(table);
   }
 
   // The names of a category file that holds every item it counts whole are
@@ -249,22 +329,16 @@ class ItemNameMatches {
   // them, with no item made. False, with `table` untouched, for a file cut
   // short, whose items the load makes of what is left (matchAsLoaded).
   bool matchWholeFile(std::uint16_t category, std::bitset<kMaxItems>& table) {
-    constexpr std::size_t kLongestFile = sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem);
-    fileImage_.resize(kLongestFile);
     if (!categoryStream_.openExisting(files_.categoryPath(category)->c_str(), access_)) {
       return true;  // as a load gives it: default items, whose names are empty
     }
-    const std::size_t got = categoryStream_.read(fileImage_.data(), fileImage_.size());
+    const std::size_t got = categoryStream_.read(fileImage_.get(), sizeof(CategoryImage));
     categoryStream_.close();
     if (got < sizeof(CategoryHeader)) return false;
-    CategoryHeader header;
-    std::memcpy(&header, fileImage_.data(), sizeof header);
-    const std::uint16_t count = header.itemCount < kMaxItems ? header.itemCount : kMaxItems;
+    const std::uint16_t itemCount = fileImage_->header.itemCount;  // read by value: the image is packed
+    const std::uint16_t count = itemCount < kMaxItems ? itemCount : kMaxItems;
     if (got < sizeof(CategoryHeader) + std::size_t{count} * sizeof(CatalogItem)) return false;
-    for (std::uint16_t index = 0; index < count; ++index) {
-      const char* name = fileImage_.data() + sizeof(CategoryHeader) + std::size_t{index} * sizeof(CatalogItem);
-      table[index] = search_.occursIn({name, ::strnlen(name, sizeof(CatalogItem::name))});
-    }
+    for (std::uint16_t index = 0; index < count; ++index) table[index] = search_.occursInName(fileImage_->items[index]);
     return true;
   }
 
@@ -280,7 +354,7 @@ class ItemNameMatches {
     const std::uint16_t count = category_.header.itemCount < kMaxItems ? category_.header.itemCount : kMaxItems;
     for (std::uint16_t index = 0; index < count; ++index) {
       const CatalogItem* item = category_.items[index].get();
-      table[index] = item != nullptr && search_.occursIn(fieldText(item->name));
+      table[index] = item != nullptr && search_.occursInName(*item);
     }
   }
 
@@ -290,14 +364,18 @@ class ItemNameMatches {
   // Each category file is read in turn, once, into the one file image (or,
   // cut short, the one Category), and kept only as its matching items.
   FileStream categoryStream_;
-  std::vector<char> fileImage_;
+#pragma pack(push, 1)
+  struct CategoryImage {
+    CategoryHeader header;
+    CatalogItem items[kMaxItems];
+  };
+#pragma pack(pop)
+  static_assert(sizeof(CategoryImage) == sizeof(CategoryHeader) + std::size_t{kMaxItems} * sizeof(CatalogItem));
+  std::unique_ptr<CategoryImage> fileImage_ = std::make_unique<CategoryImage>();
   Category category_;
-  std::vector<std::uint8_t> state_;  // by category number
-  std::unordered_map<std::uint16_t, std::bitset<kMaxItems>> matching_;
-  std::uint32_t readBelow_ = 0;   // every category below is read and matches nothing
-  bool readAheadFailed_ = false;  // one of those read ahead has a matching item
+  std::vector<std::uint32_t> match_;  // by category number
+  std::vector<std::bitset<kMaxItems>> matching_;
 };
-static_assert(sizeof(InvoiceLine) == 6 && offsetof(InvoiceLine, category) == 0);
 
 }  // namespace
 
@@ -314,6 +392,10 @@ std::optional<std::uint16_t> findInvoiceNumber(StorePass& pass, std::uint32_t nu
 std::uint8_t foldCase(std::uint8_t byte) { return foldTable()[byte]; }
 
 InvoiceTextSearch::InvoiceTextSearch(std::string_view text) : fold_(foldTable().data()) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  wideScan_ = __builtin_cpu_supports("avx2");
+#endif
   length_ = text.size() < kMaxLength ? text.size() : kMaxLength;
   bool digitsOnly = true;
   bool dateCharactersOnly = true;
@@ -354,7 +436,6 @@ InvoiceTextSearch::InvoiceTextSearch(std::string_view text) : fold_(foldTable().
   }
   both(folded_[scanAt_], &scanByte_[0]);
   scanByteIsLetter_ = folded_[scanAt_] >= 'a' && folded_[scanAt_] <= 'z';
-  if (unblankedLength_ > 0) both(unblanked_[0], &cardLeading_[0]);
 }
 
 bool InvoiceTextSearch::occursAt(const char* text, std::size_t at) const {
@@ -400,19 +481,42 @@ bool InvoiceTextSearch::occursInCustomerFieldAt(const Invoice& invoice, std::siz
   return false;
 }
 
-bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
-  // Sixteen places at a time, each flagged where its byte folds to the
-  // text's scan byte (the one of its bytes that the customers' texts hold
-  // least often). Nearly always no place is; otherwise the text is
-  // compared in full where each flagged place puts its start. The bytes
-  // behind a field's NUL are scanned too, and a start there is refused
-  // when compared.
+template <typename Fields, bool Letter>
+bool InvoiceTextSearch::anyScanByteOf(const unsigned char* record) const {
+#if defined(__x86_64__)
+  if (wideScan_) return anyScanByteAvx2<Fields, Letter>(record, scanByte_[0], scanByte_[1]);
+#endif
+  return anyScanByte<Fields, Bytes16, 16, Letter>(record, scanByte_[0], scanByte_[1]);
+}
+
+bool InvoiceTextSearch::occursInName(const CatalogItem& item) const {
+  if (!matchable_) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&item);
+  const bool anyFlag =
+      scanByteIsLetter_ ? anyScanByteOf<ItemNameField, true>(bytes) : anyScanByteOf<ItemNameField, false>(bytes);
+  return anyFlag && occursIn(fieldText(item.name));
+}
+
+bool InvoiceTextSearch::occursInScannedFields(const Invoice& invoice) const {
+  // Sixteen places at a time (32 in the first look, with AVX2), each
+  // flagged where its byte folds to the text's scan byte (the one of its
+  // bytes that the customers' texts hold least often). Nearly always no
+  // place of a scanned field is; otherwise each flagged place
+  // is taken by the field it lies in: in a customer's field the text is
+  // compared in full where the place puts its start, in the card number
+  // the card's text is compared once, and a place between the two is
+  // dismissed. The bytes behind a field's NUL are scanned too, and a start
+  // there is refused when compared.
+  //
+  // The scan byte is never a blank unless the text is blanks alone, which
+  // no card number holds once its blanks are left out; any other text that
+  // occurs in the card's digits holds the scan byte there, so the card's
+  // text is compared only where the scan flags a place in it.
   //
   // When the scan byte is a letter, a byte folds to it where it gives the
   // small letter with bit 0x20 set (no other byte does): one comparison a
   // byte instead of two.
   const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  constexpr std::size_t kSteps = (kCustomerEnd - kCustomerStart + 15) / 16;
   // Each step's flags, made again for the steps of a record that has some.
   const auto flagsAt = [&](std::size_t step, auto letter) {
     const Bytes16 here = load16<Bytes16>(record + kCustomerStart + 16 * step);
@@ -422,14 +526,9 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
       return (here == scanByte_[0]) | (here == scanByte_[1]);
     }
   };
-  const auto anyFlag = [&](auto letter) {
-    Flags16 any{};
-    for (std::size_t step = 0; step < kSteps; ++step) any |= flagsAt(step, letter);
-    const Words16 halvesOfAny = halves(any);
-    return (halvesOfAny[0] | halvesOfAny[1]) != 0;
-  };
   const auto firstFound = [&](auto letter) {
-    for (std::size_t step = 0; step < kSteps; ++step) {
+    bool cardCompared = false;
+    for (std::size_t step = 0; step < kScanSteps; ++step) {
       const Words16 flags = halves(flagsAt(step, letter));
       for (int half = 0; half < 2; ++half) {
         // A flagged place is a byte of eight set bits.
@@ -437,29 +536,28 @@ bool InvoiceTextSearch::occursInCustomerFields(const Invoice& invoice) const {
           const int bit = std::countr_zero(bits);
           const std::size_t place =
               kCustomerStart + 16 * step + 8 * static_cast<std::size_t>(half) + static_cast<std::size_t>(bit) / 8;
-          if (place >= kCustomerEnd) return false;
-          if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
           bits &= ~(std::uint64_t{0xFF} << bit);
+          if (place < kCustomerEnd) {
+            if (place >= kCustomerStart + scanAt_ && occursInCustomerFieldAt(invoice, place - scanAt_)) return true;
+          } else if (place >= kCardEnd) {
+            return false;
+          } else if (place >= kCardStart && !cardCompared) {
+            cardCompared = true;
+            if (paidByCard(invoice) && occursInCardNumber(invoice)) return true;
+          }
         }
       }
     }
     return false;
   };
-  if (scanByteIsLetter_) return anyFlag(std::true_type{}) && firstFound(std::true_type{});
-  return anyFlag(std::false_type{}) && firstFound(std::false_type{});
+  const bool anyFlag =
+      scanByteIsLetter_ ? anyScanByteOf<InvoiceFields, true>(record) : anyScanByteOf<InvoiceFields, false>(record);
+  if (!anyFlag) return false;
+  return scanByteIsLetter_ ? firstFound(std::true_type{}) : firstFound(std::false_type{});
 }
 
 bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
   if (unblankedLength_ == 0) return false;
-  // Most card numbers hold no byte that the text begins with: two vectors
-  // tell.
-  const auto* record = reinterpret_cast<const unsigned char*>(&invoice);
-  const Bytes16 low = load16<Bytes16>(record + kCardStart);
-  const Bytes16 high = load16<Bytes16>(record + kCardStart + 16);
-  const Words16 flags = halves((low == cardLeading_[0]) | (low == cardLeading_[1]) | (high == cardLeading_[0]) |
-                               (high == cardLeading_[1]));
-  if ((flags[0] | flags[1]) == 0) return false;
-
   char unblanked[sizeof invoice.cardNumber];
   std::size_t length = 0;
   for (const char byte : invoice.cardNumber) {
@@ -479,7 +577,7 @@ bool InvoiceTextSearch::occursInCardNumber(const Invoice& invoice) const {
 
 bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
   if (!matchable_) return false;
-  if (occursInCustomerFields(invoice)) return true;
+  if (occursInScannedFields(invoice)) return true;
   // The number and the date as the screen writes them, "%lu" and "%u/%u/%u"
   // of the month, the day and the signed year read as unsigned, written out
   // only for a text that could occur in them.
@@ -497,12 +595,42 @@ bool InvoiceTextSearch::occursInFields(const Invoice& invoice) const {
     length += writeUnsigned(dateText + length, static_cast<std::uint32_t>(int{date.year}));
     if (occursIn({dateText, length})) return true;
   }
-  return paidByCard(invoice) && occursInCardNumber(invoice);
+  return false;
+}
+
+template <bool Letter>
+std::size_t InvoiceTextSearch::firstFlaggedOf(std::span<const Invoice> records) const {
+#if defined(__x86_64__)
+  if (wideScan_) return firstFlaggedAvx2<Letter>(records.data(), records.size(), scanByte_[0], scanByte_[1]);
+#endif
+  return firstFlagged<Bytes16, 16, Letter>(records.data(), records.size(), scanByte_[0], scanByte_[1]);
+}
+
+std::size_t InvoiceTextSearch::firstInFields(std::span<const Invoice> records) const {
+  if (!matchable_) return records.size();
+  std::size_t index = 0;
+  if (mayBeInNumber_ || mayBeInDate_) {
+    while (index < records.size() && !occursInFields(records[index])) ++index;
+    return index;
+  }
+  // Only the scanned fields can hold the text: the records in which the
+  // scan byte stands in none are passed over a block at a time.
+  while (index < records.size()) {
+    const std::span<const Invoice> rest = records.subspan(index);
+    index += scanByteIsLetter_ ? firstFlaggedOf<true>(rest) : firstFlaggedOf<false>(rest);
+    if (index == records.size() || occursInScannedFields(records[index])) return index;
+    ++index;
+  }
+  return index;
 }
 
 std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start) {
   if (!search.matchable()) return std::nullopt;
   ItemNameMatches items(search, pass);
+  if (!items.linesMayMatch()) {
+    return firstRecordIn(pass.sales(), pass.invoiceCount(), start,
+                         [&](std::span<const Invoice> block) { return search.firstInFields(block); });
+  }
   return firstRecordWhere(pass.sales(), pass.invoiceCount(), start, [&](const Invoice& invoice) {
     return search.occursInFields(invoice) || items.inAnyLine(invoice);
   });

@@ -8,20 +8,27 @@
 // over the records in large blocks (SalesFileReader):
 // from a starting record to the last, then on from record 0 up to the one
 // before the start, so that it wraps round and meets every record once. A
-// text search also reads each category file that its invoices name, once
-// for the whole pass. Records that lie behind the end of a short sales file
+// text search also reads every category file of the listing, once for the
+// whole pass. Records that lie behind the end of a short sales file
 // hold no invoice and are never found. A search only reads.
 //
-// Its cost beside one read of the store's files is the look at each
-// record's 203 bytes of customer fields and 300 bytes of lines, and it is
-// kept to a few vector operations per sixteen bytes: the fields are
-// scanned for the one byte of the text that customers' texts hold least
-// often (one comparison a byte when it is a letter), and the text is
-// compared in full only where that byte stands; the lines' category
-// numbers are ORed together 48 bytes at a step and tested at once. The
-// sixteen-byte steps earn their place: a record that cannot match costs
-// about 230 instructions so (callgrind), where a loop over its 503 bytes
-// one at a time would take at least one compare and one branch for each.
+// A text search's cost beside one read of the store's files is its look
+// at each record, kept to a few vector steps: the 244 bytes from the
+// customer's name to the card number's end are scanned, 32 a step where
+// the processor has AVX2 and 16 a step elsewhere (SSE2, NEON), for the one
+// byte of the text that customers' texts hold least often; the text is
+// compared in full only where that byte stands in a searched field. Every
+// category file is read before the first record and its item names
+// scanned the same way; when none holds the text the lines are never
+// looked at, and a block of records is passed over in one loop, about 38
+// instructions a record with 32-byte steps (callgrind). The number is
+// written out only for a text of digits alone, the date only for one of
+// digits and '/'; any other text skips them. The vector steps earn their
+// place: over 65,535 invoices a find that finds nothing takes 1.10 to 1.16
+// times one read of the store with 32-byte steps, 1.19 to 1.21 with 16-byte
+// steps alone, 1.66 to 1.75 with memchr over each block for the byte's two
+// cases (the lines' binary bytes stop it often), and 3.9 to 4.1 a byte at
+// a time.
 // A go to by number reads the sales file alone (StorePass::SalesFileOnly).
 #ifndef TESSELINK_INVOICE_INVOICE_SEARCH_H_
 #define TESSELINK_INVOICE_INVOICE_SEARCH_H_
@@ -29,11 +36,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "sales/invoice.h"
 #include "sales/store_pass.h"
+#include "store/category.h"
 #include "store/file_stream.h"
 
 namespace tesselink {
@@ -87,16 +96,34 @@ class InvoiceTextSearch {
 
   // Whether the text occurs in the invoice's own fields, all but its items.
   bool occursInFields(const Invoice& invoice) const;
+  // The index of the first of `records` in whose own fields the text
+  // occurs (occursInFields), or records.size() when it occurs in none.
+  std::size_t firstInFields(std::span<const Invoice> records) const;
 
   // Whether the text occurs in `text`, case ignored.
   bool occursIn(std::string_view text) const;
 
+  // Whether the text occurs in the name of `item`, its text up to its
+  // first NUL: occursIn(fieldText(item.name)), with a quick look at the
+  // name's bytes first.
+  bool occursInName(const CatalogItem& item) const;
+
  private:
   // Whether the text occurs at `at` of `text`.
   bool occursAt(const char* text, std::size_t at) const;
-  // Whether it occurs in the customer's fields, which lie side by side in
-  // the record; and whether it occurs at byte `offset` of the record there.
-  bool occursInCustomerFields(const Invoice& invoice) const;
+  // Whether it occurs in the customer's fields or, on a card invoice, in
+  // the card number: the fields one scan of the record looks at. Whether
+  // it occurs at byte `offset` of the record in a customer's field; and
+  // whether in the card number, its blanks left out.
+  bool occursInScannedFields(const Invoice& invoice) const;
+  // Whether a byte of the fields `Fields` of `record` (an invoice's that
+  // the scan searches, or an item's name) folds to the scan byte.
+  template <typename Fields, bool Letter>
+  bool anyScanByteOf(const unsigned char* record) const;
+  // The index of the first of `records` in whose scanned fields a byte
+  // folds to the scan byte, or records.size().
+  template <bool Letter>
+  std::size_t firstFlaggedOf(std::span<const Invoice> records) const;
   bool occursInCustomerFieldAt(const Invoice& invoice, std::size_t offset) const;
   bool occursInCardNumber(const Invoice& invoice) const;
 
@@ -115,23 +142,21 @@ class InvoiceTextSearch {
   std::size_t scanAt_ = 0;
   std::array<std::uint8_t, 2> scanByte_{};
   bool scanByteIsLetter_ = false;
-  // The bytes that fold to unblanked_[0], which the card's scan looks for.
-  std::array<std::uint8_t, 2> cardLeading_{};
+  bool wideScan_ = false;  // the processor has AVX2: the scan takes 32 bytes a step
 };
 
 // The first record from `start` on, wrapping round, in which `search`
 // occurs, among the invoiceCount records of the pass's sales file. The
 // items of its lines are those the viewer's own load gives (readCategory,
-// itemAt), from the category files of the pass's listing, each read at
-// most once for the whole search. So that most
-// records are passed over at one test of their lines, the categories below
-// the power of two above the largest number met are read as soon as it is
-// met, up to category 1,023, whether or not a line names them. A `start`
-// at or above invoiceCount starts at record 0. Nothing when the text occurs
-// in no record, or can occur nowhere. The category files are read with the
-// pass's access, as the viewer that searches reads them; a category with no
-// file under any letter case is known from the listing to hold default
-// items only. The sales file's position is left anywhere.
+// itemAt), from the category files of the pass's listing, each read once
+// for the whole search, all of them before the first record; a category
+// with no file under any letter case is known from the listing to hold
+// default items only. When the directory could not be listed, each
+// category is read when a line first names it. A `start` at or above
+// invoiceCount starts at record 0. Nothing when the text occurs in no
+// record, or can occur nowhere. The category files are read with the
+// pass's access, as the viewer that searches reads them. The sales file's
+// position is left anywhere.
 std::optional<std::uint16_t> findInvoiceText(StorePass& pass, const InvoiceTextSearch& search, std::uint16_t start = 0);
 
 }  // namespace tesselink

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,47 @@ TEST(InvoiceTextSearch, FieldsEndAtTheirNulOrTheirWidth) {
   EXPECT_FALSE(InvoiceTextSearch(std::string_view("A\0", 2)).occursInFields(invoice));
 }
 
+// The card number is looked at from its first byte to its last, on a card
+// that fills its whole width, and never on into the card type behind it.
+TEST(InvoiceTextSearch, ACardNumberIsSearchedFromItsFirstByteToItsLast) {
+  Invoice card = customerInvoice(1, "Ana", "PA");
+  card.paymentFlags = kPayCreditCard;
+  std::memset(card.cardNumber, '0', sizeof card.cardNumber);  // no NUL
+  card.cardNumber[0] = 'Q';
+  card.cardNumber[sizeof card.cardNumber - 1] = 'Z';
+  card.cardType = 'j' | 'j' << 8;
+  Invoice check = card;
+  check.paymentFlags = kPayCheck;
+  struct Case {
+    const char* text;
+    bool occurs;
+  } cases[] = {{"q", true}, {"Q000", true}, {"z", true}, {"0 0z", true}, {"zj", false}, {"j", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(InvoiceTextSearch(c.text).occursInFields(card), c.occurs) << c.text;
+    EXPECT_FALSE(InvoiceTextSearch(c.text).occursInFields(check)) << c.text << " on a check invoice";
+  }
+}
+
+// Over a block of records, the first in whose own fields the text occurs:
+// records whose fields hold its rarest byte but not the text are passed
+// over, and so are texts that run from one record into the next.
+TEST(InvoiceTextSearch, FirstInFieldsGivesTheFirstRecordOfABlockThatHoldsTheText) {
+  std::vector<Invoice> records(5, customerInvoice(7, "Ana Lima", "PA"));
+  setFieldText(records[1].customerName, "Kim Nowak");  // 'k' and 'w', but no "Kowalski"
+  setFieldText(records[2].customerName, "Jan Kowalski");
+  records[3].paymentFlags = kPayCreditCard;
+  std::memset(records[3].cardNumber, 'q', sizeof records[3].cardNumber);  // no NUL, into the card type
+  records[4].invoiceNumber = 90210;
+  setFieldText(records[4].customerName, "Qa");  // record 3's card, then its own name
+  struct Case {
+    const char* text;
+    std::size_t first;
+  } cases[] = {{"kowalski", 2}, {"nowak", 1}, {"ana lima", 0}, {"qqqq", 3}, {"qqqqa", 5}, {"90210", 4}, {"vienna", 5}};
+  for (const Case& c : cases) EXPECT_EQ(InvoiceTextSearch(c.text).firstInFields(records), c.first) << c.text;
+  EXPECT_EQ(InvoiceTextSearch("kowalski").firstInFields(std::span(records).subspan(1)), 1u);
+  EXPECT_EQ(InvoiceTextSearch("").firstInFields(records), 5u);
+}
+
 TEST(InvoiceTextSearch, EveryCodePage437PairMatchesBothWays) {
   // clang-format off
   const std::pair<char, char> pairs[] = {{'\x90', '\x82'}, {'\x9A', '\x81'}, {'\x8E', '\x84'}, {'\x8F', '\x86'},
@@ -474,6 +516,56 @@ TEST(FindInvoiceText, FindsTheNameALoadMakesOfAnItemCutShort) {
   testing::writeSales({invoice});
   EXPECT_EQ(textFrom("tentern", 0, 1), std::optional<std::uint16_t>(0)) << "\"Te\" over \"Lantern\"";
   EXPECT_EQ(textFrom("lantern", 0, 1), std::nullopt) << "no line names item 0";
+}
+
+// An item's name is matched to its first byte and its last, a name that
+// fills its whole field included; a text in an item's notes, or in an item
+// behind the header's count, is in no name a line shows.
+TEST(FindInvoiceText, MatchesAnItemsNameToItsFirstAndLastByteAndNoOtherBytesOfItsFile) {
+  ScratchDirectory directory;
+  CatalogItem full = item("", 100);
+  std::memset(full.name, 'o', sizeof full.name);  // no NUL
+  full.name[0] = 'Q';
+  full.name[sizeof full.name - 1] = 'Z';
+  CategoryHeader header;
+  header.itemCount = 2;
+  writeFile(categoryFileName(3), testing::bytesOf(header) + testing::bytesOf(full) +
+                                     testing::bytesOf(item("Lantern", 2150, {"Wick by Kowalski"})) +
+                                     testing::bytesOf(item("Tent", 11995)));
+  Invoice invoice = customerInvoice(1, "Ana Lima", "PA");
+  for (std::uint16_t index = 0; index < 3; ++index) addLine(invoice, 3, index, 1);
+  testing::writeSales({invoice});
+  struct Case {
+    const char* text;
+    std::optional<std::uint16_t> found;
+  } cases[] = {
+      {"q", 0}, {"qooo", 0}, {"z", 0}, {"oooz", 0}, {"lantern", 0}, {"kowalski", std::nullopt}, {"tent", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(textFrom(c.text, 0, 1), c.found) << c.text;
+}
+
+// A search reads the sales file in large blocks: the last record of one
+// and the first of the next are looked at like any other, and a record that
+// the end of the file cuts short in a later block is completed with zeros,
+// never with what the block held before (here record 1's "Kim Nowak").
+TEST(FindInvoiceText, ReadsOnAcrossItsBlocksAndCompletesARecordCutShortInALaterOne) {
+  ScratchDirectory directory;
+  constexpr std::uint16_t kRecords = 1030;
+  std::vector<Invoice> invoices(kRecords, customerInvoice(1, "Ana Lima", "PA"));
+  setFieldText(invoices[1].customerName, "Kim Nowak");
+  invoices[1023].paymentFlags = kPayCreditCard;
+  setFieldText(invoices[1023].cardNumber, "6011 1506 0651");  // a block's last record, its last field
+  setFieldText(invoices[1024].customerName, "Bo Berg");
+  setFieldText(invoices[1025].customerName, "Cy Dahl");
+  std::string bytes = testing::salesFile(kRecords, invoices);
+  bytes.resize(invoiceOffset(1025) + offsetof(Invoice, customerName) + 4);  // "Cy D"
+  writeFile(kSalesFileName, bytes);
+  struct Case {
+    const char* text;
+    std::uint16_t start;
+    std::optional<std::uint16_t> found;
+  } cases[] = {{"60111506", 0, 1023},       {"bo berg", 0, 1024},  {"cy d", 0, 1025},
+               {"dnowak", 0, std::nullopt}, {"ana lima", 1026, 0}, {"bo berg", 1025, 1024}};
+  for (const Case& c : cases) EXPECT_EQ(textFrom(c.text, c.start, kRecords), c.found) << c.text << " from " << c.start;
 }
 
 TEST(FindInvoiceText, LeavesTheStoresFilesAsTheyWere) {

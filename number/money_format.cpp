@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -235,6 +236,21 @@ std::string formatMoney(Extended value, int minWidth) {
   std::string text(width > amount.length ? width : amount.length, ' ');
   writeCommonAmount(amount, text.data() + text.size());
   return text;
+}
+
+std::optional<std::int64_t> moneyTextCents(std::string_view text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.remove_prefix(1);
+  // At least "D.DD": the digits, then the point before the last two.
+  if (text.size() < 4 || text[text.size() - 3] != '.') return std::nullopt;
+  std::int64_t cents = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == text.size() - 3) continue;
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    cents = cents * 10 + (text[i] - '0');
+    if (cents >= kExactCentsLimit) return std::nullopt;  // [0, 2^53), so the next step cannot overflow
+  }
+  return negative ? -cents : cents;
 }
 
 namespace internal {

@@ -17,7 +17,10 @@
 #define TESSELINK_NUMBER_MONEY_FORMAT_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "number/extended.h"
 
@@ -37,6 +40,15 @@ std::size_t formatMoney(char* buffer, std::size_t size, Extended value, int minW
 
 // The whole text.
 std::string formatMoney(Extended value, int minWidth);
+
+// The cents of 2^53: a reader holding numbers as binary doubles (JSON,
+// spreadsheets) holds every whole number of smaller magnitude exactly.
+inline constexpr std::int64_t kExactCentsLimit = std::int64_t{1} << 53;
+
+// The cents of a money text as formatMoney writes it: the digits of
+// "[-]D.DD" read as one number below kExactCentsLimit in magnitude;
+// nothing for any other text ("inf", "nan", one with more digits).
+std::optional<std::int64_t> moneyTextCents(std::string_view text);
 
 namespace internal {
 

@@ -30,16 +30,20 @@ std::uint16_t countedRecordsHeld(const FileStream& salesStream, std::uint16_t in
   return static_cast<std::uint16_t>(salesFileLayout(*size, invoiceCount).recordsGiven());  // at most invoiceCount
 }
 
-SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord)
+SalesFileReader::SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord,
+                                 std::size_t recordsPerRead)
     : stream_(salesStream),
       first_(firstRecord),
-      wanted_(firstRecord < invoiceCount ? std::uint32_t{invoiceCount} - firstRecord : 0) {
+      wanted_(firstRecord < invoiceCount ? std::uint32_t{invoiceCount} - firstRecord : 0),
+      recordsPerRead_(recordsPerRead > 0 ? recordsPerRead : 1) {
   stream_.seek(invoiceOffset(firstRecord));
 }
 
 bool SalesFileReader::fill() {
-  const std::size_t wanted = std::min<std::size_t>(kRecordsPerRead, wanted_ - asked_);
-  block_.resize(kRecordsPerRead);
+  const std::size_t wanted = std::min<std::size_t>(recordsPerRead_, wanted_ - asked_);
+  // Never more records than the reader gives: a short reader makes no large
+  // block.
+  block_.resize(std::min<std::size_t>(recordsPerRead_, wanted_));
   const std::size_t bytes = stream_.read(block_.data(), wanted * sizeof(Invoice));
   asked_ += static_cast<std::uint32_t>(wanted);
   if (bytes < wanted * sizeof(Invoice)) ended_ = true;

@@ -54,9 +54,11 @@ class SalesFileReader {
   static constexpr std::size_t kRecordsPerRead = 256;
 
   // Reads records `firstRecord` to `invoiceCount` - 1 of the sales file open
-  // on `salesStream`; the stream is positioned at the first of them. A
-  // `firstRecord` at or above invoiceCount gives no record.
-  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0);
+  // on `salesStream`, `recordsPerRead` (at least 1) at a time; the stream is
+  // positioned at the first of them. A `firstRecord` at or above
+  // invoiceCount gives no record.
+  SalesFileReader(FileStream& salesStream, std::uint16_t invoiceCount, std::uint16_t firstRecord = 0,
+                  std::size_t recordsPerRead = kRecordsPerRead);
 
   // The next record, completed with zero bytes when the file ends inside it:
   // a record of the reader's own block, valid until the next call. Null once
@@ -69,6 +71,21 @@ class SalesFileReader {
     lastBytes_ = nextInBlock_ == blockRecords_ ? lastInBlockBytes_ : sizeof(Invoice);
     ++given_;
     return record;
+  }
+
+  // The records from the next on that the reader's block holds, at least
+  // one (the next block is read when none is left), all counting as given:
+  // records of the reader's own block, valid until the next call. Empty
+  // where nextRecord() gives null. For the passes that look at a few bytes
+  // of each record, a block at a time.
+  std::span<const Invoice> nextRecords() {
+    if (given_ >= wanted_) return {};
+    if (nextInBlock_ >= blockRecords_ && (ended_ || !fill())) return {};
+    const std::span<const Invoice> records(&block_[nextInBlock_], blockRecords_ - nextInBlock_);
+    nextInBlock_ = blockRecords_;
+    lastBytes_ = lastInBlockBytes_;
+    given_ += static_cast<std::uint32_t>(records.size());
+    return records;
   }
 
   // The same record copied into `invoice`. False, with `invoice` untouched,
@@ -97,6 +114,7 @@ class SalesFileReader {
   FileStream& stream_;
   std::uint32_t first_;   // the first record's position
   std::uint32_t wanted_;  // the records from first_ to invoiceCount - 1
+  std::size_t recordsPerRead_;
   std::vector<Invoice> block_;
   std::size_t blockRecords_ = 0;  // records of block_ read, the last maybe cut short
   std::size_t nextInBlock_ = 0;   // the next record's index in block_

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,36 @@ TEST(SalesFileReader, FileEndingBeforeTheCountEndsEarlyFromAnyFirstRecord) {
   EXPECT_TRUE(behind.numbers.empty());
   EXPECT_TRUE(behind.endedEarly);
   EXPECT_FALSE(readFrom(2, 1).endedEarly) << "record 1 is whole";
+}
+
+// Records taken a block at a time, in blocks of the size asked: each time
+// the rest of the block the reader holds, also after a record taken alone;
+// the last completed with zeros where the file ends inside it.
+TEST(SalesFileReader, GivesTheRestOfItsBlockAtATimeInBlocksOfTheSizeAsked) {
+  testing::ScratchDirectory directory;
+  std::vector<Invoice> invoices;
+  for (std::uint32_t i = 0; i < 9; ++i) invoices.push_back(numbered(1000 + i));
+  std::string bytes = salesFileBytes(9, invoices);
+  bytes.resize(bytes.size() - sizeof(Invoice) + 20);  // record 8 keeps 20 bytes, not its number
+  testing::writeFile(kSalesFileName, bytes);
+  FileStream sales;
+  ASSERT_TRUE(sales.openExisting(kSalesFileName));
+  SalesFileReader reader(sales, 9, 1, 3);
+  ASSERT_NE(reader.nextRecord(), nullptr);
+  std::vector<std::vector<std::uint32_t>> blocks;
+  std::vector<std::uint32_t> positions;
+  for (std::span<const Invoice> block = reader.nextRecords(); !block.empty(); block = reader.nextRecords()) {
+    blocks.emplace_back();
+    for (const Invoice& invoice : block) blocks.back().push_back(std::uint32_t{invoice.invoiceNumber});  // packed
+    positions.push_back(reader.nextPosition());
+  }
+  const std::vector<std::vector<std::uint32_t>> expected = {{1002, 1003}, {1004, 1005, 1006}, {1007, 0}};
+  EXPECT_EQ(blocks, expected);
+  EXPECT_EQ(positions, (std::vector<std::uint32_t>{4, 7, 9}));
+  EXPECT_TRUE(reader.lastWasCutShort());
+  EXPECT_EQ(reader.lastRecordBytes(), 20u);
+  EXPECT_FALSE(reader.endedEarly());
+  EXPECT_EQ(reader.nextRecord(), nullptr);
 }
 
 // The counted records a file holds: the whole ones and one cut short, never

@@ -58,6 +58,7 @@ inline constexpr KeyCode kKeyCtrlU = 0x1615;
 inline constexpr KeyCode kKeyF1 = 0x3B00;
 inline constexpr KeyCode kKeyF2 = 0x3C00;
 inline constexpr KeyCode kKeyF3 = 0x3D00;
+inline constexpr KeyCode kKeyF4 = 0x3E00;
 inline constexpr KeyCode kKeyF5 = 0x3F00;
 inline constexpr KeyCode kKeyF10 = 0x4400;
 inline constexpr KeyCode kKeyHome = 0x4700;

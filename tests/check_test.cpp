@@ -110,6 +110,37 @@ std::string uptoCode(const std::string& line) {
   return line.substr(0, at);
 }
 
+// Two stores in one check: each store's findings as its own check gives
+// them, named behind its directory, then its summary line, then the one
+// of all. The invoice numbers both stores hold are no finding.
+TEST(CheckCommand, SeveralStoresAreEachCheckedOnTheirOwnAndNamed) {
+  ScratchDirectory directory;
+  const demo::DemoStore store = writeDemo("store");
+  writeDemo("shop7");
+  const ProgramRun run = runTesselink({"check", "-C", "store", "--store", "shop7"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> expected;
+  for (const std::string directory : {"store", "shop7"}) {
+    for (const std::string& line : linesOf(runTesselink({"check", "-C", directory}).output)) {
+      expected.push_back(line.starts_with("320 invoices") ? directory + ": " + line : directory + "/" + line);
+    }
+  }
+  expected.push_back("in all: 640 invoices, 12 category files: 184 findings (4 warnings, 180 notices)");
+  EXPECT_EQ(linesOf(run.output), expected);
+  EXPECT_EQ(expected.size(), 2 * demoTruth(store).size() + 3);
+
+  const std::vector<std::string> json = linesOf(runTesselink({"check", "--format=jsonl", "-Cstore", "-Cshop7"}).output);
+  ASSERT_GE(json.size(), 2u);
+  EXPECT_EQ(json[json.size() - 2],
+            "{\"summary\":{\"store\":\"shop7\",\"invoices\":320,\"category_files\":6,\"findings\":92,"
+            "\"errors\":0,\"warnings\":2,\"notices\":90}}");
+  EXPECT_EQ(json.back(),
+            "{\"summary\":{\"invoices\":640,\"category_files\":12,\"findings\":184,\"errors\":0,"
+            "\"warnings\":4,\"notices\":180}}");
+  EXPECT_NE(json.front().find("\"file\":\"store/QZ"), std::string::npos) << json.front();
+}
+
 TEST(CheckCommand, DemoStoreGivesItsTrueFindingsOnlyAndTheSummary) {
   ScratchDirectory directory;
   const demo::DemoStore store = writeDemo();

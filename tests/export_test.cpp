@@ -17,6 +17,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -1073,6 +1074,220 @@ TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
   }
   EXPECT_EQ(seen, kLines);
   EXPECT_EQ(lineSheets, (std::vector<std::string>{"Lines", "Lines 2", "Lines 3", "Lines 4"}));
+}
+
+// The three stores of a chain: the demo store, a copy of it whose file
+// names are in lower case, and a small store whose invoice numbers are the
+// demo's first three.
+void writeChain() {
+  writeLargeStore("demo", 320);
+  writeLargeStore("lower", 320);
+  for (const auto& entry : std::filesystem::directory_iterator("lower")) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::filesystem::rename(entry.path(), std::filesystem::path("lower") / name);
+  }
+  writeLargeStore("small", 3);
+}
+
+// What `tesselink export ARGS` writes to standard output; status 0 expected.
+std::string exportedText(const std::vector<std::string>& args) {
+  Start start;
+  start.output = ::open("chain.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(runExport(args, start), 0) << readFile("export.err").value_or("");
+  ::close(start.output);
+  return readFile("chain.out").value_or("");
+}
+
+// The rows of one store's database, sqlite3's lines each beginning with its
+// id 1, given the id `id` instead.
+std::string withStore(std::size_t id, const std::string& rows) {
+  std::string out;
+  std::istringstream in(rows);
+  for (std::string line; std::getline(in, line);) out += std::to_string(id) + line.substr(1) + "\n";
+  return out;
+}
+
+// The text behind the first line.
+std::string withoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
+
+// Three stores in one run: CSV and JSON lines are the three single-store
+// exports with the store column, in the order given, under one header; the
+// database holds each store's rows under its id, equal to its own database's.
+TEST(ChainExport, ThreeStoresInOneRunAreTheirSingleExportsWithTheStoreColumn) {
+  ScratchDirectory directory;
+  writeChain();
+  const std::vector<std::string> stores = {"demo", "lower", "small"};
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{}, {"--rows", "invoices"}, {"--format", "jsonl"}}) {
+    SCOPED_TRACE(form.empty() ? "csv" : form.back());
+    std::vector<std::string> chain = form;
+    std::string single;
+    for (const std::string& store : stores) {
+      chain.insert(chain.end(), {"-C", store});
+      std::vector<std::string> alone = form;
+      alone.insert(alone.end(), {"--store-column", "-C", store});
+      const std::string text = exportedText(alone);
+      const bool csv = form.empty() || form[0] == "--rows";
+      single += csv && !single.empty() ? withoutFirstLine(text) : text;
+      EXPECT_TRUE(text.starts_with(csv ? "store," + std::string(kInvoiceColumns[0]) + ","
+                                       : "{\"store\":\"" + store + "\",\"position\":1,"))
+          << text.substr(0, 80);
+    }
+    EXPECT_EQ(exportedText(chain), single);
+  }
+
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "chain.db", "-C", "demo", "-C", "lower", "-C", "small"}), 0)
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(sqlite("chain.db", "SELECT store, directory, invoice_count FROM stores ORDER BY store", false),
+            "1|demo|320\n2|lower|320\n3|small|3\n");
+  // Each invoice number of the small store is in every store, apart.
+  EXPECT_EQ(sqlite("chain.db",
+                   "SELECT invoice_number, group_concat(store) FROM invoices WHERE invoice_number <= 10003 "
+                   "GROUP BY invoice_number ORDER BY invoice_number",
+                   false),
+            "10001|1,2,3\n10002|1,2,3\n10003|1,2,3\n");
+  const std::pair<const char*, const char*> tables[] = {
+      {"invoices", "position"}, {"lines", "position, line"}, {"items", "category, item"}, {"categories", "category"}};
+  for (std::size_t id = 1; id <= stores.size(); ++id) {
+    SCOPED_TRACE(stores[id - 1]);
+    ASSERT_EQ(runExport({"--format", "sqlite", "--output", stores[id - 1] + ".db", "-C", stores[id - 1]}), 0);
+    for (const auto& [table, key] : tables) {
+      const std::string rows = std::string("SELECT * FROM ") + table + " WHERE store = ";
+      EXPECT_EQ(sqlite("chain.db", rows + std::to_string(id) + " ORDER BY " + key, false),
+                withStore(id, sqlite(stores[id - 1] + ".db", rows + "1 ORDER BY " + key, false)))
+          << table;
+    }
+  }
+}
+
+// A store that cannot be read fails the run before anything is written:
+// its message and status as for one store, no output, no database.
+TEST(ChainExport, AStoreThatCannotBeReadFailsTheRunBeforeAnythingIsWritten) {
+  ScratchDirectory directory;
+  writeLargeStore("demo", 320);
+  ASSERT_EQ(::mkdir("empty", 0700), 0);
+  const std::vector<std::string> forms[] = {{}, {"--format", "jsonl"}, {"--format", "sqlite", "--output", "chain.db"}};
+  for (const std::vector<std::string>& form : forms) {
+    SCOPED_TRACE(form.empty() ? "csv" : form[1]);
+    std::vector<std::string> args = form;
+    args.insert(args.end(), {"-C", "demo", "-C", "empty"});
+    Start start;
+    start.output = ::open("chain.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_EQ(runExport(args, start), 1);
+    EXPECT_EQ(readFile("export.err"), "tesselink: empty: QZSALES.DAT file not found.\n");
+    args.back() = "nowhere";
+    EXPECT_EQ(runExport(args, start), 2);
+    ::close(start.output);
+    EXPECT_EQ(readFile("export.err"),
+              "tesselink: cannot enter the store directory 'nowhere': No such file or directory\n");
+    EXPECT_EQ(readFile("chain.out"), "");
+    EXPECT_FALSE(std::filesystem::exists("chain.db"));
+  }
+}
+
+// With several stores, the damage report names the damaged store and the
+// status is 4; an output on any store's file is refused, naming it.
+TEST(ChainExport, TheDamageAndTheRefusedOutputsNameTheStore) {
+  ScratchDirectory directory;
+  writeLargeStore("demo", 320);
+  writeLargeStore("shop7", 3);
+  const std::string sales = "shop7/" + std::string(kSalesFileName);
+  ASSERT_EQ(::truncate(sales.c_str(), kSalesHeaderSize + 2 * sizeof(Invoice) + 100), 0);
+  const std::string before = readFile(sales).value_or("");
+  EXPECT_EQ(runExport({"-C", "demo", "-C", "shop7"}), 4);
+  EXPECT_EQ(readFile("export.err"),
+            "tesselink: shop7/QZSALES.DAT: 1 record cut short by the end of the file, completed with zeros "
+            "(first: record 3)\n");
+
+  Start start;
+  start.output = ::open(sales.c_str(), O_WRONLY | O_APPEND);
+  EXPECT_EQ(runExport({"-C", "demo", "-C", "shop7"}, start), 3);
+  ::close(start.output);
+  EXPECT_EQ(readFile("export.err"), "tesselink: standard output is shop7/QZSALES.DAT of the store being read\n");
+  EXPECT_EQ(runExport({"--format", "sqlite", "--output", sales, "--update", "-C", "demo", "-C", "shop7"}), 3);
+  EXPECT_EQ(readFile("export.err"), "tesselink: --output " + sales + " is QZSALES.DAT of the store being read\n");
+  EXPECT_EQ(readFile(sales), before);
+}
+
+// Every row of the database but the stores' times, table by table.
+std::string databaseRows(const std::string& file) {
+  std::string rows;
+  for (const char* query :
+       {"SELECT store, directory, code_page, invoice_count FROM stores ORDER BY store",
+        "SELECT * FROM categories ORDER BY store, category", "SELECT * FROM items ORDER BY store, category, item",
+        "SELECT * FROM invoices ORDER BY store, position", "SELECT * FROM lines ORDER BY store, position, line"}) {
+    rows += sqlite(file, query, false);
+  }
+  return rows;
+}
+
+// An update replaces the rows of the store it names, which keeps its id,
+// adds a new store under the next id, and leaves the others' rows alone; a
+// database of another schema is refused and left as it was.
+TEST(DatabaseUpdate, ReplacesOneStoresRowsAndLeavesTheOthers) {
+  ScratchDirectory directory;
+  writeLargeStore("demo", 320);
+  writeLargeStore("shop7", 3);
+  writeLargeStore("shop9", 2);
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "chain.db", "-C", "shop7", "-C", "demo"}), 0);
+  const std::string demoRows = sqlite("chain.db", "SELECT * FROM invoices WHERE store = 2 ORDER BY position", false);
+  std::filesystem::remove_all("shop7");
+  writeLargeStore("shop7", 5);
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "chain.db", "--update", "-C", "shop7"}), 0)
+      << readFile("export.err").value_or("");
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "chain.db", "--update", "-C", "shop9"}), 0);
+  EXPECT_EQ(sqlite("chain.db", "SELECT store, directory, invoice_count FROM stores ORDER BY store", false),
+            "1|shop7|5\n2|demo|320\n3|shop9|2\n");
+  EXPECT_EQ(sqlite("chain.db", "SELECT store, count(*) FROM invoices GROUP BY store ORDER BY store", false),
+            "1|5\n2|320\n3|2\n");
+  EXPECT_EQ(sqlite("chain.db", "SELECT * FROM invoices WHERE store = 2 ORDER BY position", false), demoRows);
+  EXPECT_EQ(sqlite("chain.db", "PRAGMA integrity_check", false), "ok\n");
+  // A missing file is made anew.
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "new.db", "--update", "-C", "shop9"}), 0);
+  EXPECT_EQ(sqlite("new.db", "SELECT store, directory FROM stores", false), "1|shop9\n");
+
+  // Another program's database, one of an older schema, and no database.
+  sqlite("other.db", "CREATE TABLE stores (store INTEGER); PRAGMA user_version = 2;", false);
+  sqlite("old.db", "CREATE TABLE invoices (position INTEGER); PRAGMA application_id = 1414745163;", false);
+  testing::writeFile("text.db", "not a database at all, but long enough to be taken for one by nobody\n");
+  for (const std::string file : {"other.db", "old.db", "text.db"}) {
+    SCOPED_TRACE(file);
+    const std::string before = readFile(file).value_or("");
+    EXPECT_EQ(runExport({"--format", "sqlite", "--output", file, "--update", "-C", "shop9"}), 3);
+    EXPECT_EQ(readFile("export.err"), "tesselink: " + file + " is not a Tesselink database of this version\n");
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  }
+}
+
+// An update killed once it has written into the database file leaves the
+// database as it was: the next open rolls the journal back.
+TEST(DatabaseUpdate, AnUpdateKilledMidWayLeavesTheDatabaseAsItWas) {
+  ScratchDirectory directory;
+  writeLargeStore("demo", 320);
+  writeLargeStore("large", 65535);
+  ASSERT_EQ(runExport({"--format", "sqlite", "--output", "chain.db", "-C", "demo", "-C", "large"}), 0);
+  std::filesystem::remove_all("large");
+  writeLargeStore("large", 65535 / 2);
+  const std::string before = databaseRows("chain.db");
+  const auto size = std::filesystem::file_size("chain.db");
+  const auto written = std::filesystem::last_write_time("chain.db");
+  const pid_t child = startExport({"--format", "sqlite", "--output", "chain.db", "--update", "-C", "large"});
+  // Killed once the database file itself has been written into.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  bool begun = false;
+  while (!begun && std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    begun = std::filesystem::last_write_time("chain.db", error) != written ||
+            std::filesystem::file_size("chain.db", error) != size;
+    if (!begun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(begun) << "the update never wrote into the database";
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(waitFor(child), 128 + SIGKILL);
+  EXPECT_EQ(sqlite("chain.db", "PRAGMA integrity_check", false), "ok\n");
+  EXPECT_EQ(databaseRows("chain.db"), before);
 }
 
 }  // namespace

@@ -93,21 +93,27 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
   };
   const StoreState before = snapshot(store.string());
   const StoreState beforeLower = snapshot(lower.string());
-  // The database and the workbook alike.
+  // The export's database and workbook and the report's file alike.
+  const auto outputArgs = [](const std::string& form, const std::string& storeDirectory, const std::string& output) {
+    return form == "report"
+               ? std::vector<std::string>{"report", "-C", storeDirectory, "--format", "html", "--output", output}
+               : std::vector<std::string>{"export", "-C", storeDirectory, "--format", form, "--output", output};
+  };
   for (const Case& c : cases) {
-    for (const auto& [format, force] :
-         {std::pair{"sqlite", false}, std::pair{"sqlite", true}, std::pair{"xlsx", false}, std::pair{"xlsx", true}}) {
-      SCOPED_TRACE(std::string(c.output) + " " + format + (force ? " --force" : ""));
-      std::vector<std::string> args = {"export", "-C", c.storeDirectory, "--format", format, "--output", c.output};
-      if (force) args.push_back("--force");
-      const testing::ProgramRun done = run(place.path(), args);
-      EXPECT_EQ(done.status, 3);
-      EXPECT_EQ(done.errors,
-                std::string("tesselink: --output ") + c.output + " is " + c.says + " of the store being read\n");
-      EXPECT_EQ(changesSince(before, store.string()), "");
-      EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
-      EXPECT_EQ(hiddenNames(place.path()), std::vector<std::string>{});
-      EXPECT_EQ(hiddenNames(store), std::vector<std::string>{});
+    for (const std::string form : {"sqlite", "xlsx", "report"}) {
+      for (const bool force : {false, true}) {
+        SCOPED_TRACE(form + " " + c.output + (force ? " --force" : ""));
+        std::vector<std::string> args = outputArgs(form, c.storeDirectory, c.output);
+        if (force) args.push_back("--force");
+        const testing::ProgramRun done = run(place.path(), args);
+        EXPECT_EQ(done.status, 3);
+        EXPECT_EQ(done.errors,
+                  std::string("tesselink: --output ") + c.output + " is " + c.says + " of the store being read\n");
+        EXPECT_EQ(changesSince(before, store.string()), "");
+        EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+        EXPECT_EQ(hiddenNames(place.path()), std::vector<std::string>{});
+        EXPECT_EQ(hiddenNames(store), std::vector<std::string>{});
+      }
     }
   }
   // A database that would be a new file of the store, in its directory
@@ -120,10 +126,11 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
            {"lower/QZSALES.DAT", "lower", "QZSALES.DAT"},
            {"lower/../store/Cat.009", "store", "CAT.009"},
        }) {
-    for (const std::string format : {"sqlite", "xlsx"}) {
-      SCOPED_TRACE(output + " " + format);
-      const testing::ProgramRun done =
-          run(place.path(), {"export", "-C", storeDirectory, "--format", format, "--output", output, "--force"});
+    for (const std::string form : {"sqlite", "xlsx", "report"}) {
+      SCOPED_TRACE(output + " " + form);
+      std::vector<std::string> args = outputArgs(form, storeDirectory, output);
+      args.push_back("--force");
+      const testing::ProgramRun done = run(place.path(), args);
       EXPECT_EQ(done.status, 3);
       EXPECT_EQ(done.errors, "tesselink: --output " + output + " would be " + name + " of the store being read\n");
       EXPECT_EQ(changesSince(before, store.string()), "");
@@ -135,6 +142,13 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
       run(place.path(), {"export", "-C", "store", "--format", "sqlite", "--output", "store/sales.db"});
   EXPECT_EQ(inside.status, 0) << inside.errors;
   EXPECT_TRUE(std::filesystem::is_regular_file(store / "sales.db"));
+  const testing::ProgramRun report = run(place.path(), outputArgs("report", "store", "store/report.html"));
+  EXPECT_EQ(report.status, 0) << report.errors;
+  EXPECT_TRUE(std::filesystem::is_regular_file(store / "report.html"));
+  // And once there, it is kept unless --force is given.
+  const testing::ProgramRun again = run(place.path(), outputArgs("report", "store", "store/report.html"));
+  EXPECT_EQ(again.status, 3);
+  EXPECT_EQ(again.errors, "tesselink: store/report.html exists; give --force to replace it\n");
 }
 
 // Standard output opened on a file of the store (`>> QZSALES.DAT`) is
@@ -155,6 +169,8 @@ TEST(StoreFileOutput, StandardOutputOnAStoreFileIsRefusedByEveryCommand) {
       {{"check", "--format", "jsonl"}, 1},
       {{"print", "--invoice", "10001"}, 0},
       {{"print", "--all"}, 0},
+      {{"report"}, 0},
+      {{"report", "--format", "html"}, 0},
   };
   const struct Target {
     std::filesystem::path file;  // opened for appending, as >> opens it

@@ -271,6 +271,48 @@ TEST(BrowseKeys, HelpAndRepaintLeaveTheScreenAsItWas) {
   EXPECT_EQ(browse.run.backend.repaintCount(), 2);
 }
 
+// F4 counts the store's invoices in steps, saying so, and shows the totals
+// per month until any key; Esc while it counts cancels, so the totals never
+// show; a store without invoices has nothing to count.
+TEST(BrowseKeys, TotalsPerMonthUntilAnyKeyOrEscWhileCounting) {
+  expectCases({
+      {"F4 and any key", 2, {kKeyF4, 'q'}, 2, "Counting: 0 of 6 invoices (Esc cancels)"},
+      {"F4 and any key, which only closes the totals", 1, {kKeyF4, kKeyPgDn, kKeyPgDn}, 2, "All"},
+  });
+  ScratchDirectory directory;
+  writeBrowseStore();
+  const BrowseRun counted(0, {kKeyF4, 'q'});
+  EXPECT_TRUE(counted.showed("Invoices"));
+  // Esc typed while the count says so.
+  ViewerRun cancelled({kKeyF4, kKeyPgDn, kKeyEsc});
+  bool counting = false;
+  cancelled.backend.onPresent = [&](std::size_t index) {
+    if (screenText(cancelled.backend.screens[index], 2).find("Counting: 0 of 6 invoices") == std::string::npos) return;
+    counting = true;
+    cancelled.backend.typeAhead({kKeyEsc});
+  };
+  EXPECT_EQ(cancelled.viewer.run(), Viewer::Ending::kLeft);
+  EXPECT_TRUE(counting);
+  bool totalsShown = false;
+  for (const ScreenBuffer& screen : cancelled.backend.screens) {
+    totalsShown = totalsShown || screenText(screen, 2).find("Invoices") != std::string::npos;
+  }
+  EXPECT_FALSE(totalsShown) << "the count went on after Esc";
+  EXPECT_EQ(cancelled.viewer.currentInvoiceIndex(), 1) << "the key after Esc went to the browse loop";
+  EXPECT_EQ(cancelled.backend.exhaustedReads(), 0);
+  testing::writeFile(kSalesFileName, testing::salesFile(0, {}));
+  ViewerRun empty({kKeyF4, 'q', kKeyEsc});
+  EXPECT_EQ(empty.viewer.run(), Viewer::Ending::kLeft);
+  bool told = false;
+  for (const ScreenBuffer& screen : empty.backend.screens) {
+    for (int row = 0; row < kScreenRows; ++row) {
+      told = told || screenText(screen, row).find("Nothing to count: the store holds no invoice.") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(told);
+  EXPECT_EQ(empty.backend.exhaustedReads(), 0);
+}
+
 // The windows themselves, as the operator sees them over the invoice.
 TEST(BrowseKeys, WindowsOverTheInvoiceScreen) {
   ScratchDirectory directory;
@@ -309,6 +351,16 @@ TEST(BrowseKeys, WindowsOverTheInvoiceScreen) {
     const BrowseRun browse(4, {kKeyF1});
     expectScreen(browse.after(1), "help_window", "# F1 over the invoice of 50 lines, 5 of 6.");
     EXPECT_FALSE(browse.cursorAfter(1).visible);
+  }
+  {
+    const BrowseRun browse(4, {kKeyF4});
+    const ScreenBuffer* totals = nullptr;  // the screen the totals showed on
+    for (const ScreenBuffer& screen : browse.run.backend.screens) {
+      if (screenText(screen, 2).find("Invoices") != std::string::npos) totals = &screen;
+    }
+    ASSERT_NE(totals, nullptr);
+    expectScreen(*totals, "totals_window",
+                 "# F4 over invoice 5 of 6: the months' invoices, tax and total with their bars, and all.");
   }
 }
 

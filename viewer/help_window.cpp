@@ -4,13 +4,13 @@ namespace tesselink {
 
 namespace {
 
-constexpr int kTop = 1;
-constexpr int kLeft = 2;
-constexpr int kBottom = 23;
-constexpr int kRight = 77;
-constexpr std::uint8_t kBorderAttr = 0x0F;  // bright white on black
-constexpr std::uint8_t kTextAttr = 0x1F;    // bright white on blue
-constexpr std::uint8_t kKeyAttr = 0x1E;     // yellow on blue
+constexpr int kTop = kFullWindowTop;
+constexpr int kLeft = kFullWindowLeft;
+constexpr int kBottom = kFullWindowBottom;
+constexpr int kRight = kFullWindowRight;
+constexpr std::uint8_t kBorderAttr = kFullWindowBorderAttr;
+constexpr std::uint8_t kTextAttr = kFullWindowTextAttr;
+constexpr std::uint8_t kKeyAttr = kFullWindowKeyAttr;
 constexpr char kTitle[] = "Keys and options (any key closes this window)";
 
 // The lines below the first: a key (or an option) and what it does, the
@@ -28,12 +28,12 @@ constexpr HelpLine kLines[] = {
     {"F5, Ctrl-G", "go to an invoice number, or #P to position P"},
     {"F3, Ctrl-F", "find a text in the invoices"},
     {"Shift-F3", "find the same text again"},
-    {"Up, Down", "the item line above or below"},
-    {"Left, Right", "the previous or the next item line"},
+    {"Up, Down, Left, Right", "the item line above (Up, Left) or below"},
     {"Home, End", "the first or the last item line"},
     {"a letter, Space", "the next item line that begins with it"},
     {"Enter", "the item's name, price and note"},
     {"F2", "print the invoice"},
+    {"F4", "the store's totals per month"},
     {"Ctrl-L", "draw the whole screen again"},
     {"F1", "this help; Esc or F10 leaves the viewer"},
     {"", ""},

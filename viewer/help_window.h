@@ -16,6 +16,17 @@
 
 namespace tesselink {
 
+// The place and colours of the windows over the whole invoice screen (the
+// help window, the totals window): screen rows 1 to 23, columns 2 to 77,
+// a double-line border in 0x0F, text in 0x1F, keys and heads in 0x1E.
+inline constexpr int kFullWindowTop = 1;
+inline constexpr int kFullWindowLeft = 2;
+inline constexpr int kFullWindowBottom = 23;
+inline constexpr int kFullWindowRight = 77;
+inline constexpr std::uint8_t kFullWindowBorderAttr = 0x0F;  // bright white on black
+inline constexpr std::uint8_t kFullWindowTextAttr = 0x1F;    // bright white on blue
+inline constexpr std::uint8_t kFullWindowKeyAttr = 0x1E;     // yellow on blue
+
 // `number` in decimal with a comma between each group of three digits:
 // 65535 gives "65,535".
 std::string groupedNumber(std::uint32_t number);

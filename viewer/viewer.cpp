@@ -12,6 +12,7 @@
 #include "viewer/help_window.h"
 #include "viewer/item_window.h"
 #include "viewer/prompt_window.h"
+#include "viewer/totals_window.h"
 #include "viewer/unwritable_files.h"
 
 namespace tesselink {
@@ -208,6 +209,7 @@ bool Viewer::actOnBrowseKey(KeyCode key) {
     case kKeyF3:
     case kKeyCtrlF: return findPrompt();
     case kKeyShiftF3: return lastSearch_.empty() ? findPrompt() : findAgain();
+    case kKeyF4: showTotals(toolkit_, storeAccess_); return false;
     case kKeyCtrlHome:
     case kKeyCtrlPgUp: return moveTo(0);
     case kKeyCtrlEnd:
@@ -289,7 +291,8 @@ void Viewer::tellUnwritableFiles() {
 
 void Viewer::browseEmptyStore() {
   // Nothing to list, move to, print or find: the keys that act are those
-  // of the help, the repaint, Esc and F10.
+  // of the help, the totals (which say there is nothing to count), the
+  // repaint, Esc and F10.
   drawEmptyStoreScreen(toolkit_, mainWindow_);
   toolkit_.hideTextCursor();
   tellUnwritableFiles();
@@ -300,6 +303,7 @@ void Viewer::browseEmptyStore() {
     }
     if (key == kKeyEsc || key == kKeyF10) return;
     if (key == kKeyF1) showHelp(toolkit_, whereText());
+    if (key == kKeyF4) showTotals(toolkit_, storeAccess_);
     if (key == kKeyCtrlL) toolkit_.backend().repaintAll();
   }
 }

@@ -27,6 +27,7 @@
 //                    the last text searched, selected; "Not found: TEXT"
 //   Shift-F3         the last search again without the window, or the find
 //                    window when there was none
+//   F4               the store's totals per month (viewer/totals_window.h)
 //   Ctrl-Home, Ctrl-PgUp  the first invoice; Ctrl-End, Ctrl-PgDn  the last
 //   Ctrl-L           the whole screen sent to the terminal again
 //   F10              leave, as Esc does (as in mc and htop)
@@ -37,7 +38,7 @@
 // key (keyHelpLabelKey). A click closes every window that a key closes,
 // the find and go-to windows as Esc does.
 // A sales file without invoices shows the empty screen
-// (drawEmptyStoreScreen) and takes only Esc, F10, F1 and Ctrl-L, and a
+// (drawEmptyStoreScreen) and takes only Esc, F10, F1, F4 and Ctrl-L, and a
 // click on "[ESC] - Quit".
 #ifndef TESSELINK_VIEWER_VIEWER_H_
 #define TESSELINK_VIEWER_VIEWER_H_
@@ -71,8 +72,8 @@ inline constexpr std::uint8_t kViewerBarAttr = 0x0E;
 
 // The keys that leave the item list for the browse loop beside the list's
 // own (Esc, F2, PgUp, PgDn).
-inline constexpr std::array<KeyCode, 12> kBrowseKeys = {
-    kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,       kKeyCtrlF, kKeyShiftF3,
+inline constexpr std::array<KeyCode, 13> kBrowseKeys = {
+    kKeyF1,       kKeyF5,      kKeyCtrlG,    kKeyF3,       kKeyCtrlF, kKeyShiftF3, kKeyF4,
     kKeyCtrlHome, kKeyCtrlEnd, kKeyCtrlPgUp, kKeyCtrlPgDn, kKeyCtrlL, kKeyF10,
 };
 
