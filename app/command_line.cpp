@@ -428,7 +428,7 @@ constexpr HelpPiece kForms[] = {
      "                 [--card-numbers last4|full] [--store-column] [-C DIR]\n"
      "tesselink export --format sqlite --output FILE [--force] [--update]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"
-     "tesselink export --format xlsx --output FILE [--force]\n"
+     "tesselink export --format xlsx --output FILE [--force] [--store-column]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
     {kOfCheck, "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]\n"},
     {kOfPrint,

@@ -325,30 +325,25 @@ class XlsxExport::Sheets {
   std::unique_ptr<Series> invoices_, lines_, items_;
 };
 
-void MonthTable::Sum::add(const std::optional<std::int64_t>& cents) {
-  if (!cents || overflowed) return;
-  any = true;
-  overflowed = __builtin_add_overflow(this->cents, *cents, &this->cents);
-}
-
-std::optional<std::int64_t> MonthTable::Sum::value() const {
-  if (!any || overflowed) return std::nullopt;
-  return cents;
-}
-
-void MonthTable::add(const ExportedInvoice& invoice) {
+void addToMonths(MonthTotals& months, const ExportedInvoice& invoice) {
   if (!invoice.date.iso) return;
-  Month& month = months_[invoice.date.iso->substr(0, 7)];
-  ++month.invoices;
-  month.subtotal.add(invoice.subtotal.cents());
-  month.tax.add(invoice.tax.cents());
-  month.total.add(invoice.total.cents());
+  months.add(invoice.date.year, invoice.date.month,
+             InvoiceCents{invoice.subtotal.cents(), invoice.tax.cents(), invoice.total.cents()});
 }
 
-std::vector<MonthTotal> MonthTable::months() const {
+std::vector<MonthTotal> summaryMonths(const MonthTotals& months) {
+  // SQL's sum(): nothing over no amount with cents.
+  const auto value = [](const CentsSum& sum, std::uint64_t invoices) -> std::optional<std::int64_t> {
+    if (sum.leftOut == invoices || sum.overflowed) return std::nullopt;
+    return sum.cents;
+  };
   std::vector<MonthTotal> rows;
-  for (const auto& [name, month] : months_) {
-    rows.push_back({name, month.invoices, month.subtotal.value(), month.tax.value(), month.total.value()});
+  for (const MonthTotals::Month& month : months.months()) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d-%02u", month.year, month.month);
+    const InvoiceSums& sums = month.sums;
+    rows.push_back({name, sums.invoices, value(sums.subtotal, sums.invoices), value(sums.tax, sums.invoices),
+                    value(sums.total, sums.invoices)});
   }
   return rows;
 }
@@ -362,7 +357,18 @@ Result<std::unique_ptr<XlsxExport>> XlsxExport::open(const std::string& path, co
 
 XlsxExport::~XlsxExport() = default;
 
-void XlsxExport::addStore(std::uint32_t store, const WorkbookStore& facts) { stores_.emplace_back(store, facts); }
+void XlsxExport::addStore(std::uint32_t store, const WorkbookStore& facts) {
+  stores_.push_back({store, facts, validUtf8(facts.directory)});
+}
+
+const std::string& XlsxExport::storeText(std::uint32_t store) const {
+  // The store being read is the last one added.
+  for (auto at = stores_.rbegin(); at != stores_.rend(); ++at) {
+    if (at->number == store) return at->text;
+  }
+  static const std::string kNone;
+  return kNone;
+}
 
 Status XlsxExport::addCategory(std::uint32_t store, std::uint16_t number, const Category& category) {
   Sheets::Series& items = *sheets_->items_;
@@ -374,7 +380,7 @@ Status XlsxExport::addCategory(std::uint32_t store, std::uint16_t number, const 
     price.set(item.price.toExtended());
     if (!items.beginRow()) return Status::failure("cannot add a sheet of items");
     Sheets::Sheet& row = items.sheet();
-    if (sheets_->options_.storeColumn) row.whole(store);
+    if (sheets_->options_.storeColumn) row.text(storeText(store));
     row.whole(number);
     row.cp437(name);
     row.whole(index);
@@ -419,19 +425,19 @@ void writeInvoiceCells(XlsxExport::Sheets::Sheet& row, const ExportedInvoice& in
 }  // namespace
 
 Status XlsxExport::addInvoice(std::uint32_t store, const ExportedInvoice& invoice) {
-  months_.add(invoice);
+  addToMonths(months_, invoice);
   errno = 0;
   const bool storeColumn = sheets_->options_.storeColumn;
   Sheets::Series& invoices = *sheets_->invoices_;
   if (!invoices.beginRow()) return Status::failure("cannot add a sheet of invoices");
-  if (storeColumn) invoices.sheet().whole(store);
+  if (storeColumn) invoices.sheet().text(storeText(store));
   writeInvoiceCells(invoices.sheet(), invoice);
 
   Sheets::Series& lines = *sheets_->lines_;
   for (int i = 0; i < std::max(invoice.lineCount, 1); ++i) {
     if (!lines.beginRow()) return Status::failure("cannot add a sheet of lines");
     Sheets::Sheet& row = lines.sheet();
-    if (storeColumn) row.whole(store);
+    if (storeColumn) row.text(storeText(store));
     writeInvoiceCells(row, invoice);
     if (invoice.lineCount == 0) break;  // the line's cells stay empty
     const ExportedLine& line = invoice.lines[static_cast<std::size_t>(i)];
@@ -483,7 +489,7 @@ Status XlsxExport::finish() {
   lxw_worksheet* const made = workbook_add_worksheet(sheets.workbook_, "Summary");
   if (made == nullptr) return Status::failure("cannot add the Summary sheet");
   Sheets::Sheet summary(made, "Summary", sheets);
-  writeMonthTable(summary, months_.months());
+  writeMonthTable(summary, summaryMonths(months_));
 
   // Which sheet holds which rows of its kind, counted from 1.
   summary.skipRow();
@@ -515,11 +521,11 @@ Status XlsxExport::finish() {
   summary.skipRow();
   static constexpr std::string_view kStoreColumns[] = {"store", "directory", "invoice_count"};
   summary.header(kStoreColumns, false, false);
-  for (const auto& [number, store] : stores_) {
+  for (const Store& store : stores_) {
     summary.beginRow();
-    summary.whole(number);
-    summary.text(validUtf8(store.directory));
-    summary.whole(store.invoiceCount);
+    summary.whole(store.number);
+    summary.text(store.text);
+    summary.whole(store.facts.invoiceCount);
   }
   summary.setWidths(nullptr);
 

@@ -13,8 +13,9 @@
 //              sales_by_month), then each sheet with its rows, then the
 //              stores read
 //
-// With several stores each of the first three begins with a column `store`,
-// the store's number from 1, as the CSV does then.
+// With the store column (several stores, or --store-column) each of the
+// first three begins with a column `store`, the store's directory as given,
+// as the CSV does then.
 //
 // A sheet holds at most sheetRows rows, its header row among them (Excel's
 // 1,048,576): a sheet's rows that do not fit continue on "NAME 2", "NAME 3"
@@ -40,7 +41,6 @@
 #define TESSELINK_EXPORT_XLSX_EXPORT_H_
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +49,7 @@
 
 #include "base/status.h"
 #include "export/invoice_export.h"
+#include "sales/month_totals.h"
 #include "store/category.h"
 
 namespace tesselink {
@@ -64,34 +65,18 @@ inline constexpr std::int64_t kExactAmountCents = std::int64_t{1} << 46;
 // One month's line of the Summary's month table.
 struct MonthTotal {
   std::string month;  // "1993-01"
-  std::uint32_t invoices = 0;
+  std::uint64_t invoices = 0;
   // The sums of the cents of the month's invoices that have cents (a sum of
-  // none, or one past 64 bits, is nothing).
+  // none, or one past 64 bits, is nothing), as the database's
+  // sales_by_month sums them.
   std::optional<std::int64_t> subtotalCents, taxCents, totalCents;
 };
 
-// The month table: per month of the invoices with an ISO date, their count
-// and the sums of their cents, the months in order. The workbook's one
-// source of its Summary's months.
-class MonthTable {
- public:
-  void add(const ExportedInvoice& invoice);
-  std::vector<MonthTotal> months() const;
+// Adds the invoice to `months` when it has a date the export writes as one.
+void addToMonths(MonthTotals& months, const ExportedInvoice& invoice);
 
- private:
-  struct Sum {
-    std::int64_t cents = 0;
-    bool any = false;
-    bool overflowed = false;
-    void add(const std::optional<std::int64_t>& cents);
-    std::optional<std::int64_t> value() const;
-  };
-  struct Month {
-    std::uint32_t invoices = 0;
-    Sum subtotal, tax, total;
-  };
-  std::map<std::string, Month> months_;
-};
+// The lines of the Summary's month table, the months in order.
+std::vector<MonthTotal> summaryMonths(const MonthTotals& months);
 
 // How the workbook is made.
 struct WorkbookOptions {
@@ -102,7 +87,8 @@ struct WorkbookOptions {
   // The rows a sheet holds, its header among them: kMaxSheetRows, fewer in
   // tests of the sheets that continue a full one.
   std::uint32_t sheetRows = kMaxSheetRows;
-  // With several stores: a first column `store` on Invoices, Lines and Items.
+  // A first column `store`, the store's directory, on Invoices, Lines and
+  // Items: with several stores, or when asked for one.
   bool storeColumn = false;
 };
 
@@ -142,8 +128,15 @@ class XlsxExport {
  private:
   XlsxExport() = default;
   std::unique_ptr<Sheets> sheets_;
-  MonthTable months_;
-  std::vector<std::pair<std::uint32_t, WorkbookStore>> stores_;
+  MonthTotals months_;
+  struct Store {
+    std::uint32_t number;
+    WorkbookStore facts;
+    std::string text;  // the directory in valid UTF-8, as the cells hold it
+  };
+  // The directory of store `store`, as its cells hold it.
+  const std::string& storeText(std::uint32_t store) const;
+  std::vector<Store> stores_;
 };
 
 }  // namespace tesselink

@@ -11,14 +11,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -33,6 +36,8 @@
 #include "export/xlsx_export.h"
 #include "invoice/invoice_summary.h"
 #include "number/money_format.h"
+#include "report/report_figures.h"
+#include "sales/store_pass.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/damaged_stores.h"
@@ -913,9 +918,12 @@ TEST(DatabaseExport, TheReadmesQueriesGiveWhatTheCsvAddsUpTo) {
 constexpr const char* kDebianPython = "/usr/bin/python3";
 
 // Holds the workbook NAME, made already, to the CSV and the database of the
-// same store.
-std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<std::string>& storeArgs) {
-  std::vector<std::string> database = storeArgs;
+// same stores; `storeColumn`: the CSV's rows begin with their store.
+std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<std::string>& storeArgs,
+                                    bool storeColumn = false) {
+  std::vector<std::string> database;  // which always names the store
+  std::copy_if(storeArgs.begin(), storeArgs.end(), std::back_inserter(database),
+               [](const std::string& word) { return word != "--store-column"; });
   database.insert(database.end(), {"--format", "sqlite", "--output", "items.db", "--force"});
   EXPECT_EQ(runExport(database), 0);
   std::vector<std::string> invoices = storeArgs;
@@ -925,9 +933,11 @@ std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<s
   int status = -1;
   const std::string items = testing::runProgram(
       {"python3", TESSELINK_EXPORT_CHECK, "sqlite", "items.db",
-       "SELECT i.category, c.name, i.item, i.name, coalesce(i.price_text, printf('%s%d.%02d', iif(i.price_cents < 0, "
-       "'-', ''), abs(i.price_cents) / 100, abs(i.price_cents) % 100)), i.price_cents, i.note1, i.note2, i.note3, "
-       "i.note4 FROM items i JOIN categories c USING (category) ORDER BY i.category, i.item"},
+       std::string("SELECT ") + (storeColumn ? "s.directory, " : "") +
+           "i.category, c.name, i.item, i.name, coalesce(i.price_text, printf('%s%d.%02d', iif(i.price_cents < 0, "
+           "'-', ''), abs(i.price_cents) / 100, abs(i.price_cents) % 100)), i.price_cents, i.note1, i.note2, i.note3, "
+           "i.note4 FROM items i JOIN categories c USING (store, category) JOIN stores s USING (store) "
+           "ORDER BY i.store, i.category, i.item"},
       &status);
   EXPECT_EQ(exitStatus(status), 0);
   testing::writeFile("items.json", items);
@@ -939,11 +949,12 @@ std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<s
 // and the SQLite database whose items it holds to, then holds every cell of
 // it to them (tests/workbook_check.py); the checker's words, "ok" when
 // everything holds.
-std::string checkWorkbook(const std::string& name, const std::vector<std::string>& storeArgs = {}) {
+std::string checkWorkbook(const std::string& name, const std::vector<std::string>& storeArgs = {},
+                          bool storeColumn = false) {
   std::vector<std::string> args = storeArgs;
   args.insert(args.end(), {"--format", "xlsx", "--output", name, "--force"});
   EXPECT_EQ(runExport(args), 0) << readFile("export.err").value_or("");
-  return checkWorkbookAgainstCsv(name, storeArgs);
+  return checkWorkbookAgainstCsv(name, storeArgs, storeColumn);
 }
 
 // The sheets of the workbook NAME as a spreadsheet opens it, read-only:
@@ -1046,7 +1057,25 @@ TEST(WorkbookExport, AFailureOrASignalLeavesNoFile) {
 // The largest store there can be, 65,535 invoices of 50 lines: its
 // 3,276,750 lines continue on Lines 2, 3 and 4, each line once and in
 // order, and the workbook opens as a spreadsheet opens it.
+// Whether the build runs its programs under AddressSanitizer, whose
+// workbook of the largest store takes minutes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
+  // Some 3.3 million rows: minutes under an emulator or the sanitizers,
+  // which the plain and software-Extended builds cover for them.
+  if (!std::string_view(TESSELINK_EMULATOR).empty()) GTEST_SKIP() << "too slow under the emulator " TESSELINK_EMULATOR;
+  if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
   ScratchDirectory directory;
   demo::DemoStore store = demo::buildDemoStore();
   const Invoice full = store.invoices[demo::kFullInvoiceIndex];
@@ -1159,6 +1188,42 @@ TEST(ChainExport, ThreeStoresInOneRunAreTheirSingleExportsWithTheStoreColumn) {
           << table;
     }
   }
+}
+
+// The chain as one workbook: its Invoices, Lines and Items begin with the
+// store as the CSV's rows do, every cell the CSV's, and the Summary's
+// months are the database's sales_by_month and the report's month table.
+TEST(ChainExport, TheChainsWorkbookIsItsCsvAndItsMonthsTheDatabasesAndTheReports) {
+  ScratchDirectory directory;
+  writeChain();
+  const std::vector<std::string> chain = {"-C", "demo", "-C", "lower", "-C", "small"};
+  EXPECT_EQ(checkWorkbook("chain.xlsx", chain, true), "ok\n");
+
+  int status = -1;
+  const std::string months =
+      testing::runProgram({kDebianPython, TESSELINK_WORKBOOK_CHECK, "months", "chain.xlsx"}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << months;
+  EXPECT_EQ(
+      months,
+      sqlite("items.db", "SELECT month, invoices, subtotal_cents, tax_cents, total_cents FROM sales_by_month", false));
+  ReportBuilder builder{ReportPeriod{}};
+  for (const std::string store : {"demo", "lower", "small"}) {
+    StorePass pass(store, StoreAccess::kReadable);
+    builder.addStore(pass, store);
+  }
+  std::string reported;
+  for (const MonthTotal& month : summaryMonths(builder.finish().months)) {
+    reported += month.month + "|" + std::to_string(month.invoices);
+    for (const std::optional<std::int64_t>& cents : {month.subtotalCents, month.taxCents, month.totalCents}) {
+      reported += "|" + (cents ? std::to_string(*cents) : "");
+    }
+    reported += "\n";
+  }
+  EXPECT_EQ(months, reported);
+  EXPECT_GT(months.size(), 20u);
+
+  // One store with --store-column has the column too.
+  EXPECT_EQ(checkWorkbook("one.xlsx", {"--store-column", "-C", "small"}, true), "ok\n");
 }
 
 // A store that cannot be read fails the run before anything is written:

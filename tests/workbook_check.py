@@ -6,13 +6,18 @@ export of the same store, cell for cell.
         Every sheet: Invoices (and its continuations) equal to the rows of
         INVOICES_CSV, Lines (and "Lines 2"...) to those of LINES_CSV, Items
         to ITEMS_JSON (a list of rows: category, category_name, item,
-        item_name, price text, price cents or null, note1 .. note4); each
+        item_name, price text, price cents or null, note1 .. note4, after
+        the store when the CSV's first column is the store); each
         cell of the kind its column says (whole numbers, amounts of the
         format #,##0.00 to the cent, date cells, texts); each header row
         bold and frozen with an autofilter over the sheet's rows, each
         column as wide as its header; the Summary's month table equal to
         the months of INVOICES_CSV, and its sheet table naming each sheet
         with its rows and the sheet it continues on.
+    workbook_check.py months WORKBOOK
+        The Summary's month table as sqlite3 lists sales_by_month's month,
+        invoices and cents: "month|invoices|subtotal|tax|total", a sum of
+        none empty.
     workbook_check.py count WORKBOOK
         Opened read-only, as a spreadsheet would open a large workbook: the
         sheets, each with its rows (from its dimension), and the first cells
@@ -33,7 +38,7 @@ from openpyxl.utils import get_column_letter
 MONEY = '#,##0.00'
 DATE = 'yyyy-mm-dd'
 EXACT_AMOUNT_CENTS = 1 << 46
-NUMBERS = {'store', 'position', 'invoice_number', 'line_count', 'line', 'category', 'item', 'quantity', 'invoices',
+NUMBERS = {'position', 'invoice_number', 'line_count', 'line', 'category', 'item', 'quantity', 'invoices',
            'rows', 'first row', 'last row', 'invoice_count'}
 AMOUNTS = {'subtotal', 'tax', 'total', 'unit_price', 'line_amount', 'price'}
 
@@ -205,6 +210,8 @@ def compare(path, lines_csv, invoices_csv, items_json):
     invoices = read_csv(invoices_csv)
     items_header = ['category', 'category_name', 'item', 'item_name', 'price', 'price_cents',
                     'note1', 'note2', 'note3', 'note4']
+    if invoices[0][0] == 'store':  # the items of several stores begin with theirs too
+        items_header = ['store'] + items_header
     with open(items_json, encoding='utf-8') as f:
         items = [items_header] + [['' if v is None else str(v) for v in row] for row in json.load(f)]
     sheets = [check_rows(workbook, 'Invoices', invoices), check_rows(workbook, 'Lines', read_csv(lines_csv)),
@@ -225,9 +232,18 @@ def count(path):
     print()
 
 
+def months(path):
+    table = summary_tables(openpyxl.load_workbook(path)['Summary'])[0][1:]
+    for row in table:
+        cents = ['' if v is None else str(cents_of(v)) for v in row[2:5]]
+        print('|'.join([row[0], str(row[1])] + cents))
+
+
 def main():
     if sys.argv[1] == 'count':
         return count(sys.argv[2])
+    if sys.argv[1] == 'months':
+        return months(sys.argv[2])
     compare(*sys.argv[2:6])
     if problems:
         print('\n'.join(problems[:20]))
