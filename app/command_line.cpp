@@ -96,8 +96,10 @@ class Parser {
         line_.exportOptions.format = ExportFormat::kSqlite;
       } else if (format == "postgres") {
         line_.exportOptions.format = ExportFormat::kPostgres;
+      } else if (format == "xlsx") {
+        line_.exportOptions.format = ExportFormat::kXlsx;
       } else {
-        fail("unknown export format '" + std::string(format) + "' (csv, jsonl, sqlite or postgres)");
+        fail("unknown export format '" + std::string(format) + "' (csv, jsonl, sqlite, xlsx or postgres)");
       }
     } else if (line_.command == Command::kCheck) {
       if (format == "text") {
@@ -200,14 +202,21 @@ class Parser {
     if (options.format == ExportFormat::kSqlite) {
       if (options.outputFile.empty()) return fail("--format sqlite needs --output FILE");
       if (rowsGiven_) return fail("--rows does not go with --format sqlite, whose database holds both");
+    } else if (options.format == ExportFormat::kXlsx) {
+      if (options.outputFile.empty()) return fail("--format xlsx needs --output FILE");
+      if (rowsGiven_) return fail("--rows does not go with --format xlsx, whose workbook holds both");
     } else if (!options.outputFile.empty()) {
-      return fail("--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)");
+      return fail("--output belongs to --format sqlite and xlsx (csv, jsonl and postgres go to standard output)");
     }
     if (options.replace && options.outputFile.empty()) return fail("--force belongs to --output");
+    if (options.format != ExportFormat::kCsv) {
+      if (delimiterGiven_) return fail("--delimiter belongs to --format csv");
+      if (options.byteOrderMark) return fail("--bom belongs to --format csv");
+    }
     if (options.update && options.format != ExportFormat::kSqlite) return fail("--update belongs to --format sqlite");
     if (options.update && options.replace) return fail("--update and --force do not go together");
     if (options.storeColumn && (options.format == ExportFormat::kSqlite || options.format == ExportFormat::kPostgres)) {
-      return fail("--store-column belongs to --format csv and jsonl (the database always names the store)");
+      return fail("--store-column belongs to --format csv, jsonl and xlsx (the databases always name the store)");
     }
     if (options.format == ExportFormat::kPostgres && rowsGiven_) {
       return fail("--rows does not go with --format postgres, whose script loads both");
@@ -322,6 +331,20 @@ class Parser {
     } else if (word == "--force") {
       exportOption(word);
       line_.exportOptions.replace = true;
+    } else if (const auto delimiter = value(word, "", "--delimiter")) {
+      if (failed()) return;
+      exportOption(word);
+      delimiterGiven_ = true;
+      if (*delimiter == "," || *delimiter == ";") {
+        line_.exportOptions.delimiter = (*delimiter)[0];
+      } else if (*delimiter == "tab") {
+        line_.exportOptions.delimiter = '\t';
+      } else {
+        fail("unknown delimiter '" + std::string(*delimiter) + "' (',', ';' or tab)");
+      }
+    } else if (word == "--bom") {
+      exportOption(word);
+      line_.exportOptions.byteOrderMark = true;
     } else if (word == "--update") {
       exportOption(word);
       line_.exportOptions.update = true;
@@ -371,6 +394,7 @@ class Parser {
   const char* periodGiven_ = nullptr;  // the first of --from and --to given
   bool schemaGiven_ = false;
   bool rowsGiven_ = false;
+  bool delimiterGiven_ = false;
   // The spelling of the second -C or --store, for the message of a command
   // that reads one store.
   std::string storeOptionTwice_;
@@ -417,8 +441,11 @@ constexpr HelpPiece kForms[] = {
      "          [--card-numbers last4|full] [--no-mouse]\n"},
     {kOfExport,
      "tesselink export [--format csv|jsonl] [--rows lines|invoices]\n"
+     "                 [--delimiter ','|';'|tab] [--bom]\n"
      "                 [--card-numbers last4|full] [--store-column] [-C DIR]\n"
      "tesselink export --format sqlite --output FILE [--force] [--update]\n"
+     "                 [--card-numbers last4|full] [-C DIR]\n"
+     "tesselink export --format xlsx --output FILE [--force] [--store-column]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"
      "tesselink export --format postgres [--schema NAME]\n"
      "                 [--card-numbers last4|full] [-C DIR]\n"},
@@ -460,9 +487,11 @@ constexpr HelpPiece kParagraphs[] = {
      "export writes every invoice to standard output as CSV (RFC 4180: a header\n"
      "row, then a row per invoice line, or per invoice with --rows invoices) or\n"
      "as JSON lines (an object per invoice), or into a new SQLite database FILE\n"
-     "with the tables invoices, lines, items and categories. A damaged store is\n"
-     "exported as far as it can be read, mended as the viewer mends it, and each\n"
-     "kind of damage patched is told on standard error, one line each.\n"},
+     "with the tables invoices, lines, items and categories, or into a new Excel\n"
+     "workbook FILE with the sheets Invoices, Lines, Items and Summary. A\n"
+     "damaged store is exported as far as it can be read, mended as the viewer\n"
+     "mends it, and each kind of damage patched is told on standard error, one\n"
+     "line each.\n"},
     {kOfCheck,
      "check writes what is damaged or odd in the store, one finding per line\n"
      "(FILE[:POSITION]: LEVEL: CODE: [invoice N: ]MESSAGE), then a summary line;\n"
@@ -495,9 +524,9 @@ constexpr HelpPiece kOptions[] = {
      "                       is N, or with '#P' the invoice at position P (from 1)\n"},
     {kOfPrint, "  --all                print every invoice, in the file's order\n"},
     {kOfExport | kOfCheck | kOfReport,
-     "  --format FORMAT      export as csv (the default), jsonl, sqlite or postgres;\n"
-     "                       check as text (the default) or jsonl; report as text\n"
-     "                       (the default) or html\n"},
+     "  --format FORMAT      export as csv (the default), jsonl, sqlite, xlsx or\n"
+     "                       postgres; check as text (the default) or jsonl; report\n"
+     "                       as text (the default) or html\n"},
     {kOfReport,
      "  --from DATE, --to DATE\n"
      "                       report only the invoices dated from DATE, to DATE\n"
@@ -511,13 +540,17 @@ constexpr HelpPiece kOptions[] = {
      "                       summary still counts them all\n"},
     {kOfExport,
      "  --rows ROWS          export a row per invoice line (lines, the default) or\n"
-     "                       per invoice (invoices)\n"},
+     "                       per invoice (invoices)\n"
+     "  --delimiter D        the CSV's field delimiter: ',' (the default), ';' (for\n"
+     "                       spreadsheets set to a decimal comma) or tab\n"
+     "  --bom                begin the CSV with the UTF-8 byte order mark, so that\n"
+     "                       Excel reads its texts as UTF-8\n"},
     {kOfView | kOfExport | kOfPrint,
      "  --card-numbers HOW   last4 (the default: every other digit as *) or full,\n"
      "                       in the export and on the printed page alike\n"},
     {kOfExport,
-     "  --output FILE        the database file to make; made under a temporary\n"
-     "                       name and put in place when complete\n"
+     "  --output FILE        the database or workbook file to make; made under a\n"
+     "                       temporary name and put in place when complete\n"
      "  --force              replace FILE when it exists\n"
      "  --update             replace only the stores named in FILE (made when it\n"
      "                       is not there), in one transaction, keeping the rest\n"

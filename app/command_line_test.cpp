@@ -116,6 +116,16 @@ TEST(CommandLine, TakesTheExportsRowsCardNumbersAndDatabaseFile) {
   EXPECT_EQ(again.exportOptions.rows, ExportRows::kLines);
   EXPECT_EQ(again.exportOptions.cardNumbers, CardNumbers::kLastFour);
 
+  const CommandLine europe = parse({"export", "--delimiter", ";", "--bom"});
+  EXPECT_EQ(europe.command, Command::kExport) << europe.error;
+  EXPECT_EQ(europe.exportOptions.delimiter, ';');
+  EXPECT_TRUE(europe.exportOptions.byteOrderMark);
+  EXPECT_EQ(parse({"export", "--delimiter=tab"}).exportOptions.delimiter, '\t');
+  EXPECT_EQ(parse({"export", "--format=csv", "--delimiter", ","}).exportOptions.delimiter, ',');
+  const CommandLine workbook = parse({"export", "--format", "xlsx", "--output", "sales.xlsx"});
+  EXPECT_EQ(workbook.command, Command::kExport) << workbook.error;
+  EXPECT_EQ(workbook.exportOptions.format, ExportFormat::kXlsx);
+
   const CommandLine database = parse({"export", "--format", "sqlite", "--output", "/srv/sales.db", "--force"});
   EXPECT_EQ(database.command, Command::kExport) << database.error;
   EXPECT_EQ(database.exportOptions.format, ExportFormat::kSqlite);
@@ -186,7 +196,7 @@ TEST(CommandLine, HelpAfterACommandIsThatCommandsOwn) {
   } cases[] = {
       {{"export", "--help"},
        Command::kExport,
-       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format sqlite --output FILE", "--rows ROWS",
+       {"Usage: tesselink export [--format csv|jsonl]", "tesselink export --format xlsx --output FILE", "--rows ROWS",
         "--card-numbers HOW", "--output FILE", "--force", "-C DIR, --store DIR", "Exit status:"},
        {"tesselink check", "tesselink print", "PgDn", "--print-encoding", "--level", "--all"}},
       {{"-C", "shop", "check", "-h"},
@@ -232,10 +242,10 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--store"}, "option '--store' needs a value"},
       {{"export", "--format"}, "option '--format' needs a value"},
       {{"--store="}, "empty store directory given to --store="},
-      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl, sqlite or postgres)"},
+      {{"export", "--format", "xml"}, "unknown export format 'xml' (csv, jsonl, sqlite, xlsx or postgres)"},
       {{"--format", "csv"}, "--format belongs to the export, check and report commands"},
       {{"check", "--format", "csv"}, "unknown check format 'csv' (text or jsonl)"},
-      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl, sqlite or postgres)"},
+      {{"--format=text", "export"}, "unknown export format 'text' (csv, jsonl, sqlite, xlsx or postgres)"},
       {{"check", "export"}, "unexpected argument 'export'"},
       {{"--bogus", "--help"}, "unknown option '--bogus'"},  // the first fault ends the parse
       {{"print"}, "print needs --invoice N, --invoice '#P' or --all"},
@@ -260,9 +270,9 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"export", "--format=sqlite", "--output=x.db", "--update", "--force"},
        "--update and --force do not go together"},
       {{"export", "--format=sqlite", "--output=x.db", "--store-column"},
-       "--store-column belongs to --format csv and jsonl (the database always names the store)"},
+       "--store-column belongs to --format csv, jsonl and xlsx (the databases always name the store)"},
       {{"export", "--format", "postgres", "--store-column"},
-       "--store-column belongs to --format csv and jsonl (the database always names the store)"},
+       "--store-column belongs to --format csv, jsonl and xlsx (the databases always name the store)"},
       {{"check", "--update"}, "--update belongs to the export command"},
       {{"export", "--card-numbers", "some"}, "unknown card numbers 'some' (last4 or full)"},
       {{"--rows", "lines"}, "--rows belongs to the export command"},
@@ -277,9 +287,9 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
       {{"check", "--output", "x.db"}, "--output belongs to the export command"},
       {{"export", "--format", "sqlite"}, "--format sqlite needs --output FILE"},
       {{"export", "--output", "x.db"},
-       "--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)"},
+       "--output belongs to --format sqlite and xlsx (csv, jsonl and postgres go to standard output)"},
       {{"export", "--format=jsonl", "--output=x.db"},
-       "--output belongs to --format sqlite (csv, jsonl and postgres go to standard output)"},
+       "--output belongs to --format sqlite and xlsx (csv, jsonl and postgres go to standard output)"},
       {{"export", "--format", "sqlite", "--output", "x.db", "--rows", "lines"},
        "--rows does not go with --format sqlite, whose database holds both"},
       {{"export", "--force"}, "--force belongs to --output"},
@@ -290,6 +300,14 @@ TEST(CommandLine, UsageErrorsNameTheFaultyWordInOneLine) {
        "invalid --schema: a name longer than 63 bytes"},
       {{"export", "--format", "postgres", "--rows", "lines"},
        "--rows does not go with --format postgres, whose script loads both"},
+      {{"export", "--format", "xlsx"}, "--format xlsx needs --output FILE"},
+      {{"export", "--format", "xlsx", "--output", "x.xlsx", "--rows", "invoices"},
+       "--rows does not go with --format xlsx, whose workbook holds both"},
+      {{"export", "--delimiter", "|"}, "unknown delimiter '|' (',', ';' or tab)"},
+      {{"export", "--delimiter"}, "option '--delimiter' needs a value"},
+      {{"export", "--format", "jsonl", "--delimiter=;"}, "--delimiter belongs to --format csv"},
+      {{"export", "--format", "xlsx", "--output", "x.xlsx", "--bom"}, "--bom belongs to --format csv"},
+      {{"check", "--bom"}, "--bom belongs to the export command"},
       {{"export", "--format", "sqlite", "--output="}, "empty file name given to --output="},
       {{"export", "--output"}, "option '--output' needs a value"},
       {{"export", "--force=yes"}, "unknown option '--force=yes'"},
@@ -451,7 +469,8 @@ TEST(CommandLine, UsageShowsEveryFormAndTheExitStatuses) {
   const std::string usage = usageText();
   for (const char* part : {"tesselink [-C DIR]",
                            "tesselink export [--format csv|jsonl] [--rows lines|invoices]",
-                           "tesselink export --format sqlite --output FILE [--force]",
+                           "tesselink export --format sqlite --output FILE [--force] [--update]",
+                           "tesselink export --format xlsx --output FILE [--force]",
                            "--card-numbers last4|full",
                            "tesselink check [--format text|jsonl] [--level LEVEL] [-C DIR]",
                            "tesselink print [-C DIR] (--invoice N | --invoice '#P' | --all)",

@@ -45,10 +45,10 @@ int writeToStandardOutput(const std::string& text, const char* what, const Stand
 
 // What the command of `line` writes to standard output, for its messages;
 // nullptr for the viewer, which writes none there, and for an export into
-// a database file.
+// a database or workbook file.
 const char* standardOutputOf(const CommandLine& line) {
   switch (line.command) {
-    case Command::kExport: return line.exportOptions.format == ExportFormat::kSqlite ? nullptr : "the export";
+    case Command::kExport: return isFileForm(line.exportOptions.format) ? nullptr : "the export";
     case Command::kCheck: return "the check";
     case Command::kPrint: return "the printout";
     case Command::kReport: return line.reportOptions.outputFile.empty() ? "the report" : nullptr;

@@ -9,6 +9,9 @@
 // CSV and the JSON lines, every row of every table of the databases
 // (bytes_equal is 1 when they are the same).
 //
+// exportXlsxOverSqlite times the workbook against the SQLite export of the
+// same store (ratio: the workbook's time over the database's).
+//
 // exportPeakMemory runs the built program on a store of 1,000 invoices and
 // on the full one and reports the peak resident memory of each run (KiB),
 // which must not grow with the store.
@@ -303,6 +306,40 @@ void exportSqlite(benchmark::State& state) {
 }
 BENCHMARK(exportSqlite)->Iterations(kDatabaseBatches)->Unit(benchmark::kMillisecond);
 
+// The workbook against the SQLite export of the same store, side by side:
+// both write every invoice and line into a file of their own, the workbook
+// through libxlsxwriter's constant-memory mode.
+void exportXlsxOverSqlite(benchmark::State& state) {
+  if (!store().ok()) {
+    state.SkipWithError("the store could not be made");
+    return;
+  }
+  ExportTarget target;
+  const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  target.error = devNull;
+  const auto exportTo = [&target](ExportFormat format, const std::string& file, ExportResult& result) {
+    ExportOptions options;
+    options.format = format;
+    options.outputFile = file;
+    ::unlink(file.c_str());
+    result = exportResult(options, target);
+  };
+  const std::string database = (scratch() / "baseline.db").string();
+  const std::string workbook = (scratch() / "export.xlsx").string();
+  ExportResult databaseResult = ExportResult::kWritten;
+  ExportResult workbookResult = ExportResult::kWritten;
+  timeBatches(
+      state, [&] { exportTo(ExportFormat::kSqlite, database, databaseResult); },
+      [&] { exportTo(ExportFormat::kXlsx, workbook, workbookResult); });
+  ::close(devNull);
+  if (databaseResult != ExportResult::kWritten || workbookResult != ExportResult::kWritten) {
+    state.SkipWithError("an export failed");
+    return;
+  }
+  state.counters["output_bytes"] = static_cast<double>(std::filesystem::file_size(workbook));
+}
+BENCHMARK(exportXlsxOverSqlite)->Iterations(kDatabaseBatches)->Unit(benchmark::kMillisecond);
+
 // The VmHWM line of /proc/PID/status, in KiB: the peak resident memory of
 // the process's address space. -1 when it cannot be read.
 long highWaterKib(pid_t pid) {
@@ -318,14 +355,15 @@ long highWaterKib(pid_t pid) {
 }
 
 // The peak resident memory, in KiB, of `tesselink export -C DIR --format
-// FORMAT` (into a database beside the stores for sqlite); -1 on failure.
+// FORMAT` (into a file beside the stores for sqlite and xlsx); -1 on
+// failure.
 // getrusage's ru_maxrss would not do: a child forked from this process
 // starts with this process's pages, the whole store among them, and keeps
 // their count as its peak across the exec. So the program runs traced and
 // is stopped on its way out, while its own address space still stands, to
 // read its high-water mark.
 long peakKib(const std::string& directory, const char* format) {
-  const std::string output = (scratch() / "peak.db").string();
+  const std::string output = (scratch() / (std::string("peak.") + format)).string();
   ::unlink(output.c_str());
   const pid_t child = ::fork();
   if (child == 0) {
@@ -333,7 +371,7 @@ long peakKib(const std::string& directory, const char* format) {
     ::dup2(devNull, STDOUT_FILENO);
     ::dup2(devNull, STDERR_FILENO);
     ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    if (std::strcmp(format, "sqlite") == 0) {
+    if (std::strcmp(format, "sqlite") == 0 || std::strcmp(format, "xlsx") == 0) {
       ::execl(TESSELINK_BINARY, TESSELINK_BINARY, "export", "-C", directory.c_str(), "--format", format, "--output",
               output.c_str(), static_cast<char*>(nullptr));
     } else {
@@ -374,7 +412,7 @@ void exportPeakMemory(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    for (const char* format : {"csv", "jsonl", "sqlite"}) {
+    for (const char* format : {"csv", "jsonl", "sqlite", "xlsx"}) {
       const long smallKib = peakKib(small, format);
       const long fullKib = peakKib(full, format);
       if (smallKib < 0 || fullKib < 0) state.SkipWithError("the export failed");

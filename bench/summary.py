@@ -76,7 +76,8 @@ EXPORTS = [("CSV, rows of lines, against its floor", "exportCsv"),
            ("CSV, rows of invoices, against its floor", "exportCsvInvoices"),
            ("JSON lines against its floor", "exportJsonl"),
            ("CSV with --store-column against without", "exportCsvStoreColumn"),
-           ("SQLite against the bare inserts", "exportSqlite")]
+           ("SQLite against the bare inserts", "exportSqlite"),
+           ("xlsx workbook against the SQLite export", "exportXlsxOverSqlite")]
 
 
 def export(benchmarks):
@@ -92,11 +93,14 @@ def export(benchmarks):
             continue
         same = {"exportSqlite": "same rows", "exportCsvStoreColumn": "+ store"}.get(name, "same bytes")
         output = same if b.get("bytes_equal") == 1 else "DIFFERENT"
+        if name == "exportXlsxOverSqlite":
+            output = f"{b.get('output_bytes', 0) / 2**20:.0f} MiB (limit 3.00x)"
         print(f"  {label:<49} {b['ratio_min']:5.2f}x {b['ratio_median']:5.2f}x  {b['iterations']:5d}    {output}")
         print(f"    {b['measured_ns'] / 1e9:.2f} s against {b['baseline_ns'] / 1e9:.2f} s")
     for b in benchmarks:
         if b.get("name", "").startswith("exportPeakMemory") and "csv_full_kib" in b:
-            forms = [("CSV", "csv"), ("JSON lines", "jsonl"), ("SQLite", "sqlite")]
+            forms = [f for f in [("CSV", "csv"), ("JSON lines", "jsonl"), ("SQLite", "sqlite"), ("xlsx", "xlsx")]
+                     if f[1] + "_full_kib" in b]
             print("  peak memory, 1,000 / 65,535 invoices: " +
                   ", ".join(f"{label} {b[key + '_small_kib'] / 1024:.1f} / {b[key + '_full_kib'] / 1024:.1f} MiB"
                             for label, key in forms))

@@ -21,8 +21,8 @@
 #   picklist  the pick list, on the toolkit
 #   viewer    the viewer's views: the browse loop, the invoice screen, the
 #             item window, the printout and the totals window (on report)
-#   export    the export's view: the store's invoices as CSV, JSON lines and
-#             a SQLite database
+#   export    the export's view: the store's invoices as CSV, JSON lines, a
+#             SQLite database and an xlsx workbook
 #   check     the check's view: everything damaged or odd in the store, as
 #             findings
 #   report    the report's figures over one or more stores, as text and HTML

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <utility>
 
+#include "base/code_page.h"
 #include "export/export_text.h"
 #include "export/json_writer.h"
 #include "export/postgres_export.h"
@@ -22,8 +23,8 @@ void appendCents(std::string& out, const std::optional<std::int64_t>& cents) {
 
 }  // namespace
 
-ExportCatalog::ExportCatalog(CategoryCache& categories, ExportFormat form)
-    : categories_(categories), form_(form), byNumber_(kCategoryNumbers, nullptr) {
+ExportCatalog::ExportCatalog(CategoryCache& categories, ExportFormat form, char delimiter)
+    : categories_(categories), form_(form), delimiter_(delimiter), byNumber_(kCategoryNumbers, nullptr) {
   makeTexts(CatalogItem{}, defaultItem_);
 }
 
@@ -38,14 +39,16 @@ void ExportCatalog::makeTexts(const CatalogItem& item, ItemTexts& texts) const {
   texts.row.clear();
   const std::string_view name = exportedField(item.name);
   if (form_ == ExportFormat::kCsv) {
-    texts.row += ',';
-    appendCsvCp437(texts.row, name);
-    texts.row += ',';
+    texts.row += delimiter_;
+    appendCsvCp437(texts.row, name, delimiter_);
+    texts.row += delimiter_;
     texts.row += texts.priceText;
-    texts.row += ',';
+    texts.row += delimiter_;
     appendCents(texts.row, texts.priceCents);
   } else if (form_ == ExportFormat::kPostgres) {
     appendCopyAmount(texts.row, texts.priceText, texts.priceCents);
+  } else if (form_ == ExportFormat::kXlsx) {
+    storeCodePage().appendAsUtf8(texts.row, name);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts.row);
     json.key("item_name");
@@ -76,8 +79,10 @@ const CategoryTexts& ExportCatalog::category(std::uint16_t number) {
   texts->number = number;
   const std::string_view name = exportedField(category->header.name);
   if (form_ == ExportFormat::kCsv) {
-    texts->row += ',';
-    appendCsvCp437(texts->row, name);
+    texts->row += delimiter_;
+    appendCsvCp437(texts->row, name, delimiter_);
+  } else if (form_ == ExportFormat::kXlsx) {
+    storeCodePage().appendAsUtf8(texts->row, name);
   } else if (form_ == ExportFormat::kJsonl) {
     JsonWriter json(texts->row);
     json.key("category_name");

@@ -24,10 +24,11 @@ struct ItemTexts {
   std::string priceText = "0.00";  // MoneyText of the price
   std::optional<std::int64_t> priceCents = 0;
   // The item's part of a line row, behind its index: for kCsv
-  // ",item_name,unit_price,unit_price_cents", for kJson
+  // ",item_name,unit_price,unit_price_cents" (with the CSV's delimiter), for kJson
   // "item_name":..,"unit_price":..,"unit_price_cents":.. (export/invoice_export.h
   // gives the columns), for kPostgres the unit price's three COPY fields
-  // (writeCopyAmount, export/postgres_export.h).
+  // (writeCopyAmount, export/postgres_export.h), for kXlsx the item's name
+  // in UTF-8.
   std::string row;
 };
 
@@ -35,7 +36,8 @@ struct ItemTexts {
 struct CategoryTexts {
   std::uint16_t number = 0;
   // The category's part of a line row, behind its number: for kCsv
-  // ",category_name", for kJsonl "category_name":"..".
+  // ",category_name", for kJsonl "category_name":"..", for kXlsx the name
+  // in UTF-8.
   std::string row;
   // The items the category file gives, itemCount of them (0 for a missing
   // file); an index past them gives the default item.
@@ -59,8 +61,8 @@ class ExportCatalog {
   static constexpr std::size_t kMaxKeptCategories = CategoryCache::kMaxHeldCategories;
 
   // Reads the categories through `categories`, which must outlive the
-  // catalogue.
-  ExportCatalog(CategoryCache& categories, ExportFormat form);
+  // catalogue; kCsv rows separate their fields by `delimiter`.
+  ExportCatalog(CategoryCache& categories, ExportFormat form, char delimiter = ',');
   ~ExportCatalog();
   ExportCatalog(const ExportCatalog&) = delete;
   ExportCatalog& operator=(const ExportCatalog&) = delete;
@@ -87,6 +89,7 @@ class ExportCatalog {
 
   CategoryCache& categories_;
   ExportFormat form_;
+  char delimiter_;
   ItemTexts defaultItem_;
   // Slot n points at category n's texts while they are kept; kept_ owns them.
   std::vector<CategoryTexts*> byNumber_;

@@ -10,7 +10,14 @@ enum class ExportFormat {
   kJsonl,     // JSON lines; a line row's parts are JSON members, without braces
   kSqlite,    // a SQLite database; no row parts, only the prices and their texts
   kPostgres,  // a script for PostgreSQL's psql; an item's part is its unit price's COPY fields
+  kXlsx,      // an Excel workbook; no row parts, only the prices and their texts
 };
+
+// Whether the form is written into a file of its own (--output), made as an
+// OutputFile, rather than to standard output.
+constexpr bool isFileForm(ExportFormat format) {
+  return format == ExportFormat::kSqlite || format == ExportFormat::kXlsx;
+}
 
 }  // namespace tesselink
 

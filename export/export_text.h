@@ -84,23 +84,29 @@ constexpr std::size_t csvCp437Bound(std::size_t bytes) { return 3 * bytes + 2; }
 
 // The store's text `cp437` as one CSV field of its UTF-8, as
 // appendCsvCp437 appends it: at most csvCp437Bound(cp437.size()) bytes.
-char* writeCsvCp437(char* at, std::string_view cp437);
+char* writeCsvCp437(char* at, std::string_view cp437, char delimiter);
+inline char* writeCsvCp437(char* at, std::string_view cp437) { return writeCsvCp437(at, cp437, ','); }
 
 // The most bytes writeCsvField writes for a field of `bytes` bytes.
 constexpr std::size_t csvFieldBound(std::size_t bytes) { return 2 * bytes + 2; }
 
 // `field` as appendCsvField appends it: at most csvFieldBound(field.size())
 // bytes.
-char* writeCsvField(char* at, std::string_view field);
+char* writeCsvField(char* at, std::string_view field, char delimiter);
+inline char* writeCsvField(char* at, std::string_view field) { return writeCsvField(at, field, ','); }
 
-// Appends `field` to `out` as one CSV field (RFC 4180): in double quotes,
-// its quotes doubled, when it holds a comma, a double quote, CR or LF.
-void appendCsvField(std::string& out, std::string_view field);
+// Appends `field` to `out` as one CSV field (RFC 4180) of a CSV whose
+// fields are separated by `delimiter` (',', ';' or a tab): in double
+// quotes, its quotes doubled, when it holds the delimiter, a double quote,
+// CR or LF.
+void appendCsvField(std::string& out, std::string_view field, char delimiter);
+inline void appendCsvField(std::string& out, std::string_view field) { appendCsvField(out, field, ','); }
 
 // Appends the store's text `cp437` to `out` as one CSV field of its
-// UTF-8 (only a comma or a double quote make it quoted: its UTF-8 holds no
-// CR or LF).
-void appendCsvCp437(std::string& out, std::string_view cp437);
+// UTF-8 (only the delimiter or a double quote make it quoted: its UTF-8
+// holds no CR, LF or tab).
+void appendCsvCp437(std::string& out, std::string_view cp437, char delimiter);
+inline void appendCsvCp437(std::string& out, std::string_view cp437) { appendCsvCp437(out, cp437, ','); }
 
 // An amount as the export writes it: its text and, when it has one, its
 // whole number of cents. Holds its text itself, so that setting one costs no

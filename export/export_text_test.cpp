@@ -104,6 +104,34 @@ TEST(ExportText, FieldsAreQuotedForACommaAQuoteCrOrLfEachAlone) {
   }
 }
 
+// Under another delimiter that delimiter makes a field quoted, and a comma
+// no longer does; the store's texts (as code page 437) follow the same rule.
+TEST(ExportText, FieldsAreQuotedForTheDelimiterInUse) {
+  struct Case {
+    char delimiter;
+    std::string_view field;
+    std::string_view written;
+    std::string_view writtenFromCp437;  // a tab byte of the store is its symbol
+  };
+  const Case cases[] = {
+      {';', "a;b", "\"a;b\"", "\"a;b\""},
+      {';', "a,b", "a,b", "a,b"},
+      {';', "12\" ruler", "\"12\"\" ruler\"", "\"12\"\" ruler\""},
+      {'\t', "a\tb", "\"a\tb\"",
+       "a\xE2\x97\x8B"
+       "b"},
+      {'\t', "a,b;c", "a,b;c", "a,b;c"},
+  };
+  for (const Case& c : cases) {
+    std::string field;
+    appendCsvField(field, c.field, c.delimiter);
+    EXPECT_EQ(field, c.written) << c.field;
+    std::string text;
+    appendCsvCp437(text, c.field, c.delimiter);
+    EXPECT_EQ(text, c.writtenFromCp437) << c.field;
+  }
+}
+
 // The cents are the text's digits, below 2^53 in magnitude, for every kind
 // of value; the text is formatMoney's whatever its length.
 TEST(MoneyText, GivesTheAmountsTextAndItsCentsWhenTheyAreExact) {

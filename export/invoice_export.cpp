@@ -29,12 +29,12 @@ std::string_view withoutBlanks(std::string_view text) {
 // The most bytes of an amount's two columns or members beside their names.
 std::size_t moneyBound(const MoneyText& money) { return money.text().size() + kMaxNumberBytes; }
 
-// CSV: an amount's two columns, each after its comma: at most
+// CSV: an amount's two columns, each after its delimiter: at most
 // 2 + moneyBound(money) bytes.
-char* writeCsvMoney(char* at, const MoneyText& money) {
-  *at++ = ',';
+char* writeCsvMoney(char* at, const MoneyText& money, char delimiter) {
+  *at++ = delimiter;
   at = writeBytes(at, money.text());
-  *at++ = ',';
+  *at++ = delimiter;
   return money.cents() ? writeNumber(at, *money.cents()) : at;
 }
 
@@ -150,18 +150,18 @@ void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, cons
 
 void CsvWriter::leadWith(std::string_view column, std::string_view value) {
   leadColumn_.clear();
-  appendCsvField(leadColumn_, column);
-  leadColumn_ += ',';
+  appendCsvField(leadColumn_, column, delimiter_);
+  leadColumn_ += delimiter_;
   lead_.clear();
-  appendCsvField(lead_, value);
-  lead_ += ',';
+  appendCsvField(lead_, value, delimiter_);
+  lead_ += delimiter_;
 }
 
 void CsvWriter::appendHeader(std::string& out) const {
   out += leadColumn_;
   bool first = true;
   const auto add = [&](std::string_view column) {
-    if (!first) out += ',';
+    if (!first) out += delimiter_;
     first = false;
     out += column;
   };
@@ -190,32 +190,32 @@ std::size_t invoiceFieldsBound(const ExportedInvoice& invoice) {
          moneyBound(invoice.tax) + moneyBound(invoice.total);
 }
 
-char* writeInvoiceFields(char* at, const ExportedInvoice& invoice) {
+char* writeInvoiceFields(char* at, const ExportedInvoice& invoice, char delimiter) {
   at = writeNumber(at, invoice.position);
-  *at++ = ',';
+  *at++ = delimiter;
   at = writeNumber(at, invoice.number);
-  *at++ = ',';
+  *at++ = delimiter;
   if (invoice.date.iso) at = writeBytes(at, *invoice.date.iso);
-  *at++ = ',';
+  *at++ = delimiter;
   at = writeStoredDate(at, invoice.date);
   for (const std::string_view text :
        {invoice.name, invoice.address, invoice.city, invoice.state, invoice.zip, invoice.phone}) {
-    *at++ = ',';
-    at = writeCsvCp437(at, text);
+    *at++ = delimiter;
+    at = writeCsvCp437(at, text, delimiter);
   }
-  *at++ = ',';
-  at = writeCsvField(at, invoice.payment);
-  *at++ = ',';
-  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardType);
-  *at++ = ',';
-  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardNumber);
-  *at++ = ',';
+  *at++ = delimiter;
+  at = writeCsvField(at, invoice.payment, delimiter);
+  *at++ = delimiter;
+  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardType, delimiter);
+  *at++ = delimiter;
+  if (invoice.paidByCard) at = writeCsvCp437(at, invoice.cardNumber, delimiter);
+  *at++ = delimiter;
   if (invoice.paidByCard) at = writeBytes(at, invoice.expiration);
-  *at++ = ',';
+  *at++ = delimiter;
   at = writeNumber(at, invoice.lineCount);
-  at = writeCsvMoney(at, invoice.subtotal);
-  at = writeCsvMoney(at, invoice.tax);
-  return writeCsvMoney(at, invoice.total);
+  at = writeCsvMoney(at, invoice.subtotal, delimiter);
+  at = writeCsvMoney(at, invoice.tax, delimiter);
+  return writeCsvMoney(at, invoice.total, delimiter);
 }
 
 }  // namespace
@@ -223,18 +223,18 @@ char* writeInvoiceFields(char* at, const ExportedInvoice& invoice) {
 void CsvWriter::appendInvoice(OutputBuffer& out, const ExportedInvoice& invoice) {
   const std::size_t fieldsBound = invoiceFieldsBound(invoice);
   if (rows_ == ExportRows::kInvoices) {
-    char* at = writeInvoiceFields(writeBytes(out.room(lead_.size() + fieldsBound + 2), lead_), invoice);
+    char* at = writeInvoiceFields(writeBytes(out.room(lead_.size() + fieldsBound + 2), lead_), invoice, delimiter_);
     out.commit(writeLiteral(at, "\r\n"));
     return;
   }
 
   invoiceFields_.clear();
   invoiceFields_.commit(
-      writeInvoiceFields(writeBytes(invoiceFields_.room(lead_.size() + fieldsBound), lead_), invoice));
+      writeInvoiceFields(writeBytes(invoiceFields_.room(lead_.size() + fieldsBound), lead_), invoice, delimiter_));
   const std::string_view fields = invoiceFields_.view();
   if (invoice.lineCount == 0) {
     char* at = writeBytes(out.room(fields.size() + std::size(kLineColumns) + 2), fields);
-    at = std::fill_n(at, std::size(kLineColumns), ',');
+    at = std::fill_n(at, std::size(kLineColumns), delimiter_);
     out.commit(writeLiteral(at, "\r\n"));
     return;
   }
@@ -245,17 +245,17 @@ void CsvWriter::appendInvoice(OutputBuffer& out, const ExportedInvoice& invoice)
     char* at = out.room(fields.size() + kLineLiteralBytes + 4 * kMaxNumberBytes + categoryRow.size() + itemRow.size() +
                         moneyBound(line.amount));
     at = writeBytes(at, fields);
-    *at++ = ',';
+    *at++ = delimiter_;
     at = writeNumber(at, i + 1);
-    *at++ = ',';
+    *at++ = delimiter_;
     at = writeNumber(at, line.category);
     at = writeBytes(at, categoryRow);
-    *at++ = ',';
+    *at++ = delimiter_;
     at = writeNumber(at, line.item);
     at = writeBytes(at, itemRow);
-    *at++ = ',';
+    *at++ = delimiter_;
     at = writeNumber(at, line.quantity);
-    at = writeCsvMoney(at, line.amount);
+    at = writeCsvMoney(at, line.amount, delimiter_);
     out.commit(writeLiteral(at, "\r\n"));
   }
 }

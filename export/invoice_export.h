@@ -124,15 +124,17 @@ struct ExportedInvoice {
 void fillExportedInvoice(ExportedInvoice& exported, std::uint32_t position, const Invoice& invoice,
                          ExportCatalog& catalog, const StoreConfig& config, CardNumbers cardNumbers);
 
-// CSV after RFC 4180: fields separated by commas, records ended by CR LF, a
-// field holding a comma, a double quote, CR or LF enclosed in double quotes
-// with its quotes doubled. A header row names the columns. A row of
+// CSV after RFC 4180: fields separated by commas (or the delimiter given:
+// ';' or a tab), records ended by CR LF, a field holding the delimiter, a
+// double quote, CR or LF enclosed in double quotes with its quotes doubled. A header row names the columns. A row of
 // invoices has the invoice's columns; a row of lines has them too, followed
 // by the line's columns, and an invoice without lines gives one such row
 // with the line's columns empty.
 class CsvWriter {
  public:
-  explicit CsvWriter(ExportRows rows) : rows_(rows) {}
+  // `delimiter` must be the one the catalogue's rows were made with
+  // (ExportCatalog).
+  explicit CsvWriter(ExportRows rows, char delimiter = ',') : rows_(rows), delimiter_(delimiter) {}
 
   // Makes `column` the first column of the header and `value` (a UTF-8
   // text, quoted as the CSV needs) the first of every row after it: the
@@ -150,8 +152,9 @@ class CsvWriter {
 
  private:
   ExportRows rows_;
-  std::string leadColumn_;      // with its comma, or empty
-  std::string lead_;            // the lead value quoted, with its comma, or empty
+  char delimiter_;
+  std::string leadColumn_;      // with its delimiter, or empty
+  std::string lead_;            // the lead value quoted, with its delimiter, or empty
   OutputBuffer invoiceFields_;  // the invoice's columns, made once for all its rows
 };
 

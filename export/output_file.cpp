@@ -192,9 +192,9 @@ Status OutputFile::begin() {
   return fail("cannot create", EEXIST);
 }
 
-std::string OutputFile::temporaryPath() const {
-  return "/proc/self/fd/" + std::to_string(directory_) + "/" + temporaryName_;
-}
+std::string OutputFile::temporaryPath() const { return directoryPath() + "/" + temporaryName_; }
+
+std::string OutputFile::directoryPath() const { return "/proc/self/fd/" + std::to_string(directory_); }
 
 Status OutputFile::commit() {
   if (::fsync(fd_) != 0) return fail("cannot write", errno);

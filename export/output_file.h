@@ -64,6 +64,8 @@ class OutputFile {
   // that opens files by name.
   int fd() const { return fd_; }
   std::string temporaryPath() const;
+  // The file's directory, as opened at begin, by a path of the same kind.
+  std::string directoryPath() const;
 
   // Flushes the temporary file to the disk and renames it into place (over
   // an existing file only with `replace`), then flushes the directory.

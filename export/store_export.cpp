@@ -26,6 +26,7 @@
 #include "export/output_file.h"
 #include "export/postgres_export.h"
 #include "export/sqlite_export.h"
+#include "export/xlsx_export.h"
 #include "sales/category_cache.h"
 #include "sales/sales_file.h"
 #include "sales/store_damage.h"
@@ -72,10 +73,12 @@ class StreamWriter final : public InvoiceWriter {
       : format_(options.format),
         rows_(options.rows),
         storeColumn_(storeColumn),
-        csv_(options.rows),
+        csv_(options.rows, options.delimiter),
         output_(target.output, target.error, "the export", kFlushBytes) {
+    if (format_ != ExportFormat::kCsv) return;
     if (storeColumn_) csv_.leadWith("store", "");
-    if (format_ == ExportFormat::kCsv) csv_.appendHeader(output_.buffer());
+    if (options.byteOrderMark) output_.buffer().append("\xEF\xBB\xBF");
+    csv_.appendHeader(output_.buffer());
   }
 
   bool beginStore(StorePass& pass) override {
@@ -117,23 +120,75 @@ std::string utcTimeNow() {
   return text;
 }
 
+// A form written into a file of its own, made under a temporary name and
+// put in place when complete: what the database and the workbook share.
+class FileFormWriter : public InvoiceWriter {
+ public:
+  // `storeFiles`: every file of the stores being read, which the output
+  // must never be.
+  FileFormWriter(const ExportOptions& options, const ExportTarget& target, const std::vector<FileIdentity>& storeFiles)
+      : file_(target.outputDirectory, options.outputFile, options.replace, storeFiles), target_(target) {}
+
+  // Makes the temporary file and the form's beginning. A failure is told
+  // before it is returned.
+  virtual Status begin() = 0;
+
+  bool outputExists() const { return outputExists_; }
+
+ protected:
+  // Puts the complete file in place.
+  bool commit() {
+    const Status committed = file_.commit();
+    if (!committed) static_cast<void>(outputFailed(committed));
+    return committed.isOk();
+  }
+
+  // The file cannot be made or put in place: told, and returned.
+  Status outputFailed(const Status& failure) {
+    switch (failure.code()) {
+      case StatusCode::kExists:
+        outputExists_ = true;
+        return told(Status::failure(StatusCode::kExists, failure.message() + "; give --force to replace it"));
+      case StatusCode::kProtected:
+        // It would be written over a file of the store.
+        return told(Status::failure("--output " + failure.message() + " of the store being read"));
+      default: return told(Status::failure(failure.text()));
+    }
+  }
+
+  // The form's library failed to write the file at `path`.
+  Status formFailed(const std::string& path, const Status& failure) {
+    return told(Status::failure("cannot write " + path + ": " + failure.text()));
+  }
+
+  Status told(Status failure) const {
+    sayLine(target_.error, failure.message());
+    return failure;
+  }
+
+  OutputFile file_;
+  const ExportTarget& target_;
+
+ private:
+  bool outputExists_ = false;
+};
+
 // The database: made under a temporary name and put in place when
 // complete, or, for an update of an existing file, written in place in one
 // transaction.
-class DatabaseWriter final : public InvoiceWriter {
+class DatabaseWriter final : public FileFormWriter {
  public:
   // `storeFiles`: every file of the stores being read, which the database
   // must never be.
   DatabaseWriter(const ExportOptions& options, const ExportTarget& target, std::vector<FileIdentity> storeFiles)
-      : file_(target.outputDirectory, options.outputFile, options.replace, storeFiles),
-        target_(target),
+      : FileFormWriter(options, target, storeFiles),
         outputFile_(options.outputFile),
         update_(options.update),
         storeFiles_(std::move(storeFiles)) {}
 
   // Makes the temporary file and the database's tables, or opens the
   // database to update. A failure is told before it is returned.
-  Status begin() {
+  Status begin() override {
     if (update_) {
       Result<bool> existing = existingDatabase();
       if (!existing) return existing.status();
@@ -190,12 +245,8 @@ class DatabaseWriter final : public InvoiceWriter {
     }
     database_.reset();
     if (inPlace_) return true;
-    const Status committed = file_.commit();
-    if (!committed) static_cast<void>(outputFailed(committed));
-    return committed.isOk();
+    return commit();
   }
-
-  bool outputExists() const { return outputExists_; }
 
  private:
   // The path SQLite opens for the file to update: through the output
@@ -223,37 +274,74 @@ class DatabaseWriter final : public InvoiceWriter {
     return true;
   }
 
-  // The database file cannot be made or put in place: told, and returned.
-  Status outputFailed(const Status& failure) {
-    switch (failure.code()) {
-      case StatusCode::kExists:
-        outputExists_ = true;
-        return told(Status::failure(StatusCode::kExists, failure.message() + "; give --force to replace it"));
-      case StatusCode::kProtected:
-        // It would be written over a file of the store.
-        return told(Status::failure("--output " + failure.message() + " of the store being read"));
-      default: return told(Status::failure(failure.text()));
-    }
-  }
+  Status databaseFailed(const Status& failure) { return formFailed(inPlace_ ? outputFile_ : file_.path(), failure); }
 
-  Status databaseFailed(const Status& failure) {
-    return told(Status::failure("cannot write " + (inPlace_ ? outputFile_ : file_.path()) + ": " + failure.text()));
-  }
-
-  Status told(Status failure) const {
-    sayLine(target_.error, failure.message());
-    return failure;
-  }
-
-  OutputFile file_;
-  const ExportTarget& target_;
   std::string outputFile_;
   bool update_;
   // Whether the database is the existing file, written in place.
   bool inPlace_ = false;
   std::vector<FileIdentity> storeFiles_;
   std::unique_ptr<SqliteExport> database_;
-  bool outputExists_ = false;
+};
+
+// The workbook: libxlsxwriter writes it to the temporary file's path at
+// the end, its own temporary files in the output's directory.
+class WorkbookWriter final : public FileFormWriter {
+ public:
+  // `storeColumn`: the Invoices, Lines and Items sheets begin with the
+  // store's column, as the CSV does.
+  WorkbookWriter(const ExportOptions& options, const ExportTarget& target, const std::vector<FileIdentity>& storeFiles,
+                 bool storeColumn)
+      : FileFormWriter(options, target, storeFiles), options_(options), storeColumn_(storeColumn) {}
+
+  // Makes the temporary file and begins the workbook.
+  Status begin() override {
+    if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    WorkbookOptions settings;
+    settings.temporaryDirectory = file_.directoryPath();
+    settings.sheetRows = options_.workbookSheetRows;
+    settings.storeColumn = storeColumn_;
+    Result<std::unique_ptr<XlsxExport>> opened = XlsxExport::open(file_.temporaryPath(), settings);
+    if (!opened) return formFailed(file_.path(), opened.status());
+    workbook_ = std::move(opened).value();
+    return Status::ok();
+  }
+
+  // Adds the store and every category file's items, as the database does.
+  bool beginStore(StorePass& pass) override {
+    CategoryCache& categories = pass.categories();
+    ++store_;
+    workbook_->addStore(store_, {pass.files().directory(), pass.invoiceCount()});
+    for (const std::uint16_t number : pass.files().categoryNumbers()) {
+      if (!categories.facts(number).read()) continue;
+      if (const Status added = workbook_->addCategory(store_, number, categories.category(number)); !added) {
+        return formFailed(file_.path(), added).isOk();
+      }
+    }
+    return true;
+  }
+
+  bool add(const ExportedInvoice& invoice) override {
+    const Status added = workbook_->addInvoice(store_, invoice);
+    if (!added) static_cast<void>(formFailed(file_.path(), added));
+    return added.isOk();
+  }
+
+  bool finish() override {
+    const Status finished = workbook_->finish();
+    workbook_.reset();
+    if (!finished) {
+      static_cast<void>(formFailed(file_.path(), finished));
+      return false;
+    }
+    return commit();
+  }
+
+ private:
+  const ExportOptions& options_;
+  bool storeColumn_;
+  std::uint32_t store_ = 0;  // the store being read, from 1
+  std::unique_ptr<XlsxExport> workbook_;
 };
 
 // The script for psql on the output, in pieces of kFlushBytes. One script
@@ -326,7 +414,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
       return Status::failure(StatusCode::kMissing, kSalesFileMissingMessage);
     }
     invoiceCount += pass->invoiceCount();
-    if (options.format == ExportFormat::kSqlite) {
+    if (isFileForm(options.format)) {
       if (const std::optional<std::string> name =
               storeFileOfOutput(options.outputFile, target.outputDirectory, pass->files())) {
         const std::string message =
@@ -340,16 +428,22 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
   }
 
   std::unique_ptr<InvoiceWriter> writer;
-  DatabaseWriter* database = nullptr;
-  if (options.format == ExportFormat::kSqlite) {
-    auto made = std::make_unique<DatabaseWriter>(options, target, std::move(storeFiles));
+  const bool storeColumn = severalStores || options.storeColumn;
+  FileFormWriter* database = nullptr;
+  if (isFileForm(options.format)) {
+    std::unique_ptr<FileFormWriter> made;
+    if (options.format == ExportFormat::kXlsx) {
+      made = std::make_unique<WorkbookWriter>(options, target, storeFiles, storeColumn);
+    } else {
+      made = std::make_unique<DatabaseWriter>(options, target, std::move(storeFiles));
+    }
     if (const Status begun = made->begin(); !begun) return begun;
     database = made.get();
     writer = std::move(made);
   } else if (options.format == ExportFormat::kPostgres) {
     writer = std::make_unique<PostgresWriter>(options, target);
   } else {
-    writer = std::make_unique<StreamWriter>(options, target, severalStores || options.storeColumn);
+    writer = std::make_unique<StreamWriter>(options, target, storeColumn);
   }
 
   ProgressLine progress(target.error, target.showProgress, target.now, "exported", invoiceCount);
@@ -365,7 +459,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, const ExportTarge
   };
   for (const std::unique_ptr<StorePass>& pass : passes) {
     if (!writer->beginStore(*pass)) return failed(0);
-    ExportCatalog catalog(pass->categories(), options.format);
+    ExportCatalog catalog(pass->categories(), options.format, options.delimiter);
     while (const Invoice* invoice = pass->next()) {
       // The record's damage is noted, and the catalogue reads its
       // categories through the same cache: no file is read twice.
@@ -398,7 +492,7 @@ Result<ExportEnding> exportStore(const ExportOptions& options, int outputDirecto
   target.outputDirectory = outputDirectory;
   target.listed = std::move(listed);
   target.stores = std::move(stores);
-  const bool toTerminal = options.format != ExportFormat::kSqlite && ::isatty(STDOUT_FILENO) == 1;
+  const bool toTerminal = !isFileForm(options.format) && ::isatty(STDOUT_FILENO) == 1;
   target.showProgress = ::isatty(STDERR_FILENO) == 1 && !toTerminal;
   return exportStore(options, target);
 }

@@ -70,16 +70,25 @@ struct ExportOptions {
   ExportFormat format = ExportFormat::kCsv;
   ExportRows rows = ExportRows::kLines;  // CSV and JSON lines only
   CardNumbers cardNumbers = CardNumbers::kLastFour;
-  // kSqlite: the database file to make (OutputFile), and whether an
+  // kCsv: the field delimiter (',', ';' or '\t'), and whether the UTF-8
+  // byte order mark comes first, for spreadsheets that take a file without
+  // it for another encoding.
+  char delimiter = ',';
+  bool byteOrderMark = false;
+  // kSqlite and kXlsx: the file to make (OutputFile), and whether an
   // existing file of that name may be replaced.
   std::string outputFile;
   bool replace = false;
+  // kXlsx: the rows a sheet holds, its header among them, before its rows
+  // continue on the next (Excel's 1,048,576; fewer in tests).
+  std::uint32_t workbookSheetRows = 1048576;
   // kSqlite: bring the stores read up to date in the database outputFile
   // (made anew when it is not there), leaving its other stores' rows as
   // they were, in one transaction in the file itself.
   bool update = false;
-  // CSV and JSON lines: a first column "store", the directory as given,
-  // even for one store (with several it is always there).
+  // CSV, JSON lines and the workbook: a first column "store", the
+  // directory as given, even for one store (with several it is always
+  // there).
   bool storeColumn = false;
   // kPostgres: the schema the script loads into, as given (it is quoted in
   // the script); REQUIRES: postgresIdentifierFault(schema) is empty.

@@ -40,6 +40,7 @@ const char* nameOf(ExportFormat format) {
     case ExportFormat::kJsonl: return "jsonl";
     case ExportFormat::kSqlite: return "sqlite";
     case ExportFormat::kPostgres: return "postgres";
+    case ExportFormat::kXlsx: return "xlsx";
   }
   return "";
 }

@@ -59,16 +59,6 @@ std::string isoDateText(const ReportDate& date) {
   return text;
 }
 
-std::vector<MonthTotals::Month> MonthTotals::months() const {
-  std::vector<Month> months;
-  months.reserve(months_.size());
-  for (const auto& [key, sums] : months_) {
-    const int year = key >= 0 ? key / 12 : (key - 11) / 12;
-    months.push_back(Month{year, static_cast<unsigned>(key - year * 12 + 1), sums});
-  }
-  return months;
-}
-
 struct ReportBuilder::Impl {
   struct ItemKeySums {
     std::uint64_t quantity = 0;

@@ -27,6 +27,7 @@
 
 #include "number/extended.h"
 #include "sales/invoice.h"
+#include "sales/month_totals.h"
 #include "sales/store_pass.h"
 #include "store/store_files.h"
 
@@ -35,38 +36,6 @@ namespace tesselink {
 // The cents of `value` as its money text gives them; nothing for a value
 // whose text is no "[-]D.DD" below 2^53 cents.
 std::optional<std::int64_t> moneyCents(Extended value);
-
-// A sum of amounts in cents; the amounts without cents are counted apart.
-struct CentsSum {
-  std::int64_t cents = 0;
-  std::uint64_t leftOut = 0;  // amounts without cents, not in `cents`
-
-  void add(const std::optional<std::int64_t>& amount) {
-    if (amount) {
-      cents += *amount;
-    } else {
-      ++leftOut;
-    }
-  }
-};
-
-// One invoice's three figures in cents, each when it has them.
-struct InvoiceCents {
-  std::optional<std::int64_t> subtotal, tax, total;
-};
-
-// Invoices counted and their figures summed.
-struct InvoiceSums {
-  std::uint64_t invoices = 0;
-  CentsSum subtotal, tax, total;
-
-  void add(const InvoiceCents& invoice) {
-    ++invoices;
-    subtotal.add(invoice.subtotal);
-    tax.add(invoice.tax);
-    total.add(invoice.total);
-  }
-};
 
 // A calendar date that the export writes as a date: valid, and from
 // 15 October 1582 to 31 December 9999.
@@ -82,27 +51,6 @@ std::optional<ReportDate> reportDate(const StoredDate& date);
 
 // "1993-01-06".
 std::string isoDateText(const ReportDate& date);
-
-// The sums of each calendar month, for any writer that shows a month table:
-// add each dated invoice's month and figures, in any order; months() gives
-// the months met in calendar order.
-class MonthTotals {
- public:
-  struct Month {
-    int year = 0;
-    unsigned month = 0;  // 1 to 12
-    InvoiceSums sums;
-  };
-
-  void add(int year, unsigned month, const InvoiceCents& invoice) {
-    months_[year * 12 + static_cast<int>(month) - 1].add(invoice);
-  }
-  std::vector<Month> months() const;
-  bool empty() const { return months_.empty(); }
-
- private:
-  std::map<int, InvoiceSums> months_;
-};
 
 // What the report takes: every invoice, or those dated from `from` to `to`
 // (inclusive; either may be open), the undated ones then left out.

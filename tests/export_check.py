@@ -2,7 +2,10 @@
 """Reads an export back with Python's own readers and prints it as one JSON
 document, for the export tests to compare.
 
-    export_check.py csv FILE     the records, a list of lists of strings
+    export_check.py csv FILE [DELIMITER]
+                                 the records, a list of lists of strings;
+                                 the fields separated by DELIMITER (',' when
+                                 not given; 'tab' for a tab)
     export_check.py jsonl FILE   the objects, one per line, as a list
     export_check.py sqlite FILE QUERY
                                  the rows of QUERY on the database FILE, as
@@ -38,7 +41,9 @@ def main():
         sys.exit(f'export_check: {path} is not UTF-8: {error}')
     if form == 'csv':
         try:
-            rows = list(csv.reader(io.StringIO(text, newline=''), strict=True))
+            delimiter = sys.argv[3] if len(sys.argv) > 3 else ','
+            delimiter = '\t' if delimiter == 'tab' else delimiter
+            rows = list(csv.reader(io.StringIO(text, newline=''), delimiter=delimiter, strict=True))
         except csv.Error as error:
             sys.exit(f'export_check: {path} is not CSV: {error}')
         json.dump(rows, sys.stdout, ensure_ascii=False)

@@ -11,15 +11,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,11 +32,16 @@
 #include "base/cp437.h"
 #include "export/export_text.h"
 #include "export/invoice_export.h"
+#include "export/store_export.h"
+#include "export/xlsx_export.h"
 #include "invoice/invoice_summary.h"
 #include "number/money_format.h"
+#include "report/report_figures.h"
+#include "sales/store_pass.h"
 #include "store/text_field.h"
 #include "testing/built_program.h"
 #include "testing/damaged_stores.h"
+#include "testing/export_result.h"
 #include "testing/program_run.h"
 #include "testing/tmux_session.h"
 #include "testing/viewer_fixtures.h"
@@ -90,6 +99,25 @@ json exportAndReadBack(const std::string& form, const std::vector<std::string>& 
   EXPECT_EQ(readFile("export.err"), "");
   int status = -1;
   const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, form, name}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << "Python could not read " << name << " back";
+  return json::parse(parsed.empty() ? "null" : parsed);
+}
+
+// Exports CSV with `args` and `--delimiter DELIMITER --bom` into a file
+// NAME, checks that it begins with the UTF-8 byte order mark, and reads the
+// rest back through Python's CSV reader with that delimiter.
+json exportSpreadsheetCsv(const std::vector<std::string>& args, const std::string& delimiter, const std::string& name) {
+  std::vector<std::string> words = args;
+  words.insert(words.end(), {"--delimiter", delimiter, "--bom"});
+  Start start;
+  start.output = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(runExport(words, start), 0) << readFile("export.err").value_or("");
+  ::close(start.output);
+  const std::string written = readFile(name).value_or("");
+  EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF")) << "no byte order mark in " << name;
+  testing::writeFile(name, written.substr(std::min<std::size_t>(3, written.size())));
+  int status = -1;
+  const std::string parsed = testing::runProgram({"python3", TESSELINK_EXPORT_CHECK, "csv", name, delimiter}, &status);
   EXPECT_EQ(exitStatus(status), 0) << "Python could not read " << name << " back";
   return json::parse(parsed.empty() ? "null" : parsed);
 }
@@ -316,7 +344,12 @@ TEST(ExportCommand, EveryByteOfATextReadsBackAsItsCharacter) {
   EXPECT_EQ(object["phone"], text(invoice.phone));
   EXPECT_EQ(object["card_number"], text(invoice.cardNumber));
   EXPECT_EQ(object["lines"][0]["item_name"], text(item.name));
-  expectCsvMatchesJson(exportAndReadBack("csv", {"--card-numbers", "full"}, "out.csv"), objects, ExportRows::kLines);
+  const json records = exportAndReadBack("csv", {"--card-numbers", "full"}, "out.csv");
+  expectCsvMatchesJson(records, objects, ExportRows::kLines);
+  // The spreadsheets' forms hold the same records, quoted for their own
+  // delimiter (a text holding ';' is quoted under ';').
+  EXPECT_EQ(exportSpreadsheetCsv({"--card-numbers", "full"}, ";", "semicolon.csv"), records);
+  EXPECT_EQ(exportSpreadsheetCsv({"--card-numbers", "full"}, "tab", "tab.csv"), records);
 }
 
 TEST(ExportCommand, FullDiskSaysSoAndAClosedPipeEndsQuietlyBothWithStatus3) {
@@ -628,14 +661,18 @@ void writeLargeStore(const std::string& directory, int invoiceCount) {
 }
 
 // The names in `directory`, with each file's size and modification time;
-// the export's messages (export.err) are left out.
+// the export's messages (export.err) are left out, and so is a file that
+// goes while it is listed (an export's own temporary file, removed as it
+// runs).
 std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> listing(
     const std::filesystem::path& directory) {
   std::map<std::string, std::pair<std::uintmax_t, std::filesystem::file_time_type>> found;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (entry.path().filename() == "export.err") continue;
-    found[entry.path().filename().string()] = {entry.is_regular_file() ? entry.file_size() : 0,
-                                               entry.last_write_time()};
+    std::error_code gone;
+    const std::uintmax_t size = entry.is_regular_file(gone) ? entry.file_size(gone) : 0;
+    const std::filesystem::file_time_type time = entry.last_write_time(gone);
+    if (!gone) found[entry.path().filename().string()] = {size, time};
   }
   return found;
 }
@@ -864,6 +901,198 @@ TEST(DatabaseExport, TheReadmesQueriesGiveWhatTheCsvAddsUpTo) {
   }
 }
 
+// The workbook read back by openpyxl, Debian's python3-openpyxl: the
+// system's own Python, where Debian installs it.
+constexpr const char* kDebianPython = "/usr/bin/python3";
+
+// Holds the workbook NAME, made already, to the CSV and the database of the
+// same stores; `storeColumn`: the CSV's rows begin with their store.
+std::string checkWorkbookAgainstCsv(const std::string& name, const std::vector<std::string>& storeArgs,
+                                    bool storeColumn = false) {
+  std::vector<std::string> database;  // which always names the store
+  std::copy_if(storeArgs.begin(), storeArgs.end(), std::back_inserter(database),
+               [](const std::string& word) { return word != "--store-column"; });
+  database.insert(database.end(), {"--format", "sqlite", "--output", "items.db", "--force"});
+  EXPECT_EQ(runExport(database), 0);
+  std::vector<std::string> invoices = storeArgs;
+  invoices.insert(invoices.end(), {"--rows", "invoices"});
+  EXPECT_EQ(exportToFile(storeArgs, "lines.csv"), 0);
+  EXPECT_EQ(exportToFile(invoices, "invoices.csv"), 0);
+  int status = -1;
+  const std::string items = testing::runProgram(
+      {"python3", TESSELINK_EXPORT_CHECK, "sqlite", "items.db",
+       std::string("SELECT ") + (storeColumn ? "s.directory, " : "") +
+           "i.category, c.name, i.item, i.name, coalesce(i.price_text, printf('%s%d.%02d', iif(i.price_cents < 0, "
+           "'-', ''), abs(i.price_cents) / 100, abs(i.price_cents) % 100)), i.price_cents, i.note1, i.note2, i.note3, "
+           "i.note4 FROM items i JOIN categories c USING (store, category) JOIN stores s USING (store) "
+           "ORDER BY i.store, i.category, i.item"},
+      &status);
+  EXPECT_EQ(exitStatus(status), 0);
+  testing::writeFile("items.json", items);
+  return testing::runProgram(
+      {kDebianPython, TESSELINK_WORKBOOK_CHECK, "compare", name, "lines.csv", "invoices.csv", "items.json"}, &status);
+}
+
+// Makes the workbook NAME of the store that `storeArgs` name through the program, and the CSV of its invoices and lines
+// and the SQLite database whose items it holds to, then holds every cell of
+// it to them (tests/workbook_check.py); the checker's words, "ok" when
+// everything holds.
+std::string checkWorkbook(const std::string& name, const std::vector<std::string>& storeArgs = {},
+                          bool storeColumn = false) {
+  std::vector<std::string> args = storeArgs;
+  args.insert(args.end(), {"--format", "xlsx", "--output", name, "--force"});
+  EXPECT_EQ(runExport(args), 0) << readFile("export.err").value_or("");
+  return checkWorkbookAgainstCsv(name, storeArgs, storeColumn);
+}
+
+// The sheets of the workbook NAME as a spreadsheet opens it, read-only:
+// each with its rows and the first two cells of its first row of values.
+json workbookSheets(const std::string& name) {
+  int status = -1;
+  const std::string sheets = testing::runProgram({kDebianPython, TESSELINK_WORKBOOK_CHECK, "count", name}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << sheets;
+  return json::parse(sheets.empty() ? "null" : sheets);
+}
+
+// Every sheet of the demo store's workbook holds what the CSV holds, cell
+// for cell and each of its kind; so does the workbook whose sheets fill up
+// and continue on the next, the Summary naming each.
+TEST(WorkbookExport, EveryCellIsTheCsvExportsOfItsKindEvenAcrossContinuedSheets) {
+  ScratchDirectory directory;
+  writeDemo();
+  EXPECT_EQ(checkWorkbook("demo.xlsx"), "ok\n");
+  EXPECT_EQ(readFile("export.err"), "");
+
+  ExportOptions options;
+  options.format = ExportFormat::kXlsx;
+  options.outputFile = "small.xlsx";
+  options.workbookSheetRows = 300;  // 299 rows under the header
+  ExportTarget target;
+  target.error = ::open("export.err", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_EQ(exportResult(options, target), ExportResult::kWritten);
+  ::close(target.error);
+  EXPECT_EQ(checkWorkbookAgainstCsv("small.xlsx", {}), "ok\n");
+  std::vector<std::string> names;
+  std::map<std::string, int> rows;
+  for (const json& sheet : workbookSheets("small.xlsx")) {
+    names.push_back(sheet["name"]);
+    rows[sheet["name"]] = sheet["rows"];
+  }
+  // Full sheets of 300 rows, then the rest: 320 invoices and 1,480 lines,
+  // the sheets in the order they were begun.
+  EXPECT_EQ(rows["Invoices"], 300);
+  EXPECT_EQ(rows["Invoices 2"], 1 + 320 - 299);
+  EXPECT_EQ(rows["Lines 4"], 300);
+  EXPECT_EQ(rows["Lines 5"], 1 + 1480 - 4 * 299);
+  EXPECT_EQ(names, (std::vector<std::string>{"Invoices", "Lines", "Items", "Lines 2", "Lines 3", "Lines 4", "Lines 5",
+                                             "Invoices 2", "Summary"}));
+}
+
+// Dates a spreadsheet has no date for and amounts a double cannot carry to
+// the cent keep their own cells: the stored date's text beside an empty
+// date, an ISO date before 1900 as its text, a price past 2^46 cents as
+// its text with its cents beside it, one without cents as its text alone.
+TEST(WorkbookExport, DatesAndAmountsWithoutASpreadsheetFormKeepTheirText) {
+  ScratchDirectory directory;
+  testing::writeSettings(testing::storeSettings());
+  testing::writeCategory(0, {testing::item("Lantern", 2150), testing::item("Big", std::int64_t{1} << 50),
+                             testing::item("Huge", std::int64_t{9} << 60)});
+  std::vector<Invoice> invoices;
+  for (const auto& [month, day, year] : {std::tuple{2, 30, 1993}, std::tuple{6, 1, 1850}, std::tuple{1, 1, 1900},
+                                         std::tuple{12, 31, 1999}, std::tuple{0, 0, 0}}) {
+    Invoice invoice = testing::customerInvoice(static_cast<std::uint32_t>(invoices.size() + 1), "Zo\x89 Davis", "PA");
+    invoice.date.month = static_cast<std::uint8_t>(month);
+    invoice.date.day = static_cast<std::uint8_t>(day);
+    invoice.date.year = static_cast<std::int16_t>(year);
+    testing::addLine(invoice, 0, static_cast<std::uint16_t>(invoices.size() % 3), 2);
+    invoices.push_back(invoice);
+  }
+  testing::writeSales(invoices);
+  EXPECT_EQ(checkWorkbook("odd.xlsx"), "ok\n");
+}
+
+// A workbook that cannot be completed, for a full disk or a signal that
+// ends the export, leaves no file behind: neither its own nor the
+// temporary ones of the library, in the output's directory or in TMPDIR.
+TEST(WorkbookExport, AFailureOrASignalLeavesNoFile) {
+  ScratchDirectory directory;
+  writeDemo();
+  std::filesystem::create_directory("tmp");
+  ::setenv("TMPDIR", (std::filesystem::current_path() / "tmp").c_str(), 1);
+  const auto before = listing(".");
+  Start small;
+  small.fileSizeLimit = 64 << 10;  // the demo's workbook takes more
+  EXPECT_EQ(runExport({"--format", "xlsx", "--output", "sales.xlsx"}, small), 3);
+  EXPECT_TRUE(readFile("export.err").value_or("").starts_with("tesselink: cannot write sales.xlsx: "))
+      << readFile("export.err").value_or("");
+  EXPECT_EQ(listing("."), before) << "a file was left";
+  EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+
+  writeLargeStore("large", 65535);
+  const auto store = listing(".");
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const pid_t child = startExport({"-C", "large", "--format", "xlsx", "--output", "sales.xlsx"});
+    ASSERT_TRUE(awaitTemporaryDatabase("sales.xlsx"));
+    ::kill(child, signal);
+    EXPECT_EQ(waitFor(child), 128 + signal);
+    EXPECT_EQ(listing("."), store) << "a file was left";
+    EXPECT_TRUE(std::filesystem::is_empty("tmp"));
+  }
+  ::unsetenv("TMPDIR");
+}
+
+// The largest store there can be, 65,535 invoices of 50 lines: its
+// 3,276,750 lines continue on Lines 2, 3 and 4, each line once and in
+// order, and the workbook opens as a spreadsheet opens it.
+// Whether the build runs its programs under AddressSanitizer, whose
+// workbook of the largest store takes minutes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+TEST(WorkbookExport, TheLargestStoresWorkbookOpensWithEveryLine) {
+  // Some 3.3 million rows: minutes under an emulator or the sanitizers,
+  // which the plain and software-Extended builds cover for them.
+  if (!std::string_view(TESSELINK_EMULATOR).empty()) GTEST_SKIP() << "too slow under the emulator " TESSELINK_EMULATOR;
+  if (kSanitized) GTEST_SKIP() << "too slow under AddressSanitizer";
+  ScratchDirectory directory;
+  demo::DemoStore store = demo::buildDemoStore();
+  const Invoice full = store.invoices[demo::kFullInvoiceIndex];
+  const std::uint32_t number = full.invoiceNumber;  // a packed field, read by value
+  store.invoices.assign(65535, full);
+  const Status written = demo::writeDemoStore(store, (std::filesystem::current_path() / "large").string());
+  ASSERT_TRUE(written) << written.text();
+  ASSERT_EQ(runExport({"-C", "large", "--format", "xlsx", "--output", "large.xlsx"}), 0)
+      << readFile("export.err").value_or("");
+  constexpr std::int64_t kLines = 65535 * 50;
+  constexpr std::int64_t kPerSheet = kMaxSheetRows - 1;
+  std::int64_t seen = 0;
+  std::vector<std::string> lineSheets;
+  for (const json& sheet : workbookSheets("large.xlsx")) {
+    const std::string name = sheet["name"];
+    if (name == "Invoices") {
+      EXPECT_EQ(sheet["rows"], 65536);
+    }
+    if (!name.starts_with("Lines")) continue;
+    lineSheets.push_back(name);
+    // Its first line continues where the sheet before it ended.
+    EXPECT_EQ(sheet["first"], (json{seen / 50 + 1, number})) << name;
+    EXPECT_EQ(sheet["rows"], std::min(kPerSheet, kLines - seen) + 1) << name;
+    seen += sheet["rows"].get<std::int64_t>() - 1;
+  }
+  EXPECT_EQ(seen, kLines);
+  EXPECT_EQ(lineSheets, (std::vector<std::string>{"Lines", "Lines 2", "Lines 3", "Lines 4"}));
+}
+
 // The three stores of a chain: the demo store, a copy of it whose file
 // names are in lower case, and a small store whose invoice numbers are the
 // demo's first three.
@@ -947,6 +1176,42 @@ TEST(ChainExport, ThreeStoresInOneRunAreTheirSingleExportsWithTheStoreColumn) {
           << table;
     }
   }
+}
+
+// The chain as one workbook: its Invoices, Lines and Items begin with the
+// store as the CSV's rows do, every cell the CSV's, and the Summary's
+// months are the database's sales_by_month and the report's month table.
+TEST(ChainExport, TheChainsWorkbookIsItsCsvAndItsMonthsTheDatabasesAndTheReports) {
+  ScratchDirectory directory;
+  writeChain();
+  const std::vector<std::string> chain = {"-C", "demo", "-C", "lower", "-C", "small"};
+  EXPECT_EQ(checkWorkbook("chain.xlsx", chain, true), "ok\n");
+
+  int status = -1;
+  const std::string months =
+      testing::runProgram({kDebianPython, TESSELINK_WORKBOOK_CHECK, "months", "chain.xlsx"}, &status);
+  EXPECT_EQ(exitStatus(status), 0) << months;
+  EXPECT_EQ(
+      months,
+      sqlite("items.db", "SELECT month, invoices, subtotal_cents, tax_cents, total_cents FROM sales_by_month", false));
+  ReportBuilder builder{ReportPeriod{}};
+  for (const std::string store : {"demo", "lower", "small"}) {
+    StorePass pass(store, StoreAccess::kReadable);
+    builder.addStore(pass, store);
+  }
+  std::string reported;
+  for (const MonthTotal& month : summaryMonths(builder.finish().months)) {
+    reported += month.month + "|" + std::to_string(month.invoices);
+    for (const std::optional<std::int64_t>& cents : {month.subtotalCents, month.taxCents, month.totalCents}) {
+      reported += "|" + (cents ? std::to_string(*cents) : "");
+    }
+    reported += "\n";
+  }
+  EXPECT_EQ(months, reported);
+  EXPECT_GT(months.size(), 20u);
+
+  // One store with --store-column has the column too.
+  EXPECT_EQ(checkWorkbook("one.xlsx", {"--store-column", "-C", "small"}, true), "ok\n");
 }
 
 // A store that cannot be read fails the run before anything is written:

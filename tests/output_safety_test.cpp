@@ -93,25 +93,27 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
   };
   const StoreState before = snapshot(store.string());
   const StoreState beforeLower = snapshot(lower.string());
-  // The export's database and the report's file alike.
-  const auto outputArgs = [](bool report, const std::string& storeDirectory, const std::string& output) {
-    return report ? std::vector<std::string>{"report", "-C", storeDirectory, "--format", "html", "--output", output}
-                  : std::vector<std::string>{"export", "-C", storeDirectory, "--format", "sqlite", "--output", output};
+  // The export's database and workbook and the report's file alike.
+  const auto outputArgs = [](const std::string& form, const std::string& storeDirectory, const std::string& output) {
+    return form == "report"
+               ? std::vector<std::string>{"report", "-C", storeDirectory, "--format", "html", "--output", output}
+               : std::vector<std::string>{"export", "-C", storeDirectory, "--format", form, "--output", output};
   };
   for (const Case& c : cases) {
-    for (const auto& [report, force] :
-         {std::pair(false, false), std::pair(false, true), std::pair(true, false), std::pair(true, true)}) {
-      SCOPED_TRACE(std::string(report ? "report " : "export ") + c.output + (force ? " --force" : ""));
-      std::vector<std::string> args = outputArgs(report, c.storeDirectory, c.output);
-      if (force) args.push_back("--force");
-      const testing::ProgramRun done = run(place.path(), args);
-      EXPECT_EQ(done.status, 3);
-      EXPECT_EQ(done.errors,
-                std::string("tesselink: --output ") + c.output + " is " + c.says + " of the store being read\n");
-      EXPECT_EQ(changesSince(before, store.string()), "");
-      EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
-      EXPECT_EQ(hiddenNames(place.path()), std::vector<std::string>{});
-      EXPECT_EQ(hiddenNames(store), std::vector<std::string>{});
+    for (const std::string form : {"sqlite", "xlsx", "report"}) {
+      for (const bool force : {false, true}) {
+        SCOPED_TRACE(form + " " + c.output + (force ? " --force" : ""));
+        std::vector<std::string> args = outputArgs(form, c.storeDirectory, c.output);
+        if (force) args.push_back("--force");
+        const testing::ProgramRun done = run(place.path(), args);
+        EXPECT_EQ(done.status, 3);
+        EXPECT_EQ(done.errors,
+                  std::string("tesselink: --output ") + c.output + " is " + c.says + " of the store being read\n");
+        EXPECT_EQ(changesSince(before, store.string()), "");
+        EXPECT_EQ(changesSince(beforeLower, lower.string()), "");
+        EXPECT_EQ(hiddenNames(place.path()), std::vector<std::string>{});
+        EXPECT_EQ(hiddenNames(store), std::vector<std::string>{});
+      }
     }
   }
   // A database that would be a new file of the store, in its directory
@@ -124,9 +126,9 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
            {"lower/QZSALES.DAT", "lower", "QZSALES.DAT"},
            {"lower/../store/Cat.009", "store", "CAT.009"},
        }) {
-    for (const bool report : {false, true}) {
-      SCOPED_TRACE(output + (report ? " (report)" : ""));
-      std::vector<std::string> args = outputArgs(report, storeDirectory, output);
+    for (const std::string form : {"sqlite", "xlsx", "report"}) {
+      SCOPED_TRACE(output + " " + form);
+      std::vector<std::string> args = outputArgs(form, storeDirectory, output);
       args.push_back("--force");
       const testing::ProgramRun done = run(place.path(), args);
       EXPECT_EQ(done.status, 3);
@@ -140,11 +142,11 @@ TEST(StoreFileOutput, ADatabaseIsNeverMadeOverAStoreFile) {
       run(place.path(), {"export", "-C", "store", "--format", "sqlite", "--output", "store/sales.db"});
   EXPECT_EQ(inside.status, 0) << inside.errors;
   EXPECT_TRUE(std::filesystem::is_regular_file(store / "sales.db"));
-  const testing::ProgramRun report = run(place.path(), outputArgs(true, "store", "store/report.html"));
+  const testing::ProgramRun report = run(place.path(), outputArgs("report", "store", "store/report.html"));
   EXPECT_EQ(report.status, 0) << report.errors;
   EXPECT_TRUE(std::filesystem::is_regular_file(store / "report.html"));
   // And once there, it is kept unless --force is given.
-  const testing::ProgramRun again = run(place.path(), outputArgs(true, "store", "store/report.html"));
+  const testing::ProgramRun again = run(place.path(), outputArgs("report", "store", "store/report.html"));
   EXPECT_EQ(again.status, 3);
   EXPECT_EQ(again.errors, "tesselink: store/report.html exists; give --force to replace it\n");
 }
