@@ -111,6 +111,17 @@ class StoreDirectory {
   bool ok_ = false;
 };
 
+// The benchmarks' largest store, 65,535 invoices of 50 full categories: the
+// same records in each benchmark that reads it, so that their figures
+// compare. Made once, in a directory named after `name`, and worked in for
+// the whole run.
+constexpr int kLargestInvoices = 65535;
+constexpr int kLargestCategories = 50;
+inline StoreDirectory& largestStore(const char* name) {
+  static StoreDirectory directory(name, fullStore(kLargestInvoices, kLargestCategories, 0xE5B0E7ULL, 100001));
+  return directory;
+}
+
 }  // namespace bench_store
 
 #endif  // TESSELINK_BENCH_BENCH_STORE_H_

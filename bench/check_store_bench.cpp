@@ -20,15 +20,11 @@ namespace {
 
 using namespace tesselink;
 
-constexpr int kCategories = 50;
-constexpr int kInvoices = 65535;
+constexpr int kCategories = bench_store::kLargestCategories;
+constexpr int kInvoices = bench_store::kLargestInvoices;
 
 // The export benchmark's store, made once and worked in for the whole run.
-bench_store::StoreDirectory& store() {
-  static bench_store::StoreDirectory directory("check",
-                                               bench_store::fullStore(kInvoices, kCategories, 0xE5B0E7ULL, 100001));
-  return directory;
-}
+bench_store::StoreDirectory& store() { return bench_store::largestStore("check"); }
 
 void checkOverCsvExport(benchmark::State& state) {
   if (!store().ok()) {

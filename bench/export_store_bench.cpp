@@ -47,8 +47,8 @@ namespace {
 
 using namespace tesselink;
 
-constexpr int kCategories = 50;
-constexpr int kInvoices = 65535;
+constexpr int kCategories = bench_store::kLargestCategories;
+constexpr int kInvoices = bench_store::kLargestInvoices;
 constexpr int kSmallInvoices = 1000;
 constexpr int kStreamBatches = 5;
 constexpr int kDatabaseBatches = 3;
@@ -93,11 +93,7 @@ void timeBatches(benchmark::State& state, Baseline&& baseline, Measured&& measur
 }
 
 // The store, made once and worked in for the whole run.
-bench_store::StoreDirectory& store() {
-  static bench_store::StoreDirectory directory("export",
-                                               bench_store::fullStore(kInvoices, kCategories, 0xE5B0E7ULL, 100001));
-  return directory;
-}
+bench_store::StoreDirectory& store() { return bench_store::largestStore("export"); }
 
 // Where the databases go, beside the store.
 const std::filesystem::path& scratch() {

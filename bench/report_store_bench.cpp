@@ -32,14 +32,10 @@ namespace {
 
 using namespace tesselink;
 
-constexpr int kCategories = 50;
-constexpr int kInvoices = 65535;
+constexpr int kCategories = bench_store::kLargestCategories;
+constexpr int kInvoices = bench_store::kLargestInvoices;
 
-bench_store::StoreDirectory& store() {
-  static bench_store::StoreDirectory directory("report",
-                                               bench_store::fullStore(kInvoices, kCategories, 0xE5B0E7ULL, 100001));
-  return directory;
-}
+bench_store::StoreDirectory& store() { return bench_store::largestStore("report"); }
 
 enum class ReportFormat { kText, kHtml };
 
