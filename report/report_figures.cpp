@@ -155,7 +155,9 @@ struct ReportBuilder::Impl {
         sales.name = shownText(itemAt(category, sales.item).name);
       }
       sales.quantity += sums.quantity;
-      sales.amount.cents += sums.amount.cents;
+      // Summed as any other sum, so that one past 64 bits is marked.
+      if (sums.amount.overflowed) sales.amount.overflowed = true;
+      sales.amount.add(sums.amount.cents);
       sales.amount.leftOut += sums.amount.leftOut;
     }
     items.clear();
@@ -215,8 +217,8 @@ ReportFigures ReportBuilder::finish() {
   const std::size_t top = std::min(items.size(), ReportFigures::kTopItems);
   std::partial_sort(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(top), items.end(),
                     [](const ItemSales& a, const ItemSales& b) {
-                      return std::tuple(-a.amount.cents, a.category, a.item) <
-                             std::tuple(-b.amount.cents, b.category, b.item);
+                      if (a.amount.cents != b.amount.cents) return a.amount.cents > b.amount.cents;
+                      return std::tuple(a.category, a.item) < std::tuple(b.category, b.item);
                     });
   items.resize(top);
   figures.topItems = std::move(items);

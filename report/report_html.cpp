@@ -44,8 +44,7 @@ std::string head(const std::vector<std::string>& columns, std::size_t firstNumbe
 }
 
 std::string amountCells(const InvoiceSums& sums) {
-  return numberCell(centsText(sums.subtotal.cents)) + numberCell(centsText(sums.tax.cents)) +
-         numberCell(centsText(sums.total.cents));
+  return numberCell(sumText(sums.subtotal)) + numberCell(sumText(sums.tax)) + numberCell(sumText(sums.total));
 }
 
 std::string monthName(const MonthTotals::Month& month) {
@@ -164,7 +163,7 @@ std::string reportHtml(const ReportFigures& figures) {
   out += "<h2>Tax by state</h2>\n" + head({"State", "Invoices", "Tax"}, 1);
   for (const GroupSums& state : figures.states) {
     out += "<tr>" + cell(state.name.empty() ? "(none)" : state.name) + numberCell(number(state.sums.invoices)) +
-           numberCell(centsText(state.sums.tax.cents)) + "</tr>\n";
+           numberCell(sumText(state.sums.tax)) + "</tr>\n";
   }
   out += "</tbody></table>\n";
 
@@ -181,7 +180,7 @@ std::string reportHtml(const ReportFigures& figures) {
   for (const ItemSales& item : figures.topItems) {
     out += "<tr>" + cell(item.name.empty() ? "(default item)" : item.name) + "<td class=\"k\">" +
            htmlEscaped(item.categoryName) + "</td>" + numberCell(number(item.quantity)) +
-           numberCell(centsText(item.amount.cents)) + "</tr>\n";
+           numberCell(sumText(item.amount)) + "</tr>\n";
   }
   out += "</tbody></table>\n";
 

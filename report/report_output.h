@@ -17,6 +17,11 @@ namespace tesselink {
 // figure reads back as one word.
 std::string centsText(std::int64_t cents);
 
+// A sum as the report shows it: centsText of its cents, or "too large" for
+// a sum that passed 64 bits (CentsSum::overflowed), whose cents hold only
+// the part before.
+std::string sumText(const CentsSum& sum);
+
 // The lines that open either form, without line ends: the stores read, the
 // dates covered, what the period left out, the invoices without a date and
 // the amounts too large to sum.

@@ -46,8 +46,8 @@ constexpr std::size_t kBarWidth = 16;
 
 // " SUBTOTAL TAX TOTAL" of `sums`, each right-aligned.
 std::string amounts(const InvoiceSums& sums) {
-  return right(centsText(sums.subtotal.cents), kAmountWidth) + right(centsText(sums.tax.cents), kAmountWidth) +
-         right(centsText(sums.total.cents), kAmountWidth);
+  return right(sumText(sums.subtotal), kAmountWidth) + right(sumText(sums.tax), kAmountWidth) +
+         right(sumText(sums.total), kAmountWidth);
 }
 
 // A bar of `eighths` eighths of a character.
@@ -96,7 +96,7 @@ std::string reportText(const ReportFigures& figures, BarGlyphs glyphs) {
   out += column("State", 7) + right("Invoices", kCountWidth) + right("Tax", kAmountWidth) + '\n';
   for (const GroupSums& state : figures.states) {
     out += column(state.name.empty() ? "(none)" : state.name, 7) + right(number(state.sums.invoices), kCountWidth) +
-           right(centsText(state.sums.tax.cents), kAmountWidth) + '\n';
+           right(sumText(state.sums.tax), kAmountWidth) + '\n';
   }
 
   out += "\nBy payment\n";
@@ -112,7 +112,7 @@ std::string reportText(const ReportFigures& figures, BarGlyphs glyphs) {
       column("Item", 30) + ' ' + column("Category", 16) + right("Quantity", 10) + right("Amount", kAmountWidth) + '\n';
   for (const ItemSales& item : figures.topItems) {
     out += column(item.name.empty() ? "(default item)" : item.name, 30) + ' ' + column(item.categoryName, 16) +
-           right(number(item.quantity), 10) + right(centsText(item.amount.cents), kAmountWidth) + '\n';
+           right(number(item.quantity), 10) + right(sumText(item.amount), kAmountWidth) + '\n';
   }
 
   out += "\nTotals that differ from subtotal + tax: " + number(figures.mismatchCount) + '\n';
@@ -131,6 +131,8 @@ std::string reportText(const ReportFigures& figures, BarGlyphs glyphs) {
   }
   return out;
 }
+
+std::string sumText(const CentsSum& sum) { return sum.overflowed ? "too large" : centsText(sum.cents); }
 
 std::string centsText(std::int64_t cents) {
   const bool negative = cents < 0;

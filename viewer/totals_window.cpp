@@ -38,8 +38,8 @@ void printRight(WindowToolkit& toolkit, int row, int end, std::uint8_t attr, con
 void printSums(WindowToolkit& toolkit, int row, std::uint8_t attr, const std::string& name, const InvoiceSums& sums) {
   toolkit.printText(row, 1, attr, name);
   printRight(toolkit, row, kInvoicesEnd, attr, groupedNumber(static_cast<std::uint32_t>(sums.invoices)));
-  printRight(toolkit, row, kTaxEnd, attr, centsText(sums.tax.cents));
-  printRight(toolkit, row, kTotalEnd, attr, centsText(sums.total.cents));
+  printRight(toolkit, row, kTaxEnd, attr, sumText(sums.tax));
+  printRight(toolkit, row, kTotalEnd, attr, sumText(sums.total));
 }
 
 void drawTotals(WindowToolkit& toolkit, const ReportFigures& figures) {
