@@ -41,7 +41,7 @@ constexpr HelpLine kLines[] = {
     {"-r, --read-only", "read a store whose files cannot be written"},
     {"-n N, -n #P", "open on invoice number N, or at position P"},
     {"--print-encoding E", "utf-8 (the default) or cp437 for the printout"},
-    {"tesselink --help", "these and the commands export, check and print"},
+    {"tesselink --help", "these, and export, check, print and report"},
 };
 static_assert(1 + sizeof kLines / sizeof kLines[0] <= kBottom - kTop - 1, "the lines fit the window");
 static_assert(
