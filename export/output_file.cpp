@@ -1,5 +1,6 @@
 #include "export/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -31,6 +32,9 @@ namespace {
 struct PendingFile {
   int directory = -1;
   char name[256] = {};
+  // The scratch directory beside it, open for reading, and its name.
+  int scratch = -1;
+  char scratchName[256] = {};
   struct Saved {
     int signalNumber;
     struct sigaction previous;
@@ -40,9 +44,43 @@ struct PendingFile {
 };
 PendingFile pending;
 
+// Removes the scratch directory and every file in it. A library makes its
+// files there under names of its own and removes each just after making
+// it; a signal between the two would leave one behind, so the directory's
+// entries are read here, with calls that are plain system calls and so
+// safe in a signal handler (getdents64, unlinkat, lseek).
+void removeScratch() {
+  if (pending.scratch < 0) return;
+  alignas(struct dirent64) char entries[4096];
+  bool removedAny = true;
+  // Entries removed while they are read may shift the rest: read again
+  // from the start until a reading removes nothing.
+  while (removedAny) {
+    removedAny = false;
+    ::lseek(pending.scratch, 0, SEEK_SET);
+    for (;;) {
+      const ssize_t size = ::getdents64(pending.scratch, entries, sizeof entries);
+      if (size <= 0) break;
+      for (ssize_t at = 0; at < size;) {
+        const auto* entry = reinterpret_cast<const struct dirent64*>(entries + at);
+        at += entry->d_reclen;
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (::unlinkat(pending.scratch, name, 0) == 0) removedAny = true;
+      }
+    }
+  }
+  ::close(pending.scratch);
+  pending.scratch = -1;
+  ::unlinkat(pending.directory, pending.scratchName, AT_REMOVEDIR);
+}
+
 extern "C" void removePendingAndEnd(int signalNumber, siginfo_t* info, void*) {
   const int savedErrno = errno;
-  if (pending.directory >= 0) ::unlinkat(pending.directory, pending.name, 0);
+  if (pending.directory >= 0) {
+    ::unlinkat(pending.directory, pending.name, 0);
+    removeScratch();
+  }
   pending.directory = -1;
   // The signal's own action, as the program had it (the default one for a
   // signal the program raises itself through an ignore), then the signal
@@ -99,6 +137,7 @@ void armRemoval(int directory, const std::string& name) {
 }
 
 void disarmRemoval() {
+  removeScratch();
   for (std::size_t k = pending.savedCount; k > 0; --k) {
     ::sigaction(pending.saved[k - 1].signalNumber, &pending.saved[k - 1].previous, nullptr);
   }
@@ -164,6 +203,7 @@ void OutputFile::removeTemporary() {
   fd_ = -1;
   ::unlinkat(directory_, temporaryName_.c_str(), 0);
   disarmRemoval();
+  scratchName_.clear();
 }
 
 Status OutputFile::begin() {
@@ -190,6 +230,29 @@ Status OutputFile::begin() {
     return Status::ok();
   }
   return fail("cannot create", EEXIST);
+}
+
+Result<std::string> OutputFile::scratchDirectory() {
+  if (!scratchName_.empty()) return directoryPath() + "/" + scratchName_;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string scratchName = "." + name_ + "." + randomSuffix();
+    EndingSignalsBlocked blocked;
+    if (::mkdirat(directory_, scratchName.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return Status::failure("cannot create a directory beside " + path_, errno);
+    }
+    const int scratch = ::openat(directory_, scratchName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (scratch < 0) {
+      const int error = errno;
+      ::unlinkat(directory_, scratchName.c_str(), AT_REMOVEDIR);
+      return Status::failure("cannot create a directory beside " + path_, error);
+    }
+    pending.scratch = scratch;
+    std::memcpy(pending.scratchName, scratchName.c_str(), scratchName.size() + 1);
+    scratchName_ = std::move(scratchName);
+    return directoryPath() + "/" + scratchName_;
+  }
+  return Status::failure("cannot create a directory beside " + path_, EEXIST);
 }
 
 std::string OutputFile::temporaryPath() const { return directoryPath() + "/" + temporaryName_; }

@@ -67,6 +67,13 @@ class OutputFile {
   // The file's directory, as opened at begin, by a path of the same kind.
   std::string directoryPath() const;
 
+  // A directory of its own beside the temporary file, for a library's
+  // temporary files, made at the first call (mode 0700) and the same path
+  // after: it goes with the temporary file, everything in it included, at
+  // commit, at a failure, at destruction and on an ending signal. REQUIRES:
+  // begin succeeded and neither commit nor a failure has happened since.
+  Result<std::string> scratchDirectory();
+
   // Flushes the temporary file to the disk and renames it into place (over
   // an existing file only with `replace`), then flushes the directory.
   // kExists when the file has appeared since begin, kProtected and kFailed
@@ -93,6 +100,7 @@ class OutputFile {
   int directory_ = -1;  // the file's directory, opened at begin
   std::string name_;    // the file's name in it
   std::string temporaryName_;
+  std::string scratchName_;  // the scratch directory's name, once made
   int fd_ = -1;
 };
 

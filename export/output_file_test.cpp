@@ -290,5 +290,54 @@ TEST(OutputFile, AnEndingSignalRemovesTheTemporaryFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"sales.db"});
 }
 
+// A library's temporary files in the scratch directory go with the
+// temporary file: at commit, at destruction and on an ending signal,
+// however many there are (more than one reading of the directory holds).
+TEST(OutputFile, TheScratchDirectoryGoesWithEverythingInIt) {
+  const auto fill = [](OutputFile& file) {
+    Result<std::string> scratch = file.scratchDirectory();
+    if (!scratch) return false;
+    for (int k = 0; k < 300; ++k) {
+      const std::string name = *scratch + "/tmp." + std::string(40, 'x') + std::to_string(k);
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0) return false;
+      ::close(fd);
+    }
+    return file.scratchDirectory() == *scratch;
+  };
+  {
+    ScratchDirectory directory;
+    {
+      OutputFile file(AT_FDCWD, "sales.xlsx", false);
+      ASSERT_TRUE(file.begin());
+      ASSERT_TRUE(fill(file));
+      EXPECT_EQ(names().size(), 2u);
+      ASSERT_TRUE(file.commit());
+      EXPECT_EQ(names(), std::vector<std::string>{"sales.xlsx"});
+    }
+    std::filesystem::remove("sales.xlsx");
+    {
+      OutputFile file(AT_FDCWD, "sales.xlsx", false);
+      ASSERT_TRUE(file.begin());
+      ASSERT_TRUE(fill(file));
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{});
+  }
+  ScratchDirectory directory;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGTERM, SIG_DFL);
+    OutputFile file(AT_FDCWD, "sales.xlsx", false);
+    if (!file.begin() || !fill(file)) ::_exit(1);
+    ::raise(SIGTERM);
+    ::_exit(2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tesselink

@@ -285,7 +285,7 @@ class DatabaseWriter final : public FileFormWriter {
 };
 
 // The workbook: libxlsxwriter writes it to the temporary file's path at
-// the end, its own temporary files in the output's directory.
+// the end, its own temporary files in a scratch directory beside it.
 class WorkbookWriter final : public FileFormWriter {
  public:
   // `storeColumn`: the Invoices, Lines and Items sheets begin with the
@@ -297,8 +297,12 @@ class WorkbookWriter final : public FileFormWriter {
   // Makes the temporary file and begins the workbook.
   Status begin() override {
     if (const Status begun = file_.begin(); !begun) return outputFailed(begun);
+    // The library's temporary files go in a directory of their own, which
+    // goes with the workbook's temporary file whatever ends the export.
+    Result<std::string> scratch = file_.scratchDirectory();
+    if (!scratch) return outputFailed(scratch.status());
     WorkbookOptions settings;
-    settings.temporaryDirectory = file_.directoryPath();
+    settings.temporaryDirectory = std::move(scratch).value();
     settings.sheetRows = options_.workbookSheetRows;
     settings.storeColumn = storeColumn_;
     Result<std::unique_ptr<XlsxExport>> opened = XlsxExport::open(file_.temporaryPath(), settings);
